@@ -1,0 +1,33 @@
+#include "codec/CodecRun.h"
+
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+
+namespace CodecRun {
+
+std::int32_t ClampQuality(long long quality) {
+    if (quality > 100) return 100;
+    if (quality < 1) return 1;
+    return static_cast<std::int32_t>(quality);
+}
+
+// 100 - quality is a whole number; it is multiplied by the double constant and the
+// product rounded once to float, so quality 50 gives exactly 1.0f and quality 1 the
+// float nearest 1.98.
+float ScaleForQuality(std::int32_t quality) { return static_cast<float>((100 - quality) * 0.02); }
+
+float ThresholdForQuality(std::int32_t quality) { return static_cast<float>((100 - quality) * 0.2); }
+
+void RunCosine(CBlockCodec& codec, std::int32_t quality) {
+    codec.m_scale = ScaleForQuality(quality);
+    codec.Compress();
+    codec.Decompress();
+}
+
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality) {
+    codec.m_threshold = ThresholdForQuality(quality);
+    codec.Compress(4);
+    codec.WriteBack();
+}
+
+}  // namespace CodecRun

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+class CBlockCodec;
+class CWaveletCodec;
+
+// How a quality from the user becomes a codec run. The window's transform commands
+// and the command-line runner both come through here, so they cannot drift apart.
+namespace CodecRun {
+
+// Clamps to 1..100.
+std::int32_t ClampQuality(long long quality);
+
+// (100 - quality) * 0.02, product in double, rounded once to float.
+float ScaleForQuality(std::int32_t quality);
+// (100 - quality) * 0.2, product in double, rounded once to float.
+float ThresholdForQuality(std::int32_t quality);
+
+// Sets m_scale, then Compress and Decompress: the pixels hold the result.
+void RunCosine(CBlockCodec& codec, std::int32_t quality);
+// Sets m_threshold, then Compress(4) and WriteBack: the pixels hold the result.
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
+
+}  // namespace CodecRun

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// Tables shared by every block codec.
+
+// g_cosTable[i] = cos(i * 0.19635f), the angle step being the float nearest to
+// 0.19635 (0.19634999334812164), not pi/16. Filled by every CBlockCodec construction;
+// the passes read entries 0..105 (the largest index is 15 * 7).
+extern float g_cosTable[128];
+
+// Quantiser steps in natural order (element 8u + v for vertical frequency u and
+// horizontal frequency v): the example luminance and chrominance tables of
+// ITU-T T.81 Annex K, Tables K.1 and K.2.
+extern const std::int32_t g_lumQuant[64];
+extern const std::int32_t g_chromQuant[64];
+
+// Recomputes g_cosTable; the values are the same every time.
+void FillCosTable();
+
+// The angle step of g_cosTable, held as a float.
+constexpr float kCosStep = 0.19635f;
+
+// C(0) of the transforms: the float 0.707 (0.7070000171661377) standing in for 1/sqrt(2).
+constexpr float kC0 = 0.707f;
+
+// C(k): kC0 for k = 0, 1.0 otherwise.
+constexpr float TransformC(int k) { return k == 0 ? kC0 : 1.0f; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "codec/PixelBuffer.h"
+
+// The wavelet codec: its own copy of the picture as three planes of 32-bit integers
+// (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
+// and reconstructed in place. Only WriteBack() touches the pixels again.
+class CWaveletCodec {
+public:
+    // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
+    // when the planes cannot be had.
+    explicit CWaveletCodec(const PixelBuffer& pixels);
+    virtual ~CWaveletCodec();
+
+    CWaveletCodec(const CWaveletCodec&) = delete;
+    CWaveletCodec& operator=(const CWaveletCodec&) = delete;
+
+    // Decompose over `levels` levels, reset the near-neutral positions outside the
+    // low band, reconstruct. Gets its working memory before it touches the planes,
+    // so a std::bad_alloc leaves them as they were.
+    void Compress(std::int32_t levels);
+    // Writes the planes, clamped to 0..255, into the pixels.
+    void WriteBack();
+
+    // Detail threshold, set by the caller before every Compress: (100 - quality) * 0.2.
+    float m_threshold = 0.0f;
+    std::int32_t m_height;
+    std::int32_t m_width;
+    PixelBuffer m_pixels;
+    std::int32_t* m_planes[3];
+
+    // One-level steps over region (w, h) of one plane. `temp` must hold at least
+    // TempSize(w, h) integers; the steps never allocate.
+    void SplitRows(std::int32_t w, std::int32_t h, int plane, std::int32_t* temp);
+    void SplitColumns(std::int32_t w, std::int32_t h, int plane, std::int32_t* temp);
+    void MergeRows(std::int32_t w, std::int32_t h, int plane, std::int32_t* temp);
+    void MergeColumns(std::int32_t w, std::int32_t h, int plane, std::int32_t* temp);
+
+    void Decompose(std::int32_t levels, std::int32_t* temp);
+    void Reconstruct(std::int32_t levels, std::int32_t* temp);
+
+    // Integers of working memory that a step over region (w, h) needs.
+    static std::size_t TempSize(std::int32_t w, std::int32_t h);
+
+private:
+    void LoadPlanes();
+
+    struct FreeDeleter {
+        void operator()(std::int32_t* p) const;
+    };
+    std::unique_ptr<std::int32_t[], FreeDeleter> m_storage;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Everything that asks the user something goes through this seam: the program
+// installs the real Qt dialogs, tests install scripted answers.
+class UiProvider {
+public:
+    virtual ~UiProvider() = default;
+
+    // Open dialog; returns the selected paths in the dialog's order, empty when cancelled.
+    virtual QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
+
+    // Save dialog that asks before overwriting; returns the path, empty when cancelled.
+    virtual QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                    const QString& filter) = 0;
+
+    // The framework's own message box with an OK button.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+
+    // Runs a modal dialog (quality dialog, About box, print dialog, print preview)
+    // and returns its QDialog result code.
+    virtual int RunModal(QDialog& dialog) = 0;
+
+    // The provider in force; the real Qt dialogs unless a test installed another.
+    static UiProvider& Current();
+    // Installs a provider (not owned); nullptr restores the real dialogs.
+    static void Install(UiProvider* provider);
+};
