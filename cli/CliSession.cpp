@@ -1,0 +1,68 @@
+#include "cli/CliSession.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "platform/bitmap/BmpReader.h"
+#include "platform/bitmap/BmpWriter.h"
+
+bool CliSession::ParseStep(const std::string& text, Step* step) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string name = text.substr(0, colon);
+    const std::string number = text.substr(colon + 1);
+    if (name == "dct") {
+        step->codec = Codec::Cosine;
+    } else if (name == "wavelet") {
+        step->codec = Codec::Wavelet;
+    } else {
+        return false;
+    }
+    if (number.empty()) return false;
+    // A whole decimal number, optionally signed; out-of-range values saturate and are
+    // then clamped like any other quality.
+    const char* begin = number.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin || *end != '\0' || number[0] == ' ' || number[0] == '\t') return false;
+    step->quality = CodecRun::ClampQuality(value);
+    return true;
+}
+
+int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps) {
+    BmpReader::Result loaded = BmpReader::LoadFile(input);
+    if (!loaded.bitmap) {
+        std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
+        return 1;
+    }
+    const PixelBuffer& pixels = loaded.bitmap->Pixels();
+    try {
+        // The block codec first, then the wavelet codec, which copies the pixels as
+        // they were loaded: later wavelet steps start from its own planes.
+        CBlockCodec block(pixels);
+        CWaveletCodec wavelet(pixels);
+        for (const Step& step : steps) {
+            if (step.codec == Codec::Cosine) {
+                CodecRun::RunCosine(block, step.quality);
+            } else {
+                CodecRun::RunWavelet(wavelet, step.quality);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mozaro-cli: %s: picture too large for memory\n", input.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!BmpWriter::SaveFile(output, pixels, &error)) {
+        std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}

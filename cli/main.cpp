@@ -1,0 +1,74 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/CliSession.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: mozaro-cli INPUT.bmp OUTPUT.bmp STEP...\n"
+    "\n"
+    "Loads INPUT, runs the steps in order on it as the program's Transform menu does,\n"
+    "and saves the result as a 24-bit BMP in OUTPUT.\n"
+    "\n"
+    "  STEP = dct:Q | wavelet:Q    Q is an integer quality, clamped to 1..100\n"
+    "\n"
+    "  dct:Q      the 8 x 8 block cosine-transform codec at quantiser scale\n"
+    "             (100 - Q) * 0.02; its losses build up over repeated steps\n"
+    "  wavelet:Q  the four-level integer wavelet codec at detail threshold\n"
+    "             (100 - Q) * 0.2; it keeps its own copy of the picture as loaded,\n"
+    "             so a wavelet step replaces the results of earlier dct steps\n"
+    "\n"
+    "As in the program, both codecs are built once over the loaded picture. BMP files\n"
+    "of any common depth are read and converted to 24 bits; INPUT is never modified,\n"
+    "and OUTPUT is replaced only when the whole session succeeds.\n"
+    "\n"
+    "Exit status: 0 done, 1 a picture could not be read, processed or written,\n"
+    "2 usage error.\n"
+    "\n"
+    "Environment: MOZARO_THREADS sets the number of worker threads (default: all).\n"
+    "\n"
+    "Example:\n"
+    "  mozaro-cli photo.bmp out.bmp dct:75 dct:75 wavelet:40\n";
+
+int UsageError(const char* message) {
+    std::fprintf(stderr, "mozaro-cli: %s\nTry 'mozaro-cli --help'.\n", message);
+    return 2;
+}
+
+// True when both paths name one existing file, so writing the output would change
+// the input.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (args.size() < 3) return UsageError("expected INPUT, OUTPUT and at least one STEP");
+    std::vector<CliSession::Step> steps;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        CliSession::Step step{};
+        if (!CliSession::ParseStep(args[i], &step)) {
+            const std::string message = "bad step '" + args[i] + "' (expected dct:Q or wavelet:Q)";
+            return UsageError(message.c_str());
+        }
+        steps.push_back(step);
+    }
+    if (SameFile(args[0], args[1])) return UsageError("OUTPUT is the same file as INPUT");
+    return CliSession::Run(args[0], args[1], steps);
+}
