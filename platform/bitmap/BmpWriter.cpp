@@ -1,0 +1,186 @@
+#include "platform/bitmap/BmpWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 14 + 40;
+constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dots per inch
+
+void Put16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v)
+{
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+std::string Lowercase(const char* text)
+{
+    std::string out(text);
+    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') {
+        out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string Reason(const char* what, int error)
+{
+    return std::string(what) + ": " + Lowercase(std::strerror(error));
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t done = ::write(fd, data, count);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool PaddingIsZero(const PixelBuffer& pixels, std::size_t used)
+{
+    for (std::int32_t y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* row = pixels.base + static_cast<std::size_t>(y) * pixels.stride;
+        for (std::size_t i = used; i < pixels.stride; ++i) {
+            if (row[i] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes the rows in file layout. Usually the pixel memory already is that layout and
+// goes out in one call; otherwise rows are copied through a buffer that carries zeros
+// in the padding.
+bool WritePixels(int fd, const PixelBuffer& pixels, std::size_t fileStride)
+{
+    const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
+    if (pixels.stride == fileStride && PaddingIsZero(pixels, used)) {
+        return WriteAll(fd, pixels.base, fileStride * static_cast<std::size_t>(pixels.height));
+    }
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t{1} << 20) / fileStride);
+    std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[rowsPerChunk * fileStride]);
+    if (!chunk) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::memset(chunk.get(), 0, rowsPerChunk * fileStride);
+    const std::size_t height = static_cast<std::size_t>(pixels.height);
+    for (std::size_t y = 0; y < height; y += rowsPerChunk) {
+        const std::size_t rows = std::min(rowsPerChunk, height - y);
+        for (std::size_t i = 0; i < rows; ++i) {
+            std::memcpy(chunk.get() + i * fileStride, pixels.base + (y + i) * pixels.stride, used);
+        }
+        if (!WriteAll(fd, chunk.get(), rows * fileStride)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Creates "<path>.XXXXXX" with a random suffix. open() with mode 0666 lets the umask
+// decide the permissions, as for any new file.
+int CreateTemporary(const std::string& path, std::string& temporary)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device entropy;
+    std::mt19937 pick(entropy() ^ static_cast<unsigned>(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + '.';
+        for (int i = 0; i < 6; ++i) {
+            temporary += kLetters[pick() % (sizeof kLetters - 1)];
+        }
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std::string* error)
+{
+    std::string ignored;
+    std::string& reason = error ? *error : ignored;
+    const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
+    if (pixels.base == nullptr || pixels.width <= 0 || pixels.height <= 0 || pixels.stride < used) {
+        reason = "no picture to save";
+        return false;
+    }
+    // The file's sizes are 32-bit fields.
+    const std::uint64_t fileStride = PixelBuffer::StrideFor(pixels.width);
+    const std::uint64_t imageBytes = fileStride * static_cast<std::uint64_t>(pixels.height);
+    if (imageBytes > 0xFFFFFFFFu - kHeaderBytes) {
+        reason = "picture too large for a BMP file";
+        return false;
+    }
+
+    std::uint8_t header[kHeaderBytes] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    Put32(header + 2, static_cast<std::uint32_t>(kHeaderBytes + imageBytes));
+    Put32(header + 10, kHeaderBytes);
+    Put32(header + 14, 40);
+    Put32(header + 18, static_cast<std::uint32_t>(pixels.width));
+    Put32(header + 22, static_cast<std::uint32_t>(pixels.height));  // positive: bottom-up
+    Put16(header + 26, 1);   // planes
+    Put16(header + 28, 24);  // bits per pixel; compression 0 (none) stays zero
+    Put32(header + 34, static_cast<std::uint32_t>(imageBytes));
+    Put32(header + 38, kPixelsPerMetre);
+    Put32(header + 42, kPixelsPerMetre);
+
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
+    if (fd < 0) {
+        reason = Reason("cannot create file", errno);
+        return false;
+    }
+    // Saving over an existing file keeps that file's permissions.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
+    }
+
+    bool ok = WriteAll(fd, header, sizeof header) && WritePixels(fd, pixels, static_cast<std::size_t>(fileStride));
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        reason = Reason("cannot write file", failure);
+        return false;
+    }
+    return true;
+}
