@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "platform/bitmap/BmpReader.h"
+#include "platform/bitmap/BmpWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string err;
+    std::string out;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q(1, '\'');
+    for (char c : s) {
+        if (c == '\'') {
+            q.append("'\\''");
+        } else {
+            q.push_back(c);
+        }
+    }
+    q.push_back('\'');
+    return q;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mozaro-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    Outcome Run(const std::vector<std::string>& args) {
+        std::ostringstream command;
+        command << MOZARO_CLI_PATH;
+        for (const auto& a : args) command << ' ' << Quote(a);
+        command << " >" << Quote((dir / "stdout").string()) << " 2>" << Quote((dir / "stderr").string());
+        const int raw = std::system(command.str().c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+    }
+
+    // A 24-bit picture with gradients and edges, written with the program's own saver.
+    fs::path MakePicture(const std::string& name, int w, int h) {
+        auto bitmap = Bitmap::Create(w, h);
+        const PixelBuffer& px = bitmap->Pixels();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = px.Pixel(x, y);
+                p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1));
+                p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, h - 1));
+                p[2] = static_cast<std::uint8_t>(((x / 4 + y / 4) % 2) * 200 + 20);
+            }
+        const fs::path path = dir / name;
+        std::string error;
+        EXPECT_TRUE(BmpWriter::SaveFile(path.string(), px, &error)) << error;
+        return path;
+    }
+
+    fs::path dir;
+};
+
+// The runner's result equals the codecs run in-process in the same order: one block
+// codec and one wavelet codec over the loaded picture, as the window holds them.
+TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
+    const fs::path in = MakePicture("in.bmp", 37, 29);
+    const std::string before = ReadAll(in);
+    const Outcome r = Run({in.string(), (dir / "out.bmp").string(), "dct:50", "wavelet:30", "dct:0", "wavelet:200",
+                           "dct:75"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(in), before);
+
+    auto expected = BmpReader::LoadFile(in.string());
+    ASSERT_TRUE(expected.bitmap);
+    const PixelBuffer& px = expected.bitmap->Pixels();
+    CBlockCodec block(px);
+    CWaveletCodec wavelet(px);
+    CodecRun::RunCosine(block, 50);
+    CodecRun::RunWavelet(wavelet, 30);
+    CodecRun::RunCosine(block, 1);     // dct:0 is clamped to 1
+    CodecRun::RunWavelet(wavelet, 100);  // wavelet:200 is clamped to 100
+    CodecRun::RunCosine(block, 75);
+
+    auto got = BmpReader::LoadFile((dir / "out.bmp").string());
+    ASSERT_TRUE(got.bitmap) << got.error;
+    ASSERT_EQ(got.bitmap->Width(), 37);
+    ASSERT_EQ(got.bitmap->Height(), 29);
+    const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);
+    EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes));
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+    const fs::path in = MakePicture("in.bmp", 4, 4);
+    const std::string out = (dir / "out.bmp").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {in.string()},
+        {in.string(), out},
+        {in.string(), out, "jpeg:50"},
+        {in.string(), out, "dct:"},
+        {in.string(), out, "dct:5x"},
+        {in.string(), out, "dct:50", "wavelet"},
+        {in.string(), in.string(), "dct:50"},  // would overwrite its input
+    };
+    for (const auto& args : cases) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("mozaro-cli:"), std::string::npos);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(CliTest, UnreadableOrUnwritablePicturesExitWithOneAndLeaveNoOutput) {
+    const fs::path text = dir / "notes.bmp";
+    std::ofstream(text) << "just some text, not a picture";
+    const fs::path good = MakePicture("good.bmp", 5, 3);
+    fs::create_directory(dir / "locked");
+    struct Case {
+        fs::path input, output;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "missing.bmp", dir / "o1.bmp", "missing.bmp"},
+        {text, dir / "o2.bmp", "not a BMP file"},
+        {good, dir / "no-such-dir" / "o3.bmp", "o3.bmp"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Run({c.input.string(), c.output.string(), "dct:50"});
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(c.output));
+    }
+    if (geteuid() != 0) {  // root writes through permission bits
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const Outcome r = Run({good.string(), (dir / "locked" / "o.bmp").string(), "wavelet:10"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    }
+}
+
+TEST_F(CliTest, HelpExplainsTheStepsWithAnExample) {
+    const Outcome r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"dct:Q", "wavelet:Q", "1..100", "Example", "Exit status"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
