@@ -170,6 +170,27 @@ TEST_F(CliTest, UnreadableOrUnwritablePicturesExitWithOneAndLeaveNoOutput) {
     }
 }
 
+// A valid picture whose codecs do not fit in the memory the process may use is refused
+// with a reason, not a crash. Sanitizer runtimes reserve far more address space than
+// any such limit, so the case only runs in plain builds.
+TEST_F(CliTest, PictureTooLargeForMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+    const fs::path in = MakePicture("big.bmp", 3000, 3000);  // 27 MB of pixels, 216 MB of codecs
+    const fs::path out = dir / "out.bmp";
+    std::ostringstream command;
+    command << "ulimit -v 160000; exec " << MOZARO_CLI_PATH << ' ' << Quote(in.string()) << ' '
+            << Quote(out.string()) << " dct:50 2>" << Quote((dir / "stderr").string());
+    const int raw = std::system(command.str().c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(ReadAll(dir / "stderr").find("picture too large for memory"), std::string::npos)
+        << ReadAll(dir / "stderr");
+    EXPECT_FALSE(fs::exists(out));
+#endif
+}
+
 TEST_F(CliTest, HelpExplainsTheStepsWithAnExample) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
