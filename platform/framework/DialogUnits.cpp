@@ -1,6 +1,7 @@
 #include "platform/framework/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 
 namespace {
 

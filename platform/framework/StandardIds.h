@@ -74,3 +74,5 @@ constexpr int AFX_IDS_ALLFILTER = 61442;     // "All Files (*.*)"
 constexpr int AFX_IDS_UNTITLED = 61443;      // "Untitled"
 constexpr int AFX_IDS_PREVIEW_CLOSE = 61445;
 constexpr int AFX_IDP_FAILED_TO_CREATE_DOC = 61700;
+constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61701;
+constexpr int AFX_IDP_FAILED_TO_SAVE_DOC = 61702;

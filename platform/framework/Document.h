@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "platform/framework/CommandTarget.h"
+
+class Archive;
+class QWidget;
+
+// The framework's document: a title, an optional path, and saving and opening
+// through Serialize. It handles File > Save and File > Save As. Failures are
+// reported with the framework's own messages through UiProvider.
+class Document : public QObject, public CommandTarget {
+    Q_OBJECT
+
+public:
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    const QString& GetTitle() const { return m_title; }
+    void SetTitle(const QString& title);
+    const QString& GetPathName() const { return m_pathName; }
+    // Takes the absolute form of the path, the file's name as title, and
+    // announces the path for the recent-file list.
+    void SetPathName(const QString& path);
+    // Title "Untitled", no path.
+    void SetDefaultTitle();
+
+    // The window that owns this document's dialogs and messages.
+    void SetDialogParent(QWidget* parent) { m_pDialogParent = parent; }
+
+    virtual bool OnNewDocument();
+    // Opens the file for reading and serialises from it; false, after telling the
+    // user, when it cannot be opened or read. Path and title are left to the caller.
+    virtual bool OnOpenDocument(const QString& path);
+    // Creates or truncates the file and serialises into it; false, after telling
+    // the user, when it cannot be written.
+    virtual bool OnSaveDocument(const QString& path);
+    virtual void DeleteContents() {}
+    virtual void Serialize(Archive& archive) = 0;
+
+    // Saves under path, or asks for a name first when path is empty. On success
+    // the document takes the path; on failure path and title stay as they were.
+    bool DoSave(const QString& path);
+    bool DoFileSave() { return DoSave(m_pathName); }
+
+    bool HandlesCommand(int id) const override;
+    void OnCommand(int id) override;
+
+signals:
+    void TitleChanged(const QString& title);
+    // A path the document was opened from or saved to.
+    void PathEntered(const QString& path);
+
+private:
+    void Report(int messageId, const QString& path, const QString& reason) const;
+
+    QString m_title;
+    QString m_pathName;
+    QWidget* m_pDialogParent = nullptr;
+};
