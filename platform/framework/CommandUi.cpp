@@ -27,7 +27,7 @@ QAction* CommandUi::Action(int id) {
     // stay live while those are hidden.
     m_window.addAction(action);
     QObject::connect(action, &QAction::triggered, &m_window, [this, id] {
-        if (m_router.Route(id) && m_afterCommand) m_afterCommand();
+        if (m_router.Route(id) && m_afterCommand) m_afterCommand(id);
     });
     m_actions[id] = action;
     return action;

@@ -43,8 +43,8 @@ public:
     // Enables exactly the actions whose command some target handles.
     void UpdateEnabled();
 
-    // Runs after every command an action has routed.
-    void SetAfterCommand(std::function<void()> afterCommand) { m_afterCommand = std::move(afterCommand); }
+    // Runs after every command an action has routed, with its id.
+    void SetAfterCommand(std::function<void(int)> afterCommand) { m_afterCommand = std::move(afterCommand); }
 
 private:
     QWidget& m_window;
@@ -52,5 +52,5 @@ private:
     const CommandRouter& m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QAction*> m_grayed;
-    std::function<void()> m_afterCommand;
+    std::function<void(int)> m_afterCommand;
 };
