@@ -1,11 +1,253 @@
 #include "view/CMozaroView.h"
 
-CMozaroView::CMozaroView(QWidget* parent) : QAbstractScrollArea(parent) {}
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSettings>
 
-CMozaroView::~CMozaroView() = default;
+#include <algorithm>
+#include <new>
 
-void CMozaroView::OnInitialUpdate() {}
+#include "app/Resource.h"
+#include "codec/CodecRun.h"
+#include "platform/bitmap/BmpReader.h"
+#include "platform/framework/FrameworkStrings.h"
+#include "platform/framework/SharedPrinter.h"
+#include "platform/framework/UiProvider.h"
+#include "view/CMozaroDialog.h"
+#include "view/PictureState.h"
 
-bool CMozaroView::HandlesCommand(int) const { return false; }
+// Defined in this order so that, should they outlive the view, the codecs go before
+// the pixels they borrow.
+std::unique_ptr<Bitmap> g_pMemDC;
+std::unique_ptr<CBlockCodec> g_pBlockCodec;
+std::unique_ptr<CWaveletCodec> g_pWaveletCodec;
 
-void CMozaroView::OnCommand(int) {}
+namespace {
+
+// The one- or two-page choice of the print preview, kept between runs.
+const char kPreviewPagesKey[] = "Settings/PreviewPages";
+
+void ReleasePicture() {
+    g_pBlockCodec.reset();
+    g_pWaveletCodec.reset();
+    g_pMemDC.reset();
+}
+
+// The wait cursor for as long as a transform runs.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// True when the printer can take a job without the user choosing one first: a
+// printer of the system, or a file to print into.
+bool CanPrintDirectly(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+    return printer.isValid() && !printer.printerName().isEmpty();
+}
+
+}  // namespace
+
+CMozaroView::CMozaroView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("CMozaroView"));
+    UpdateScrollBars();
+}
+
+CMozaroView::~CMozaroView() { ReleasePicture(); }
+
+void CMozaroView::OnInitialUpdate() {
+    SetScrollSizes(QSize(100, 100));
+    viewport()->update();
+}
+
+bool CMozaroView::HandlesCommand(int id) const {
+    switch (id) {
+    case ID_FILE_OPEN:
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW:
+    case ID_TRANSFORM_COSINE:
+    case ID_TRANSFORM_WAVELET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMozaroView::OnCommand(int id) {
+    switch (id) {
+    case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_FILE_PRINT: OnFilePrint(false); break;
+    case ID_FILE_PRINT_DIRECT: OnFilePrint(true); break;
+    case ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
+    case ID_TRANSFORM_COSINE: OnTransformCosine(); break;
+    case ID_TRANSFORM_WAVELET: OnTransformWavelet(); break;
+    default: break;
+    }
+}
+
+void CMozaroView::OnFileOpen() {
+    const QStringList names = UiProvider::Current().GetOpenFileNames(this, FrameworkString(AFX_IDS_OPENFILE),
+                                                                     QStringLiteral("BMP文件 (*.bmp)"));
+    if (names.isEmpty()) return;
+    // Only the first of several selected files is opened.
+    BmpReader::Result loaded = BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString());
+    if (!loaded.bitmap) return;  // a file that does not load leaves the current picture
+
+    ReleasePicture();
+    g_pMemDC = std::move(loaded.bitmap);
+    try {
+        // The block codec first; the wavelet codec then copies the pixels as loaded.
+        g_pBlockCodec = std::make_unique<CBlockCodec>(g_pMemDC->Pixels());
+        g_pWaveletCodec = std::make_unique<CWaveletCodec>(g_pMemDC->Pixels());
+    } catch (const std::bad_alloc&) {
+        // The previous picture is gone already; rather no picture than one without
+        // both its codecs.
+        ReleasePicture();
+        SetScrollSizes(QSize(100, 100));
+        viewport()->repaint();
+        return;
+    }
+    SetScrollSizes(QSize(g_pMemDC->Width(), g_pMemDC->Height()));
+    viewport()->repaint();
+}
+
+void CMozaroView::OnTransformCosine() {
+    if (!g_pBlockCodec) return;
+    std::int32_t quality = 1;
+    CMozaroDialog dialog(&quality, window());
+    if (UiProvider::Current().RunModal(dialog) != QDialog::Accepted) return;
+    {
+        WaitCursor wait;
+        try {
+            CodecRun::RunCosine(*g_pBlockCodec, quality);
+        } catch (const std::bad_alloc&) {
+            return;  // the codec got no memory and changed nothing
+        }
+    }
+    viewport()->repaint();
+}
+
+void CMozaroView::OnTransformWavelet() {
+    if (!g_pWaveletCodec) return;
+    std::int32_t quality = 1;
+    CMozaroDialog dialog(&quality, window());
+    if (UiProvider::Current().RunModal(dialog) != QDialog::Accepted) return;
+    {
+        WaitCursor wait;
+        try {
+            CodecRun::RunWavelet(*g_pWaveletCodec, quality);
+        } catch (const std::bad_alloc&) {
+            return;  // the codec got no memory and changed nothing
+        }
+    }
+    viewport()->repaint();
+}
+
+void CMozaroView::OnFilePrint(bool direct) {
+    QPrinter& printer = SharedPrinter();
+    // Without a printer to go to, direct printing asks like File > Print does, so
+    // that the user can still print into a file.
+    if (!direct || !CanPrintDirectly(printer)) {
+        QPrintDialog dialog(&printer, window());
+        dialog.setMinMax(1, 1);
+        if (UiProvider::Current().RunModal(dialog) != QDialog::Accepted) return;
+    }
+    PrintPage(printer);
+}
+
+void CMozaroView::OnFilePrintPreview() {
+    QPrintPreviewDialog dialog(&SharedPrinter(), window());
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintPage(*printer); });
+
+    QSettings settings;
+    if (settings.value(kPreviewPagesKey, 1).toInt() == 2) {
+        // Through the dialog's own action, so that its tool buttons show the choice.
+        if (auto* facing = dialog.findChild<QAction*>(QStringLiteral("facingModeAction"))) facing->trigger();
+    }
+    UiProvider::Current().RunModal(dialog);
+    if (const auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
+        settings.setValue(kPreviewPagesKey, preview->viewMode() == QPrintPreviewWidget::FacingPagesView ? 2 : 1);
+    }
+}
+
+void CMozaroView::PrintPage(QPrinter& printer) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    // Keep the pixels exact: PDF output would otherwise store the picture as JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    // Where the system does not make the copies, each one is a page of its own.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0) printer.newPage();
+        OnDraw(painter, QRect(0, 0, printer.width(), printer.height()));
+    }
+    painter.end();
+}
+
+void CMozaroView::OnDraw(QPainter& painter, const QRect& exposed) {
+    if (!g_pMemDC) return;
+    const PixelBuffer& pixels = g_pMemDC->Pixels();
+    const QRect area = exposed & QRect(0, 0, pixels.width, pixels.height);
+    if (area.isEmpty()) return;
+
+    // Picture row r is memory row height - 1 - r (rows are stored bottom-up), so the
+    // exposed rows are one run of memory rows, last row first. They are wrapped in
+    // place, without a copy, and drawn through a vertical mirror: band row 0 (the
+    // lowest exposed picture row) lands just above the area's bottom edge.
+    const std::int32_t firstMemoryRow = pixels.height - 1 - area.bottom();
+    const uchar* start = pixels.Pixel(area.left(), firstMemoryRow);
+    const QImage band(start, area.width(), area.height(), static_cast<qsizetype>(pixels.stride),
+                      QImage::Format_BGR888);
+    painter.save();
+    painter.translate(area.left(), area.top() + area.height());
+    painter.scale(1, -1);
+    painter.drawImage(QPoint(0, 0), band);
+    painter.restore();
+}
+
+void CMozaroView::paintEvent(QPaintEvent* event) {
+    // The background was filled with the view's base colour before this runs.
+    QPainter painter(viewport());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    OnDraw(painter, event->rect().translated(offset));
+}
+
+void CMozaroView::resizeEvent(QResizeEvent*) { UpdateScrollBars(); }
+
+void CMozaroView::scrollContentsBy(int dx, int dy) {
+    // Moves what is on screen and paints only the strip that comes into view.
+    viewport()->scroll(dx, dy);
+}
+
+void CMozaroView::SetScrollSizes(const QSize& total) {
+    m_totalSize = total;
+    UpdateScrollBars();
+}
+
+void CMozaroView::UpdateScrollBars() {
+    const QSize page = viewport()->size();
+    // A page step is a tenth of the total size and a line step a tenth of that, in
+    // whole pixels (the remainders are dropped).
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, m_totalSize.width() - page.width()));
+    h->setPageStep(m_totalSize.width() / 10);
+    h->setSingleStep(m_totalSize.width() / 10 / 10);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, m_totalSize.height() - page.height()));
+    v->setPageStep(m_totalSize.height() / 10);
+    v->setSingleStep(m_totalSize.height() / 10 / 10);
+}

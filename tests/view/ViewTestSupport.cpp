@@ -1,0 +1,138 @@
+#include "tests/view/ViewTestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "platform/bitmap/BmpWriter.h"
+#include "view/CMozaroDialog.h"
+#include "view/CMozaroView.h"
+
+namespace {
+
+// One application object for the whole test program, with its settings kept in a
+// directory of its own so that no test reads or writes the user's.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "view_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("MozaroTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("view_tests"));
+        m_settingsDir = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir->path());
+    }
+    void TearDown() override {
+        m_settingsDir.reset();
+        m_app.reset();
+    }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+};
+
+[[maybe_unused]] const ::testing::Environment* const g_pQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+QStringList ScriptedUi::GetOpenFileNames(QWidget*, const QString& caption, const QString& filter) {
+    ++openCalls;
+    openCaption = caption;
+    openFilter = filter;
+    return openNames;
+}
+
+QString ScriptedUi::GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) { return QString(); }
+
+void ScriptedUi::ShowMessage(QWidget*, const QString&) { ++messages; }
+
+int ScriptedUi::RunModal(QDialog& dialog) {
+    ++modalCalls;
+    return modal ? modal(dialog) : QDialog::Rejected;
+}
+
+std::function<int(QDialog&)> TypeQuality(const QString& text) {
+    return [text](QDialog& dialog) {
+        auto* quality = qobject_cast<CMozaroDialog*>(&dialog);
+        if (quality == nullptr) {
+            ADD_FAILURE() << "expected the quality dialog";
+            return int(QDialog::Rejected);
+        }
+        // The real modal loop runs; the keys arrive once it has started.
+        QTimer::singleShot(0, quality, [quality, text] {
+            quality->QualityField()->setText(text);
+            QTest::keyClick(quality->QualityField(), Qt::Key_Return);
+        });
+        return quality->exec();
+    };
+}
+
+std::unique_ptr<Bitmap> MakePicture(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(width, height);
+    if (!bitmap) return bitmap;
+    std::mt19937 random(seed);
+    const PixelBuffer& pixels = bitmap->Pixels();
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels.Pixel(x, y);
+            // Gradients in two channels make positions tell apart; noise in the third
+            // gives the codecs detail to lose.
+            p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = static_cast<std::uint8_t>(random() & 0xFF);
+        }
+    }
+    return bitmap;
+}
+
+void SaveBmp(const QString& path, const PixelBuffer& pixels) {
+    std::string error;
+    ASSERT_TRUE(BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) << error;
+}
+
+QRgb PictureRgb(const PixelBuffer& pixels, int x, int y) {
+    const std::uint8_t* p = pixels.Pixel(x, pixels.height - 1 - y);
+    return qRgb(p[2], p[1], p[0]);
+}
+
+QImage ScreenOfViewport(CMozaroView& view) {
+    QWidget* viewport = view.viewport();
+    const QPoint at = viewport->mapTo(view.window(), QPoint(0, 0));
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+std::string CompareScreen(const QImage& screen, const PixelBuffer& pixels, QPoint origin, QRgb background) {
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            const int px = x + origin.x();
+            const int py = y + origin.y();
+            const bool onPicture = px < pixels.width && py < pixels.height;
+            const QRgb expected = onPicture ? PictureRgb(pixels, px, py) : background;
+            const QRgb seen = screen.pixel(x, y) | 0xFF000000u;
+            if (seen != (expected | 0xFF000000u)) {
+                std::ostringstream out;
+                out << "screen (" << x << ", " << y << ") shows #" << std::hex << (seen & 0xFFFFFF) << ", expected #"
+                    << (expected & 0xFFFFFF) << (onPicture ? " (picture)" : " (background)");
+                return out.str();
+            }
+        }
+    }
+    return std::string();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "codec/PixelBuffer.h"
+#include "platform/bitmap/Bitmap.h"
+#include "platform/framework/UiProvider.h"
+
+class CMozaroView;
+
+// Answers every question the program asks from the test's script and counts them.
+class ScriptedUi : public UiProvider {
+public:
+    ScriptedUi() { UiProvider::Install(this); }
+    ~ScriptedUi() override { UiProvider::Install(nullptr); }
+
+    QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                            const QString& filter) override;
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    int RunModal(QDialog& dialog) override;
+
+    // What the open dialog returns (empty: cancelled).
+    QStringList openNames;
+    // How modal dialogs are answered; unset: every dialog is cancelled.
+    std::function<int(QDialog&)> modal;
+
+    int openCalls = 0;
+    QString openCaption;
+    QString openFilter;
+    int modalCalls = 0;
+    int messages = 0;
+};
+
+// A modal answer for the quality dialog: types `text` into its field and presses
+// Enter there, as a user would.
+std::function<int(QDialog&)> TypeQuality(const QString& text);
+
+// A test picture with every pixel distinct enough to show a shifted, flipped or
+// swapped copy: odd widths leave padding at the row ends.
+std::unique_ptr<Bitmap> MakePicture(std::int32_t width, std::int32_t height, std::uint32_t seed);
+// Writes pixels as a BMP file; fails the test when it cannot.
+void SaveBmp(const QString& path, const PixelBuffer& pixels);
+
+// The pixel at column x of the picture's row y counted from the top, as on screen.
+QRgb PictureRgb(const PixelBuffer& pixels, int x, int y);
+
+// What the view's window shows now (its backing store), viewport area only,
+// without painting it again.
+QImage ScreenOfViewport(CMozaroView& view);
+
+// Counts the picture pixels that differ between `screen` (whose (0, 0) shows
+// picture point `origin`) and the picture, over the part of the screen the picture
+// covers; the rest must be `background`. Returns a description of the first
+// mismatch, or an empty string.
+std::string CompareScreen(const QImage& screen, const PixelBuffer& pixels, QPoint origin, QRgb background);
