@@ -1,13 +1,12 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "view/CMozaroView.h"
+#include "app/CMozaroApp.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Untitled - Mozaro"));
-    window.setCentralWidget(new CMozaroView(&window));
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    // The application object lives inside main, after Qt's own, so that its
+    // windows are gone before Qt shuts down.
+    CMozaroApp theApp;
+    if (!theApp.InitInstance(QCoreApplication::arguments().mid(1))) return 1;
+    return QApplication::exec();
 }

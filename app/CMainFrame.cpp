@@ -1,0 +1,138 @@
+#include "app/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/MozaroResources.h"
+#include "app/Resource.h"
+#include "platform/framework/IndicatorStatusBar.h"
+#include "platform/framework/LockKeyState.h"
+#include "platform/framework/RecentFileList.h"
+#include "platform/framework/StringTable.h"
+#include "view/CMozaroView.h"
+
+namespace {
+
+// How often idle updates run (enabled states, lock keys), in milliseconds.
+constexpr int kIdleUpdateMs = 250;
+
+bool MenuIsOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
+
+}  // namespace
+
+CMainFrame::CMainFrame(const StringTable& strings)
+    : m_strings(strings), m_commands(*this, strings, m_router), m_pView(new CMozaroView(this)),
+      m_pUpdateTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setCentralWidget(m_pView);
+    m_commands.SetAfterCommand([this](int id) {
+        emit CommandRouted(id);
+        UpdateCommandUi();
+    });
+    connect(m_pUpdateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
+    m_pUpdateTimer->start(kIdleUpdateMs);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OnCreate() {
+    m_commands.BuildMenuBar(*menuBar(), MozaroResources::MainMenu());
+    m_commands.AddAccelerators(MozaroResources::Accelerators());
+    for (QAction* popup : menuBar()->actions()) {
+        QMenu* menu = popup->menu();
+        if (!menu) continue;
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+        // Once the last popup has closed the message pane goes back to idle.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!MenuIsOpen() && m_pStatusBar) m_pStatusBar->ShowIdle();
+            });
+        });
+    }
+
+    m_pToolBar = new QToolBar(this);
+    m_pToolBar->setObjectName(QStringLiteral("AFX_IDW_TOOLBAR"));
+    if (!m_commands.BuildToolBar(*m_pToolBar, MozaroResources::ToolBar(), MozaroResources::ToolBarStrip(),
+                                 MozaroResources::kToolBarImageSize)) {
+        return false;
+    }
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setFloatable(true);
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_pToolBar->installEventFilter(this);
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+
+    m_pStatusBar = new IndicatorStatusBar(this);
+    m_pStatusBar->setObjectName(QStringLiteral("AFX_IDW_STATUS_BAR"));
+    if (!m_pStatusBar->SetIndicators(MozaroResources::Indicators(), m_strings)) return false;
+    m_pStatusBar->SetIdleText(m_strings.Text(AFX_IDS_IDLEMESSAGE));
+    m_pStatusBar->ShowIdle();
+    setStatusBar(m_pStatusBar);
+
+    for (const int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) m_commands.Action(id)->setCheckable(true);
+    UpdateCommandUi();
+    return true;
+}
+
+void CMainFrame::SetCommandChain(CommandTarget* document, CommandTarget* application) {
+    m_router.SetChain({m_pView, document, this, application});
+    UpdateCommandUi();
+}
+
+void CMainFrame::UpdateCommandUi() {
+    if (m_pRecentFiles) {
+        if (QAction* placeholder = m_commands.GrayedItem(ID_FILE_MRU_FILE1)) {
+            m_pRecentFiles->UpdateMenu(*placeholder, m_commands, QDir::currentPath());
+        }
+    }
+    m_commands.UpdateEnabled();
+    if (QAction* toggle = m_commands.FindAction(ID_VIEW_TOOLBAR); toggle && m_pToolBar) {
+        toggle->setChecked(!m_pToolBar->isHidden());
+    }
+    if (QAction* toggle = m_commands.FindAction(ID_VIEW_STATUS_BAR); toggle && m_pStatusBar) {
+        toggle->setChecked(!m_pStatusBar->isHidden());
+    }
+    if (m_pStatusBar) m_pStatusBar->UpdateIndicators(LockKeyState::Current());
+}
+
+bool CMainFrame::HandlesCommand(int id) const { return id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR; }
+
+void CMainFrame::OnCommand(int id) {
+    QWidget* bar = id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(m_pToolBar) : m_pStatusBar;
+    if (bar) bar->setVisible(bar->isHidden());
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A floating toolbar is a window of its own, so its buttons' prompts would not
+    // reach the frame; they are caught on the way.
+    if (watched == m_pToolBar && event->type() == QEvent::StatusTip) {
+        ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ShowPrompt(const QString& prompt) {
+    if (!m_pStatusBar) return;
+    // An item without a prompt leaves the pane empty while its menu is open;
+    // leaving a button brings the idle text back.
+    if (prompt.isEmpty() && !MenuIsOpen()) {
+        m_pStatusBar->ShowIdle();
+    } else {
+        m_pStatusBar->SetPrompt(prompt);
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/framework/Document.h"
+
+// The program's document: an empty placeholder. The picture and both codecs
+// belong to the view; the document has a title and perhaps a path, and reads
+// and writes nothing.
+class CMozaroDoc : public Document {
+    Q_OBJECT
+
+public:
+    explicit CMozaroDoc(QObject* parent = nullptr);
+    ~CMozaroDoc() override;
+
+    // Nothing is stored and nothing is loaded: a saved document is an empty file.
+    void Serialize(Archive& archive) override;
+    bool OnNewDocument() override;
+};

@@ -1,0 +1,152 @@
+// The one document through the shell: saving, the command line, the recent-file
+// list and settings that cannot be read.
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/CMozaroDoc.h"
+#include "app/Resource.h"
+#include "tests/app/ShellFixture.h"
+#include "view/CMozaroView.h"
+#include "view/PictureState.h"
+
+namespace {
+
+QString RecentSetting(int n) {
+    return QSettings().value(QStringLiteral("Recent File List/File%1").arg(n)).toString();
+}
+
+QStringList FileMenuItems(CMainFrame* frame) {
+    frame->UpdateCommandUi();
+    QStringList items;
+    for (QAction* action : frame->menuBar()->actions().at(0)->menu()->actions()) {
+        if (action->isVisible() && !action->isSeparator()) items << action->text();
+    }
+    return items;
+}
+
+TEST_F(ShellTest, SaveCreatesAnEmptyFileThenRewritesItWithoutAsking) {
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    const QString path = Path("文档 & 1.mzr");
+    ui.saveAnswers.push_back(path);
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(ui.saveQuestions.size(), 1u);
+    EXPECT_EQ(ui.saveQuestions[0].caption, QStringLiteral("Save As"));
+    EXPECT_EQ(ui.saveQuestions[0].proposed, QStringLiteral("Untitled"));
+    EXPECT_EQ(ui.saveQuestions[0].filter, QStringLiteral("All Files (*.*)"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("文档 & 1.mzr - Mozaro"));
+    EXPECT_EQ(RecentSetting(1), path);
+    const QStringList items = FileMenuItems(frame);
+    EXPECT_FALSE(items.contains(QStringLiteral("最近的文件")));
+    ASSERT_GE(items.size(), 6);
+    EXPECT_TRUE(items[5].startsWith(QStringLiteral("&1 "))) << items[5].toStdString();
+    EXPECT_TRUE(items[5].endsWith(QStringLiteral("文档 && 1.mzr"))) << items[5].toStdString();
+
+    // The toolbar's Save button rewrites the same file without a question.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old contents");
+    }
+    auto* save = qobject_cast<QToolButton*>(
+        frame->ToolBar()->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(ui.saveQuestions.size(), 1u);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    // File > New gives back an untitled document, whose save asks again.
+    QTest::keyClick(frame->View(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Mozaro"));
+    EXPECT_EQ(frame->View()->TotalSize(), QSize(100, 100));
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui.saveQuestions.size(), 2u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ShellTest, ACommandLineFileBecomesTheDocumentWithoutAPicture) {
+    const QString path = Path("图片.bmp");
+    WriteBmp(path);
+    ASSERT_TRUE(Start({path}));
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("图片.bmp - Mozaro"));
+    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->RecentFiles().Paths(), QStringList{path});
+    EXPECT_EQ(RecentSetting(1), path);
+    EXPECT_EQ(g_pMemDC, nullptr);
+    EXPECT_EQ(Frame()->View()->TotalSize(), QSize(100, 100));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ShellTest, AMissingCommandLineFileIsReportedAndStartUpFails) {
+    EXPECT_FALSE(Start({Path("不存在.bmp")}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Failed to open document."))) << ui.messages[0].toStdString();
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(RecentSetting(1).isEmpty());
+}
+
+TEST_F(ShellTest, RecentFilesOpenFromTheMenuAndAGoneOneIsReportedAndRemoved) {
+    const QString kept = Path("kept.bmp");
+    const QString gone = Path("gone.bmp");
+    WriteBmp(kept);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Recent File List/File1"), gone);
+        settings.setValue(QStringLiteral("Recent File List/File2"), kept);
+    }
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    EXPECT_EQ(app->RecentFiles().Paths(), (QStringList{gone, kept}));
+
+    // The second entry opens and moves to the top.
+    frame->Commands().FindAction(ID_FILE_MRU_FILE1 + 1)->trigger();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("kept.bmp - Mozaro"));
+    EXPECT_EQ(app->RecentFiles().Paths(), (QStringList{kept, gone}));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // The entry whose file is gone: reported, dropped from the list and the
+    // settings, the document left as it was.
+    frame->Commands().FindAction(ID_FILE_MRU_FILE1 + 1)->trigger();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Failed to open document.")));
+    EXPECT_EQ(app->RecentFiles().Paths(), QStringList{kept});
+    EXPECT_EQ(RecentSetting(1), kept);
+    EXPECT_TRUE(RecentSetting(2).isEmpty());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("kept.bmp - Mozaro"));
+    EXPECT_FALSE(frame->Commands().FindAction(ID_FILE_MRU_FILE1 + 1)->isVisible());
+    EXPECT_FALSE(frame->Commands().FindAction(ID_FILE_MRU_FILE1 + 1)->isEnabled());
+}
+
+TEST_F(ShellTest, SettingsThatCannotBeReadOrWrittenNeverStopStartUp) {
+    const QString file = SettingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile raw(file);
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write("\x00\xff[Recent%20File%20List\n=File1\n\xfe\xfe", 30);
+    }
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Mozaro"));
+    app.reset();
+
+    // A folder where the settings file should be: nothing can be kept, saving still works.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(Start());
+    ui.saveAnswers.push_back(Path("a.mzr"));
+    QTest::keyClick(Frame()->View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("a.mzr - Mozaro"));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
