@@ -1,0 +1,156 @@
+// When memory runs out the program keeps running and the picture state stays whole.
+// The shortage is made with an address-space limit, which sanitizer runtimes (they
+// reserve far more address space than any such limit) do not allow.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/Resource.h"
+#include "tests/view/ViewTestSupport.h"
+#include "view/CMozaroDialog.h"
+#include "view/CMozaroView.h"
+#include "view/PictureState.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitsWork = false;
+#else
+constexpr bool kLimitsWork = true;
+#endif
+
+// Allows the process `extra` more bytes of address space than it uses now, until
+// the object goes.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t extra) {
+        getrlimit(RLIMIT_AS, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = CurrentSize() + extra;
+        if (m_saved.rlim_max != RLIM_INFINITY && limit.rlim_cur > m_saved.rlim_max) limit.rlim_cur = m_saved.rlim_max;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+    static std::size_t CurrentSize() {
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    }
+
+private:
+    rlimit m_saved{};
+};
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels) {
+    return std::vector<std::uint8_t>(pixels.base, pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
+}
+
+class MemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_FALSE(g_pMemDC);
+        m_view = std::make_unique<CMozaroView>();
+        m_view->resize(160, 120);
+        m_view->show();
+        m_view->OnInitialUpdate();
+        QApplication::processEvents();
+    }
+    void TearDown() override { m_view.reset(); }
+
+    QString Write(const QString& name, std::int32_t width, std::int32_t height) {
+        const QString path = m_dir.filePath(name);
+        SaveBmp(path, MakePicture(width, height, 31)->Pixels());
+        return path;
+    }
+
+    void Open(const QString& path) {
+        m_ui.openNames = {path};
+        m_view->OnCommand(ID_FILE_OPEN);
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedUi m_ui;
+    std::unique_ptr<CMozaroView> m_view;
+};
+
+// 64 columns keep the block grid one block wide; the sizes below are what the
+// picture and each codec take for 64 x 131072 pixels: 24 MiB of pixels and 96 MiB
+// for each codec.
+constexpr std::int32_t kWidth = 64;
+constexpr std::int32_t kHeight = 131072;
+constexpr std::size_t kPictureBytes = 24 * kMiB;
+constexpr std::size_t kCodecBytes = 96 * kMiB;
+
+TEST_F(MemoryTest, CodecsThatCannotBeBuiltLeaveNoPictureAndTheProgramRunsOn) {
+    const QString small = Write(QStringLiteral("small.bmp"), 37, 23);
+    const QString tall = Write(QStringLiteral("tall.bmp"), kWidth, kHeight);
+
+    // Room for the picture but not the block codec; then for the block codec but
+    // not the wavelet codec.
+    for (std::size_t room : {kPictureBytes + 32 * kMiB, kPictureBytes + kCodecBytes + 32 * kMiB}) {
+        Open(small);
+        ASSERT_TRUE(g_pMemDC);
+        {
+            AddressSpaceLimit limit(room);
+            Open(tall);
+        }
+        EXPECT_FALSE(g_pMemDC) << "room " << room / kMiB << " MiB";
+        EXPECT_FALSE(g_pBlockCodec);
+        EXPECT_FALSE(g_pWaveletCodec);
+        EXPECT_EQ(m_view->TotalSize(), QSize(100, 100));
+    }
+
+    // With the memory back, the same file opens.
+    Open(tall);
+    ASSERT_TRUE(g_pMemDC && g_pBlockCodec && g_pWaveletCodec);
+    EXPECT_EQ(g_pMemDC->Height(), kHeight);
+}
+
+TEST_F(MemoryTest, AWaveletRunWithoutWorkingMemoryChangesNothing) {
+    Open(Write(QStringLiteral("tall.bmp"), kWidth, kHeight));
+    ASSERT_TRUE(g_pWaveletCodec);
+    const std::vector<std::uint8_t> pixels = Snapshot(g_pMemDC->Pixels());
+    const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
+    const std::vector<std::int32_t> plane(g_pWaveletCodec->m_planes[0], g_pWaveletCodec->m_planes[0] + samples);
+
+    // The dialog is answered, then the memory is cut to less than the run's 32 MiB
+    // of working memory.
+    std::unique_ptr<AddressSpaceLimit> limit;
+    m_ui.modal = [&limit](QDialog& dialog) {
+        auto& quality = static_cast<CMozaroDialog&>(dialog);
+        quality.QualityField()->setText(QStringLiteral("10"));
+        quality.OnClickedOk();
+        limit = std::make_unique<AddressSpaceLimit>(4 * kMiB);
+        return quality.result();
+    };
+    m_view->OnCommand(ID_TRANSFORM_WAVELET);
+    limit.reset();
+
+    EXPECT_EQ(Snapshot(g_pMemDC->Pixels()), pixels);
+    EXPECT_TRUE(std::equal(plane.begin(), plane.end(), g_pWaveletCodec->m_planes[0]));
+
+    // And with the memory back it runs.
+    m_ui.modal = TypeQuality(QStringLiteral("10"));
+    m_view->OnCommand(ID_TRANSFORM_WAVELET);
+    EXPECT_NE(Snapshot(g_pMemDC->Pixels()), pixels);
+}
+
+}  // namespace
