@@ -99,6 +99,7 @@ bool CommandUi::BuildToolBar(QToolBar& toolBar, std::span<const ToolBarEntry> en
         QAction* action = Action(entry.id);
         const QImage picture = strip.copy(image * imageSize.width(), 0, imageSize.width(), imageSize.height());
         action->setIcon(QIcon(QPixmap::fromImage(picture)));
+        action->setIconVisibleInMenu(false);  // menus show text only
         toolBar.addAction(action);
         ++image;
     }

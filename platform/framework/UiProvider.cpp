@@ -6,22 +6,37 @@
 
 namespace {
 
+// Gives the keyboard back to the window a dialog came from. A window manager
+// does this by itself; without one (a bare X server) the focus would stay lost.
+void ReactivateOwner(QWidget* owner) {
+    if (owner && owner->window()->isVisible()) owner->window()->activateWindow();
+}
+
 class QtUiProvider final : public UiProvider {
 public:
     QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override {
-        return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+        QStringList names = QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+        ReactivateOwner(parent);
+        return names;
     }
 
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                             const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        QString name = QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        ReactivateOwner(parent);
+        return name;
     }
 
     void ShowMessage(QWidget* parent, const QString& text) override {
         QMessageBox::warning(parent, QStringLiteral("Mozaro"), text);
+        ReactivateOwner(parent);
     }
 
-    int RunModal(QDialog& dialog) override { return dialog.exec(); }
+    int RunModal(QDialog& dialog) override {
+        const int result = dialog.exec();
+        ReactivateOwner(dialog.parentWidget());
+        return result;
+    }
 };
 
 QtUiProvider g_qtProvider;
