@@ -1,0 +1,150 @@
+// How fast the view paints and opens: painting one 800 x 600 viewport must cost
+// the same for a small picture and for a 100-megapixel one, and opening a
+// 24-megapixel picture up to its first paint is measured as a whole.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/Resource.h"
+#include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/BmpWriter.h"
+#include "platform/framework/UiProvider.h"
+#include "view/CMozaroView.h"
+#include "view/PictureState.h"
+
+namespace {
+
+// Answers the open dialog with one path; nothing else is asked.
+class FixedOpenUi : public UiProvider {
+public:
+    QStringList GetOpenFileNames(QWidget*, const QString&, const QString&) override { return {path}; }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    void ShowMessage(QWidget*, const QString&) override {}
+    int RunModal(QDialog&) override { return 0; }
+    QString path;
+};
+
+QTemporaryDir& Scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A picture file of the given size, written once per run.
+QString PictureFile(int width, int height) {
+    const QString path = Scratch().filePath(QStringLiteral("picture-%1x%2.bmp").arg(width).arg(height));
+    if (QFile::exists(path)) return path;
+    std::unique_ptr<Bitmap> picture = Bitmap::Create(width, height);
+    if (!picture) return QString();
+    const PixelBuffer& pixels = picture->Pixels();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pixels.Pixel(0, y);
+        for (int x = 0; x < width * 3; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
+    }
+    std::string error;
+    if (!BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), error.c_str());
+        return QString();
+    }
+    return path;
+}
+
+// A shown view whose viewport is exactly 800 x 600.
+std::unique_ptr<CMozaroView> MakeView() {
+    auto view = std::make_unique<CMozaroView>();
+    view->resize(900, 700);
+    view->show();
+    view->OnInitialUpdate();
+    QApplication::processEvents();
+    const QSize frame = view->size() - view->viewport()->size();
+    view->resize(QSize(800, 600) + frame);
+    QApplication::processEvents();
+    return view;
+}
+
+void OpenInto(CMozaroView& view, const QString& path) {
+    FixedOpenUi ui;
+    ui.path = path;
+    UiProvider::Install(&ui);
+    view.OnCommand(ID_FILE_OPEN);
+    UiProvider::Install(nullptr);
+}
+
+// One full repaint of the 800 x 600 viewport, scrolled to the middle of a picture
+// of side x side pixels.
+void BM_PaintViewport(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const QString path = PictureFile(side, side);
+    std::unique_ptr<CMozaroView> view = MakeView();
+    OpenInto(*view, path);
+    if (!g_pMemDC) {
+        state.SkipWithError("the picture did not open");
+        return;
+    }
+    if (view->viewport()->size() != QSize(800, 600)) {
+        state.SkipWithError("the viewport is not 800 x 600");
+        return;
+    }
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    for (auto _ : state) view->viewport()->repaint();
+    state.SetItemsProcessed(state.iterations() * 800 * 600);
+    state.counters["picture_megapixels"] = double(side) * side / 1e6;
+}
+BENCHMARK(BM_PaintViewport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Scrolling down by one line step: only the uncovered strip is painted.
+void BM_ScrollOneLine(benchmark::State& state) {
+    const QString path = PictureFile(10000, 10000);
+    std::unique_ptr<CMozaroView> view = MakeView();
+    OpenInto(*view, path);
+    if (!g_pMemDC) {
+        state.SkipWithError("the picture did not open");
+        return;
+    }
+    QScrollBar* v = view->verticalScrollBar();
+    v->setValue(0);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        v->setValue(v->value() + v->singleStep() < v->maximum() ? v->value() + v->singleStep() : 0);
+        view->viewport()->repaint(view->viewport()->rect().adjusted(0, 600 - v->singleStep(), 0, 0));
+    }
+}
+BENCHMARK(BM_ScrollOneLine)->Unit(benchmark::kMillisecond);
+
+// File > Open of a 6000 x 4000 picture up to its first paint: loading, building
+// both codecs (the wavelet codec copies the pixels) and the synchronous repaint.
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    const QString path = PictureFile(6000, 4000);
+    std::unique_ptr<CMozaroView> view = MakeView();
+    for (auto _ : state) {
+        OpenInto(*view, path);
+        if (!g_pMemDC) {
+            state.SkipWithError("the picture did not open");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
