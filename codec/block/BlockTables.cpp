@@ -26,12 +26,13 @@ const std::int32_t g_chromQuant[64] = {
     99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-void FillCosTable() {
+float CosTableEntry(int i) {
     // The product i * step and the cosine are taken in double, then rounded once
     // to float. With the float step the entries drift from the exact cosines of
     // multiples of pi/16 by up to about 5e-5; entry 8 is -3.62e-6 rather than 0.
-    const double step = static_cast<double>(kCosStep);
-    for (int i = 0; i < 128; ++i) {
-        g_cosTable[i] = static_cast<float>(std::cos(static_cast<double>(i) * step));
-    }
+    return static_cast<float>(std::cos(static_cast<double>(i) * static_cast<double>(kCosStep)));
+}
+
+void FillCosTable() {
+    for (int i = 0; i < 128; ++i) g_cosTable[i] = CosTableEntry(i);
 }

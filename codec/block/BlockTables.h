@@ -17,6 +17,8 @@ extern const std::int32_t g_chromQuant[64];
 
 // Recomputes g_cosTable; the values are the same every time.
 void FillCosTable();
+// The value FillCosTable stores in entry i: cos(i * kCosStep) in double, as a float.
+float CosTableEntry(int i);
 
 // The angle step of g_cosTable, held as a float.
 constexpr float kCosStep = 0.19635f;

@@ -3,17 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#include "codec/CWorkerPool.h"
+#include "codec/block/BlockKernels.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/ColourConversion.h"
 
 namespace {
 
-// One plane's 8 x 8 block of sample values, rows in the pixel memory's order.
+// One block's samples of the three planes, rows in the pixel memory's order.
 struct SampleBlocks {
     float y[64];
     float cr[64];
     float cb[64];
 };
+
+// ---- The plain path: one sum at a time, straight from the description. ----
 
 // Sum over the 64 samples of sample[8r + c] * T[(2c+1)v] * T[(2r+1)u], products in
 // double, the accumulator rounded to float after every addition, rows outermost.
@@ -29,19 +33,29 @@ float ForwardSum(const float* sample, int u, int v) {
     return acc;
 }
 
-// Quantises one summed coefficient. factor = C(u) C(v) / 4 / (Q * scale) in double;
-// the scaled value is rounded to float, then rounded to a whole number with halves
-// away from zero and truncated to a 32-bit integer. At scale 0 the sum is only
-// normalised by C(u) C(v) / 4: dividing by a zero step would wipe the picture.
-float Quantise(float sum, int u, int v, std::int32_t step, float scale) {
-    const double norm = static_cast<double>(TransformC(u)) * TransformC(v) * 0.25;
-    if (scale == 0.0f) {
-        return static_cast<float>(static_cast<double>(sum) * norm);
-    }
-    const double factor = norm / (static_cast<double>(step) * static_cast<double>(scale));
+// C(u) C(v) / 4 in double.
+double Norm(int u, int v) { return static_cast<double>(TransformC(u)) * TransformC(v) * 0.25; }
+
+// factor = C(u) C(v) / 4 / (Q * scale) in double.
+double QuantiseFactor(int u, int v, std::int32_t step, float scale) {
+    return Norm(u, v) / (static_cast<double>(step) * static_cast<double>(scale));
+}
+
+// The scaled value is rounded to float, then rounded to a whole number with halves
+// away from zero and truncated to a 32-bit integer.
+float RoundQuantised(float sum, double factor) {
     const float scaled = static_cast<float>(static_cast<double>(sum) * factor);
     const double shifted = scaled > 0.0f ? static_cast<double>(scaled) + 0.5 : static_cast<double>(scaled) - 0.5;
     return static_cast<float>(static_cast<std::int32_t>(shifted));
+}
+
+// Quantises one summed coefficient. At scale 0 the sum is only normalised by
+// C(u) C(v) / 4: dividing by a zero step would wipe the picture.
+float Quantise(float sum, int u, int v, std::int32_t step, float scale) {
+    if (scale == 0.0f) {
+        return static_cast<float>(static_cast<double>(sum) * Norm(u, v));
+    }
+    return RoundQuantised(sum, QuantiseFactor(u, v, step, scale));
 }
 
 void ForwardBlock(const float* sample, float* coefficient, const std::int32_t* quant, float scale) {
@@ -53,15 +67,19 @@ void ForwardBlock(const float* sample, float* coefficient, const std::int32_t* q
     }
 }
 
-// Dequantises in place (Q * scale * coefficient in double, rounded to float) unless the
-// scale is 0, where the coefficients were never quantised; then sums the 64 terms
-// coefficient * T[(2r+1)u] * T[(2c+1)v] * C(u) * C(v) * 0.25 for every output sample,
-// left to right in double, the accumulator rounded to float after every addition.
+// Q * scale * coefficient in double, rounded to float.
+float Dequantise(float coefficient, double stepTimesScale) {
+    return static_cast<float>(stepTimesScale * static_cast<double>(coefficient));
+}
+
+// Dequantises in place unless the scale is 0, where the coefficients were never
+// quantised; then sums the 64 terms coefficient * T[(2r+1)u] * T[(2c+1)v] * C(u) *
+// C(v) * 0.25 for every output sample, left to right in double, the accumulator
+// rounded to float after every addition.
 void InverseBlock(float* coefficient, float* output, const std::int32_t* quant, float scale) {
     if (scale != 0.0f) {
         for (int k = 0; k < 64; ++k) {
-            coefficient[k] = static_cast<float>(static_cast<double>(quant[k]) * static_cast<double>(scale) *
-                                                static_cast<double>(coefficient[k]));
+            coefficient[k] = Dequantise(coefficient[k], static_cast<double>(quant[k]) * static_cast<double>(scale));
         }
     }
     for (int r = 0; r < 8; ++r) {
@@ -82,6 +100,64 @@ void InverseBlock(float* coefficient, float* output, const std::int32_t* quant, 
     }
 }
 
+// ---- Shared by both paths: gathering and writing back one block. ----
+
+// Columns past the right edge stay 0.0; a row past the last memory row ends the
+// gathering. A missing pixel counts as plane value 128.
+void GatherBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, SampleBlocks& s) {
+    for (int r = 0; r < 8; ++r) {
+        const std::int32_t y = 8 * i + r;
+        if (y >= codec.m_height) break;
+        for (int c = 0; c < 8; ++c) {
+            const std::int32_t x = 8 * j + c;
+            if (x >= codec.m_width) continue;
+            const std::uint8_t* p = codec.m_pixels.Pixel(x, y);
+            const PlaneValues pv = ForwardConvert(p[0], p[1], p[2]);
+            s.y[8 * r + c] = pv.y;
+            s.cr[8 * r + c] = pv.cr;
+            s.cb[8 * r + c] = pv.cb;
+        }
+    }
+}
+
+void WriteBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, const SampleBlocks& out) {
+    for (int r = 0; r < 8; ++r) {
+        const std::int32_t y = 8 * i + r;
+        if (y >= codec.m_height) break;
+        for (int c = 0; c < 8; ++c) {
+            const std::int32_t x = 8 * j + c;
+            if (x >= codec.m_width) continue;
+            InverseConvert(out.y[8 * r + c], out.cr[8 * r + c], out.cb[8 * r + c], codec.m_pixels.Pixel(x, y));
+        }
+    }
+}
+
+// The vector kernels of the codec's path, or nullptr for the plain loops.
+const BlockKernels* ActiveKernels(CodecExecution::SimdPath path) {
+    return CodecExecution::Supported(path) ? KernelsFor(path) : nullptr;
+}
+
+// Per-pass constants of the vector path, computed exactly as the plain path computes
+// them for every coefficient: [0] luminance, [1] chrominance.
+struct PassConstants {
+    double factor[2][64];          // QuantiseFactor, or Norm at scale 0
+    double stepTimesScale[2][64];  // Q * scale
+};
+
+PassConstants MakeConstants(float scale) {
+    PassConstants pc;
+    const std::int32_t* quant[2] = {g_lumQuant, g_chromQuant};
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 64; ++k) {
+            const int u = k / 8;
+            const int v = k % 8;
+            pc.factor[t][k] = scale == 0.0f ? Norm(u, v) : QuantiseFactor(u, v, quant[t][k], scale);
+            pc.stepTimesScale[t][k] = static_cast<double>(quant[t][k]) * static_cast<double>(scale);
+        }
+    }
+    return pc;
+}
+
 }  // namespace
 
 void CBlockCodec::FreeDeleter::operator()(FloatBlock* p) const { std::free(p); }
@@ -91,7 +167,9 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
       m_width(pixels.width),
       m_blockRows(pixels.height / 8 + (pixels.height % 8 != 0 ? 1 : 0)),
       m_blockCols(pixels.width / 8 + (pixels.width % 8 != 0 ? 1 : 0)),
-      m_pixels(pixels) {
+      m_pixels(pixels),
+      m_simd(CodecExecution::SimdFromEnvironment()),
+      m_threads(CodecExecution::ThreadsFromEnvironment()) {
     // One zero-filled allocation for the three planes' blocks: calloc memory is
     // supplied lazily, and all-zero bytes are blocks of 0.0 coefficients.
     const std::size_t count = BlockCount();
@@ -102,54 +180,90 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
     m_crBlocks = m_yBlocks + count;
     m_cbBlocks = m_crBlocks + count;
     FillCosTable();
+    (void)KernelTables();  // built here, before any pass runs on worker threads
 }
 
 CBlockCodec::~CBlockCodec() = default;
 
+// Block rows are shared among the threads; every block reads only its own pixels and
+// writes only its own coefficients, so the threads never write the same memory.
 void CBlockCodec::Compress() {
-    for (std::int32_t i = 0; i < m_blockRows; ++i) {
+    const BlockKernels* kernels = ActiveKernels(m_simd);
+    if (kernels == nullptr) {
+        CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
+            const auto i = static_cast<std::int32_t>(row);
+            for (std::int32_t j = 0; j < m_blockCols; ++j) {
+                SampleBlocks s{};
+                GatherBlock(*this, i, j, s);
+                const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+                ForwardBlock(s.y, m_yBlocks[b].m_data, g_lumQuant, m_scale);
+                ForwardBlock(s.cr, m_crBlocks[b].m_data, g_chromQuant, m_scale);
+                ForwardBlock(s.cb, m_cbBlocks[b].m_data, g_chromQuant, m_scale);
+            }
+        });
+        return;
+    }
+    const BlockKernelTables& tables = KernelTables();
+    const PassConstants pc = MakeConstants(m_scale);
+    const bool unquantised = m_scale == 0.0f;
+    CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
+        const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
             SampleBlocks s{};
-            // Gather: columns past the right edge stay 0.0; a row past the last memory
-            // row ends the gathering. A missing pixel counts as plane value 128.
-            for (int r = 0; r < 8; ++r) {
-                const std::int32_t y = 8 * i + r;
-                if (y >= m_height) break;
-                for (int c = 0; c < 8; ++c) {
-                    const std::int32_t x = 8 * j + c;
-                    if (x >= m_width) continue;
-                    const std::uint8_t* p = m_pixels.Pixel(x, y);
-                    const PlaneValues pv = ForwardConvert(p[0], p[1], p[2]);
-                    s.y[8 * r + c] = pv.y;
-                    s.cr[8 * r + c] = pv.cr;
-                    s.cb[8 * r + c] = pv.cb;
+            GatherBlock(*this, i, j, s);
+            alignas(64) float sums[3][64];
+            const float* samples[3] = {s.y, s.cr, s.cb};
+            float* sumRows[3] = {sums[0], sums[1], sums[2]};
+            kernels->forwardSums(tables, samples, sumRows);
+            const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+            float* out[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
+            for (int p = 0; p < 3; ++p) {
+                const double* factor = pc.factor[p == 0 ? 0 : 1];
+                if (unquantised) {
+                    for (int k = 0; k < 64; ++k) out[p][k] = static_cast<float>(static_cast<double>(sums[p][k]) * factor[k]);
+                } else {
+                    for (int k = 0; k < 64; ++k) out[p][k] = RoundQuantised(sums[p][k], factor[k]);
                 }
             }
-            const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-            ForwardBlock(s.y, m_yBlocks[b].m_data, g_lumQuant, m_scale);
-            ForwardBlock(s.cr, m_crBlocks[b].m_data, g_chromQuant, m_scale);
-            ForwardBlock(s.cb, m_cbBlocks[b].m_data, g_chromQuant, m_scale);
         }
-    }
+    });
 }
 
 void CBlockCodec::Decompress() {
-    for (std::int32_t i = 0; i < m_blockRows; ++i) {
+    const BlockKernels* kernels = ActiveKernels(m_simd);
+    if (kernels == nullptr) {
+        CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
+            const auto i = static_cast<std::int32_t>(row);
+            for (std::int32_t j = 0; j < m_blockCols; ++j) {
+                SampleBlocks out;
+                const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+                InverseBlock(m_yBlocks[b].m_data, out.y, g_lumQuant, m_scale);
+                InverseBlock(m_crBlocks[b].m_data, out.cr, g_chromQuant, m_scale);
+                InverseBlock(m_cbBlocks[b].m_data, out.cb, g_chromQuant, m_scale);
+                WriteBlock(*this, i, j, out);
+            }
+        });
+        return;
+    }
+    const BlockKernelTables& tables = KernelTables();
+    const PassConstants pc = MakeConstants(m_scale);
+    const bool unquantised = m_scale == 0.0f;
+    CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
+        const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
-            SampleBlocks out;
             const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-            InverseBlock(m_yBlocks[b].m_data, out.y, g_lumQuant, m_scale);
-            InverseBlock(m_crBlocks[b].m_data, out.cr, g_chromQuant, m_scale);
-            InverseBlock(m_cbBlocks[b].m_data, out.cb, g_chromQuant, m_scale);
-            for (int r = 0; r < 8; ++r) {
-                const std::int32_t y = 8 * i + r;
-                if (y >= m_height) break;
-                for (int c = 0; c < 8; ++c) {
-                    const std::int32_t x = 8 * j + c;
-                    if (x >= m_width) continue;
-                    InverseConvert(out.y[8 * r + c], out.cr[8 * r + c], out.cb[8 * r + c], m_pixels.Pixel(x, y));
+            float* coefficients[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
+            if (!unquantised) {
+                for (int p = 0; p < 3; ++p) {
+                    const double* stepTimesScale = pc.stepTimesScale[p == 0 ? 0 : 1];
+                    for (int k = 0; k < 64; ++k) coefficients[p][k] = Dequantise(coefficients[p][k], stepTimesScale[k]);
                 }
             }
+            SampleBlocks out;
+            const float* in[3] = {coefficients[0], coefficients[1], coefficients[2]};
+            float* outRows[3] = {out.y, out.cr, out.cb};
+            kernels->inverseSums(tables, in, outRows);
+            WriteBlock(*this, i, j, out);
         }
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 #include "codec/block/FloatBlock.h"
 
@@ -10,6 +11,10 @@
 // 8 x 8 blocks, and for each block of its Y, Cr and Cb planes keeps 64 quantised
 // coefficients. Compress() reads the pixels into coefficients; Decompress() turns
 // the coefficients back into pixels, in place.
+//
+// Both passes give the same bytes on every path: the plain loops, or vector kernels
+// that compute many of the same sums side by side (m_simd), over any number of
+// threads that share the block rows (m_threads).
 class CBlockCodec {
 public:
     // Builds the block grid and zeroed coefficient storage, and fills g_cosTable.
@@ -38,6 +43,11 @@ public:
     FloatBlock* m_yBlocks;
     FloatBlock* m_crBlocks;
     FloatBlock* m_cbBlocks;
+
+    // How the passes run; both start from the environment (codec/CodecExecution.h). A
+    // path the processor lacks runs as the plain loops.
+    CodecExecution::SimdPath m_simd;
+    int m_threads;
 
     std::size_t BlockCount() const {
         return static_cast<std::size_t>(m_blockRows) * static_cast<std::size_t>(m_blockCols);

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "codec/CWorkerPool.h"
+#include "codec/CodecExecution.h"
+#include "codec/wavelet/WaveletTiles.h"
+
 namespace {
 
 // Column steps work on strips of this many neighbouring columns, so that every row
@@ -18,7 +22,11 @@ constexpr std::int32_t LowCount(std::int32_t n) { return n / 2 + n % 2; }
 void CWaveletCodec::FreeDeleter::operator()(std::int32_t* p) const { std::free(p); }
 
 CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
-    : m_height(pixels.height), m_width(pixels.width), m_pixels(pixels) {
+    : m_height(pixels.height),
+      m_width(pixels.width),
+      m_pixels(pixels),
+      m_fused(CodecExecution::SimdFromEnvironment() != CodecExecution::SimdPath::Plain),
+      m_threads(CodecExecution::ThreadsFromEnvironment()) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     void* memory = std::malloc(samples * 3 * sizeof(std::int32_t));
     if (memory == nullptr) throw std::bad_alloc();
@@ -29,16 +37,22 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
 
 CWaveletCodec::~CWaveletCodec() = default;
 
+// Rows are shared among the threads (each row its own samples); the fresh planes'
+// pages are first touched here, so the threads also share that cost.
 void CWaveletCodec::LoadPlanes() {
-    for (std::int32_t y = 0; y < m_height; ++y) {
-        const std::uint8_t* p = m_pixels.Pixel(0, y);
+    const int threads = m_fused ? m_threads : 1;
+    CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
+        const std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        for (std::int32_t x = 0; x < m_width; ++x, p += 3) {
-            m_planes[0][row + x] = p[0];
-            m_planes[1][row + x] = p[1];
-            m_planes[2][row + x] = p[2];
+        std::int32_t* p0 = m_planes[0] + row;
+        std::int32_t* p1 = m_planes[1] + row;
+        std::int32_t* p2 = m_planes[2] + row;
+        for (std::int32_t x = 0; x < m_width; ++x) {
+            p0[x] = p[3 * x];
+            p1[x] = p[3 * x + 1];
+            p2[x] = p[3 * x + 2];
         }
-    }
+    });
 }
 
 std::size_t CWaveletCodec::TempSize(std::int32_t w, std::int32_t h) {
@@ -148,6 +162,11 @@ void CWaveletCodec::Reconstruct(std::int32_t levels, std::int32_t* temp) {
 }
 
 void CWaveletCodec::Compress(std::int32_t levels) {
+    if (m_fused && levels >= 1 && levels <= WaveletTiles::kMaxLevels) {
+        // Needs no working memory beyond a tile per thread, on its stack.
+        WaveletTiles::Compress(m_planes, m_width, m_height, levels, m_threshold, m_threads);
+        return;
+    }
     // All working memory first: if it cannot be had, the planes are untouched.
     const std::size_t size = TempSize(m_width, m_height);
     std::unique_ptr<std::int32_t[], FreeDeleter> temp(static_cast<std::int32_t*>(std::malloc(size * sizeof(std::int32_t))));
@@ -180,15 +199,24 @@ void CWaveletCodec::Compress(std::int32_t levels) {
     Reconstruct(levels, temp.get());
 }
 
+namespace {
+
+std::uint8_t Clamp(std::int32_t v) { return static_cast<std::uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); }
+
+}  // namespace
+
 void CWaveletCodec::WriteBack() {
-    for (std::int32_t y = 0; y < m_height; ++y) {
-        std::uint8_t* p = m_pixels.Pixel(0, y);
+    const int threads = m_fused ? m_threads : 1;
+    CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
+        std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        for (std::int32_t x = 0; x < m_width; ++x, p += 3) {
-            for (int k = 0; k < 3; ++k) {
-                const std::int32_t v = m_planes[k][row + x];
-                p[k] = static_cast<std::uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
-            }
+        const std::int32_t* p0 = m_planes[0] + row;
+        const std::int32_t* p1 = m_planes[1] + row;
+        const std::int32_t* p2 = m_planes[2] + row;
+        for (std::int32_t x = 0; x < m_width; ++x) {
+            p[3 * x] = Clamp(p0[x]);
+            p[3 * x + 1] = Clamp(p1[x]);
+            p[3 * x + 2] = Clamp(p2[x]);
         }
-    }
+    });
 }

@@ -8,6 +8,11 @@
 // The wavelet codec: its own copy of the picture as three planes of 32-bit integers
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
 // and reconstructed in place. Only WriteBack() touches the pixels again.
+//
+// Compress runs either through the four steps below, as written, or (m_fused) tile by
+// tile with every level, the threshold and the reconstruction fused in one pass over
+// the planes (codec/wavelet/WaveletTiles.h); both give the same planes, for any
+// number of threads.
 class CWaveletCodec {
 public:
     // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
@@ -31,6 +36,11 @@ public:
     std::int32_t m_width;
     PixelBuffer m_pixels;
     std::int32_t* m_planes[3];
+
+    // How Compress, WriteBack and the loading run; both start from the environment
+    // (codec/CodecExecution.h): MOZARO_SIMD=plain selects the steps, single-threaded.
+    bool m_fused;
+    int m_threads;
 
     // One-level steps over region (w, h) of one plane. `temp` must hold at least
     // TempSize(w, h) integers; the steps never allocate.

@@ -1,0 +1,193 @@
+// Each codec pass on a 6-megapixel test chart, per path and thread count. The
+// counter "ms/MP" is the time of one pass per megapixel of picture.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/ChartPattern.h"
+#include "codec/CodecExecution.h"
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+
+namespace {
+
+using CodecExecution::SimdPath;
+
+constexpr int kWidth = 3000;
+constexpr int kHeight = 2000;
+
+class Chart {
+public:
+    Chart() : m_memory(PixelBuffer::StrideFor(kWidth) * kHeight) {
+        m_buffer = {m_memory.data(), kWidth, kHeight, PixelBuffer::StrideFor(kWidth)};
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < kHeight; ++y) ChartPattern::FillRow(m_buffer.Pixel(0, y), y, kWidth, kHeight, noise);
+        m_original = m_memory;
+    }
+    const PixelBuffer& Buffer() const { return m_buffer; }
+    void Restore() { std::memcpy(m_memory.data(), m_original.data(), m_memory.size()); }
+
+private:
+    std::vector<std::uint8_t> m_memory;
+    std::vector<std::uint8_t> m_original;
+    PixelBuffer m_buffer;
+};
+
+Chart& TheChart() {
+    static Chart chart;
+    return chart;
+}
+
+const SimdPath kPaths[] = {SimdPath::Plain, SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512};
+
+// Arguments: path index, threads (0 = all hardware threads).
+bool Configure(benchmark::State& state, SimdPath* path, int* threads) {
+    *path = kPaths[state.range(0)];
+    *threads = state.range(1) == 0 ? CodecExecution::HardwareThreads() : static_cast<int>(state.range(1));
+    if (!CodecExecution::Supported(*path)) {
+        state.SkipWithError("this processor lacks the path");
+        return false;
+    }
+    state.SetLabel(std::string(CodecExecution::Name(*path)) + " x" + std::to_string(*threads));
+    return true;
+}
+
+void Report(benchmark::State& state, double seconds) {
+    state.counters["ms/MP"] = benchmark::Counter(seconds * 1e3 / (kWidth * kHeight / 1e6) / static_cast<double>(state.iterations()));
+}
+
+void BM_BlockCompress(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    chart.Restore();
+    CBlockCodec codec(chart.Buffer());
+    codec.m_simd = path;
+    codec.m_threads = threads;
+    codec.m_scale = CodecRun::ScaleForQuality(50);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        codec.Compress();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(codec.m_yBlocks[0].m_data[0]);
+    }
+    Report(state, total);
+}
+
+void BM_BlockDecompress(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    CBlockCodec codec(chart.Buffer());
+    codec.m_simd = path;
+    codec.m_threads = threads;
+    codec.m_scale = CodecRun::ScaleForQuality(50);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.Restore();
+        codec.Compress();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        codec.Decompress();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
+// The wavelet codec's construction: planes allocated and filled from the pixels.
+void BM_WaveletLoad(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    chart.Restore();
+    ::setenv("MOZARO_THREADS", std::to_string(threads).c_str(), 1);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CWaveletCodec codec(chart.Buffer());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(codec.m_planes[0][0]);
+    }
+    ::unsetenv("MOZARO_THREADS");
+    Report(state, total);
+}
+
+// Path index 0 runs the codec's plain steps, any other its fused tiles.
+void BM_WaveletCompress(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    chart.Restore();
+    CWaveletCodec codec(chart.Buffer());
+    codec.m_fused = path != SimdPath::Plain;
+    codec.m_threads = threads;
+    const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
+    std::vector<std::int32_t> original(codec.m_planes[0], codec.m_planes[0] + samples * 3);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(codec.m_planes[0], original.data(), samples * 3 * sizeof(std::int32_t));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        CodecRun::RunWavelet(codec, 50);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
+void BM_WaveletWriteBack(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    CWaveletCodec codec(chart.Buffer());
+    codec.m_threads = threads;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        codec.WriteBack();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
+void PathsAndThreads(benchmark::internal::Benchmark* b) {
+    for (int path = 0; path < 4; ++path) {
+        b->Args({path, 1});
+        b->Args({path, 0});
+    }
+}
+
+void FusedOrPlain(benchmark::internal::Benchmark* b) {
+    b->Args({0, 1});
+    b->Args({1, 1});
+    b->Args({1, 0});
+}
+
+void Threads(benchmark::internal::Benchmark* b) {
+    b->Args({0, 1});
+    b->Args({0, 0});
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlockCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockDecompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletLoad)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletCompress)->Apply(FusedOrPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletWriteBack)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

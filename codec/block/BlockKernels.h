@@ -1,0 +1,50 @@
+#pragma once
+
+#include "codec/CodecExecution.h"
+
+// The vector kernels of the block codec's two direct sums. They compute exactly what
+// the plain loops in CBlockCodec.cpp compute, many sums side by side in vector lanes:
+// every lane does the same double multiplications, the same double addition and the
+// same rounding of the accumulator to float, in the same order of terms, and IEEE
+// arithmetic without fused multiply-add gives the same bits in a lane as in a scalar
+// register. (The kernels are built with -ffp-contract=off and without FMA.)
+
+// Products of two cosine-table entries, in double.
+//
+// A float has a 24-bit significand, so the product of two floats needs at most 48
+// bits and is exact in a double's 53. Hence the forward term
+//     (sample * T[(2c+1)v]) * T[(2r+1)u]   (plain order, rounded after each multiply)
+// equals sample * (T[(2c+1)v] * T[(2r+1)u]): in the plain order sample * T is exact
+// (float times float), so the plain term is the exact real product sample*Tc*Tr
+// rounded once; with the precomputed product Tc*Tr, also exact, it is the same exact
+// real product rounded once. Only the one rounding happens either way.
+//
+// The inverse term ((((coef * Tr) * Tc) * C(u)) * C(v)) * 0.25 likewise starts with
+// an exact coef * Tr, so its first two factors may be one table entry Tr * Tc. The
+// factor 0.25 may move into that entry too: scaling by a power of two is exact and
+// commutes with rounding as long as nothing leaves the normal double range, and here
+// every nonzero term is above 1e-60 and below 1e40. The factors C(u) and C(v) stay
+// separate multiplications where they are 0.707: each of those rounds.
+struct BlockKernelTables {
+    // forward[rc][k] = T[(2c+1)v] * T[(2r+1)u] for sample rc = 8r + c, coefficient k = 8u + v.
+    alignas(64) double forward[64][64];
+    // inverse[k][rc] = T[(2r+1)u] * T[(2c+1)v] * 0.25.
+    alignas(64) double inverse[64][64];
+};
+
+// The tables for g_cosTable's values; built once, on first use, and never changed.
+const BlockKernelTables& KernelTables();
+
+// Three planes' blocks at a time: samples[p] / sums[p] / coefficients[p] / output[p]
+// are 64 floats each, element 8r + c or 8u + v.
+struct BlockKernels {
+    // sums[p][k] = the forward sum of coefficient k of sample block p, before quantising.
+    void (*forwardSums)(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]);
+    // output[p][rc] = the inverse sum of output sample rc over coefficient block p. Terms
+    // whose coefficient is 0 are left out (see BlockKernelBody.inl for why that is exact).
+    void (*inverseSums)(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]);
+};
+
+// The kernels of a vector path; nullptr for SimdPath::Plain and for paths this build
+// lacks. Whether the processor has the path is the caller's question (Supported()).
+const BlockKernels* KernelsFor(CodecExecution::SimdPath path);

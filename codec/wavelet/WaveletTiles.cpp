@@ -1,0 +1,299 @@
+#include "codec/wavelet/WaveletTiles.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "codec/CWorkerPool.h"
+
+namespace WaveletTiles {
+
+namespace {
+
+constexpr int kMaxSide = 1 << kMaxLevels;
+
+// The deepest level, at most levels - 1, whose region still holds coordinate c of an
+// axis of n samples: level l + 1 takes the even members c of level l (c a multiple of
+// 2^(l+1)) that lie inside its region, c / 2^(l+1) < n >> (l+1).
+int AxisLevel(std::int32_t c, std::int32_t n, std::int32_t levels) {
+    int l = 0;
+    while (l + 1 < levels) {
+        const int next = l + 1;
+        if ((c & ((std::int32_t{1} << next) - 1)) != 0 || (c >> next) >= (n >> next)) break;
+        l = next;
+    }
+    return l;
+}
+
+// Where the result at coordinate c stands along one axis after the splits of level f
+// (the last level that moved it): the low part holds the even members of the level's
+// region in order, ceil(n_f / 2) of them, then come the details of the pairs.
+std::int32_t LayoutIndex(std::int32_t c, std::int32_t n, int f) {
+    const std::int32_t b = c >> f;
+    const std::int32_t nf = n >> f;
+    return (b & 1) != 0 ? nf / 2 + nf % 2 + (b >> 1) : b >> 1;
+}
+
+// For whole s >= 0 and real t > 0, s < t holds exactly when s < ceil(t): s < t <= ceil(t)
+// one way, s <= ceil(t) - 1 < t the other. The codec compares |s| (below 2^34, exact as
+// a double) with the float threshold; t <= 0 or not a number never lets it hold.
+std::int64_t ResetLimit(float threshold) {
+    const double t = threshold;
+    if (!(t > 0.0)) return 0;
+    if (t > 1e15) return std::int64_t{1} << 50;  // above every |s|
+    return static_cast<std::int64_t>(std::ceil(t));
+}
+
+struct Job {
+    std::int32_t* const* planes;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t levels;
+    std::int64_t limit;
+    bool general;
+};
+
+// ---- The general tile: any level count, any part of a tile. ----
+
+// The codec's splits of `levels` levels on a tile of rw x rh samples (row stride
+// `side`), each result kept at its sample's position: at level l the region is every
+// 2^l-th row and column, rw >> l columns by rh >> l rows, and as in the codec the rows
+// are split first, then the columns.
+void ForwardGeneral(std::int32_t* t, int side, int rw, int rh, int levels) {
+    for (int l = 0; l < levels; ++l) {
+        const int s = 1 << l;
+        const int w = rw >> l;
+        const int h = rh >> l;
+        for (int n = 0; n < h; ++n) {
+            std::int32_t* row = t + n * s * side;
+            for (int j = 0; 2 * j + 1 < w; ++j) row[(2 * j + 1) * s] = row[(2 * j + 1) * s] + 128 - row[2 * j * s];
+        }
+        for (int i = 0; 2 * i + 1 < h; ++i) {
+            const std::int32_t* even = t + 2 * i * s * side;
+            std::int32_t* odd = t + (2 * i + 1) * s * side;
+            for (int m = 0; m < w; ++m) odd[m * s] = odd[m * s] + 128 - even[m * s];
+        }
+    }
+}
+
+// The codec's merges, deepest level first, columns before rows.
+void InverseGeneral(std::int32_t* t, int side, int rw, int rh, int levels) {
+    for (int l = levels - 1; l >= 0; --l) {
+        const int s = 1 << l;
+        const int w = rw >> l;
+        const int h = rh >> l;
+        for (int i = 0; 2 * i + 1 < h; ++i) {
+            const std::int32_t* even = t + 2 * i * s * side;
+            std::int32_t* odd = t + (2 * i + 1) * s * side;
+            for (int m = 0; m < w; ++m) odd[m * s] = even[m * s] + odd[m * s] - 128;
+        }
+        for (int n = 0; n < h; ++n) {
+            std::int32_t* row = t + n * s * side;
+            for (int j = 0; 2 * j + 1 < w; ++j) row[(2 * j + 1) * s] = row[2 * j * s] + row[(2 * j + 1) * s] - 128;
+        }
+    }
+}
+
+// One tile through the general code; returns whether a sample changed.
+bool TileGeneral(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0,
+                 const Job& job) {
+    for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], side, rw, rh, job.levels);
+    bool changed = false;
+    for (int y = 0; y < rh; ++y) {
+        for (int x = 0; x < rw; ++x) {
+            const int at = y * side + x;
+            const std::int64_t s = std::int64_t{tile[0][at]} + tile[1][at] + tile[2][at] - 384;
+            if ((s < 0 ? -s : s) >= job.limit) continue;
+            if (InLowBand(y0 + y, x0 + x, job.width, job.height, job.levels)) continue;
+            changed = changed || tile[0][at] != 128 || tile[1][at] != 128 || tile[2][at] != 128;
+            tile[0][at] = 128;
+            tile[1][at] = 128;
+            tile[2][at] = 128;
+        }
+    }
+    if (!changed) return false;
+    for (int k = 0; k < 3; ++k) InverseGeneral(tile[k], side, rw, rh, job.levels);
+    return true;
+}
+
+// ---- The whole tile, for a fixed level count: the same steps with fixed bounds. ----
+
+template <int L>
+void ForwardFull(std::int32_t* t) {
+    constexpr int kSide = 1 << L;
+    for (int l = 0; l < L; ++l) {
+        const int s = 1 << l;
+        for (int y = 0; y < kSide; y += s) {
+            std::int32_t* row = t + y * kSide;
+            for (int x = s; x < kSide; x += 2 * s) row[x] = row[x] + 128 - row[x - s];
+        }
+        for (int y = s; y < kSide; y += 2 * s) {
+            const std::int32_t* even = t + (y - s) * kSide;
+            std::int32_t* odd = t + y * kSide;
+            for (int x = 0; x < kSide; x += s) odd[x] = odd[x] + 128 - even[x];
+        }
+    }
+}
+
+template <int L>
+void InverseFull(std::int32_t* t) {
+    constexpr int kSide = 1 << L;
+    for (int l = L - 1; l >= 0; --l) {
+        const int s = 1 << l;
+        for (int y = s; y < kSide; y += 2 * s) {
+            const std::int32_t* even = t + (y - s) * kSide;
+            std::int32_t* odd = t + y * kSide;
+            for (int x = 0; x < kSide; x += s) odd[x] = even[x] + odd[x] - 128;
+        }
+        for (int y = 0; y < kSide; y += s) {
+            std::int32_t* row = t + y * kSide;
+            for (int x = s; x < kSide; x += 2 * s) row[x] = row[x - s] + row[x] - 128;
+        }
+    }
+}
+
+// A whole tile; returns whether a sample changed, or sets *tooLarge (and changes
+// nothing) when a result is too large for the 32-bit sum below.
+//
+// Low band. In a whole tile only the four results at local positions whose row and
+// column are each 0 or T/2 can lie in the low band. Any other position has a local
+// coordinate with at most L - 2 trailing zero bits, so its result was last moved by a
+// level f <= L - 2, as the detail of an odd member along that axis (in a whole tile no
+// region bound stops a coordinate early). Its layout index along that axis is then at
+// least ceil((N >> f) / 2) >= ceil((N >> (L-2)) / 2) >= 2q for N = q * T + r, q >= 1
+// (there is a whole tile), while the low band ends at ceil(N / T) <= q + 1 <= 2q.
+template <int L>
+bool TileFull(std::int32_t* const tile[3], std::int32_t y0, std::int32_t x0, const Job& job, bool* tooLarge) {
+    constexpr int kSide = 1 << L;
+    constexpr int kCount = kSide * kSide;
+    constexpr int kHalf = kSide / 2;
+    for (int k = 0; k < 3; ++k) ForwardFull<L>(tile[k]);
+
+    // The sum of three results is exact in 32 bits when each lies within +-2^29.
+    std::uint32_t outside = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < kCount; ++i) {
+            outside |= (static_cast<std::uint32_t>(tile[k][i]) + (1u << 29)) >> 30;
+        }
+    }
+    if (outside != 0) {
+        *tooLarge = true;
+        for (int k = 0; k < 3; ++k) InverseFull<L>(tile[k]);  // back to the samples as read
+        return false;
+    }
+
+    // The candidates of the low band that are in it keep their results: they are
+    // saved here and put back after the test, which runs over the whole tile.
+    const int candidate[4] = {0, kHalf, kHalf * kSide, kHalf * kSide + kHalf};
+    bool keep[4];
+    std::int32_t saved[4][3];
+    for (int c = 0; c < 4; ++c) {
+        keep[c] = InLowBand(y0 + candidate[c] / kSide, x0 + candidate[c] % kSide, job.width, job.height, job.levels);
+        for (int k = 0; k < 3; ++k) saved[c][k] = tile[k][candidate[c]];
+    }
+    const std::int32_t limit = job.limit > (std::int64_t{1} << 31) - 1 ? 0x7FFFFFFF : static_cast<std::int32_t>(job.limit);
+    std::int32_t* t0 = tile[0];
+    std::int32_t* t1 = tile[1];
+    std::int32_t* t2 = tile[2];
+    int changes = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::int32_t s = t0[i] + t1[i] + t2[i] - 384;
+        const bool reset = (s < 0 ? -s : s) < limit;
+        changes += reset && (t0[i] != 128 || t1[i] != 128 || t2[i] != 128);
+        t0[i] = reset ? 128 : t0[i];
+        t1[i] = reset ? 128 : t1[i];
+        t2[i] = reset ? 128 : t2[i];
+    }
+    for (int c = 0; c < 4; ++c) {
+        if (!keep[c]) continue;
+        const int at = candidate[c];
+        const bool wasNeutral = saved[c][0] == 128 && saved[c][1] == 128 && saved[c][2] == 128;
+        if (t0[at] == 128 && t1[at] == 128 && t2[at] == 128 && !wasNeutral) --changes;
+        for (int k = 0; k < 3; ++k) tile[k][at] = saved[c][k];
+    }
+    if (changes == 0) return false;
+    for (int k = 0; k < 3; ++k) InverseFull<L>(tile[k]);
+    return true;
+}
+
+template <int L>
+bool TileFullOrGeneral(std::int32_t* const tile[3], std::int32_t y0, std::int32_t x0, const Job& job) {
+    bool tooLarge = false;
+    const bool changed = TileFull<L>(tile, y0, x0, job, &tooLarge);
+    if (!tooLarge) return changed;
+    return TileGeneral(tile, 1 << L, 1 << L, 1 << L, y0, x0, job);
+}
+
+bool Tile(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0, const Job& job) {
+    if (job.general || rw != side || rh != side) return TileGeneral(tile, side, rw, rh, y0, x0, job);
+    switch (job.levels) {
+        case 1:
+            return TileFullOrGeneral<1>(tile, y0, x0, job);
+        case 2:
+            return TileFullOrGeneral<2>(tile, y0, x0, job);
+        case 3:
+            return TileFullOrGeneral<3>(tile, y0, x0, job);
+        case 4:
+            return TileFullOrGeneral<4>(tile, y0, x0, job);
+        case 5:
+            return TileFullOrGeneral<5>(tile, y0, x0, job);
+        default:
+            return TileFullOrGeneral<6>(tile, y0, x0, job);
+    }
+}
+
+// One band of tiles: rows [band * side, band * side + side) of the three planes.
+void Band(const Job& job, std::int64_t band) {
+    const int side = 1 << job.levels;
+    const auto y0 = static_cast<std::int32_t>(band * side);
+    const int rh = job.height - y0 < side ? job.height - y0 : side;
+    alignas(64) std::int32_t memory[3][kMaxSide * kMaxSide];
+    std::int32_t* const tile[3] = {memory[0], memory[1], memory[2]};
+    for (std::int32_t x0 = 0; x0 < job.width; x0 += side) {
+        const int rw = job.width - x0 < side ? job.width - x0 : side;
+        for (int k = 0; k < 3; ++k) {
+            for (int y = 0; y < rh; ++y) {
+                const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+                std::memcpy(tile[k] + y * side, src, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+            }
+        }
+        if (!Tile(tile, side, rw, rh, y0, x0, job)) continue;  // unchanged: nothing to write
+        for (int k = 0; k < 3; ++k) {
+            for (int y = 0; y < rh; ++y) {
+                std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+                std::memcpy(dst, tile[k] + y * side, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+            }
+        }
+    }
+}
+
+void Run(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels, float threshold,
+         int threads, bool general) {
+    if (width <= 0 || height <= 0) return;
+    const Job job{planes, width, height, levels, ResetLimit(threshold), general};
+    const int side = 1 << levels;
+    const std::int64_t bands = (height + side - 1) / side;
+    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
+}
+
+}  // namespace
+
+bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels) {
+    const int ly = AxisLevel(y, height, levels);
+    const int lx = AxisLevel(x, width, levels);
+    const int f = ly < lx ? ly : lx;
+    const std::int64_t i = LayoutIndex(y, height, f);
+    const std::int64_t j = LayoutIndex(x, width, f);
+    return (i << levels) < height && (j << levels) < width;
+}
+
+void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
+              float threshold, int threads) {
+    Run(planes, width, height, levels, threshold, threads, false);
+}
+
+void CompressGeneral(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
+                     float threshold, int threads) {
+    Run(planes, width, height, levels, threshold, threads, true);
+}
+
+}  // namespace WaveletTiles

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+// The wavelet codec's Compress done tile by tile, without any whole-region temporary.
+//
+// Why tiles give the same result. The lifting scheme has no update step, so after the
+// splits of level l the low part of a region is a plain subsampling: the region of
+// level l holds the samples x(2^l i, 2^l j) of the planes as loaded into Compress. Each
+// detail sample of level l is a difference of the samples at (2^l(2i + a), 2^l(2j + b)),
+// a, b in {0, 1}, plus 128: all inside the aligned square of side 2^(l+1) at
+// (2^(l+1) i, 2^(l+1) j). With L levels every result of the decomposition therefore
+// depends only on the samples of one aligned tile of side T = 2^L, and the map from a
+// tile's samples to its results is the codec's own L-level decomposition of that tile
+// taken as a small picture: the level regions W >> l of the picture cut a partial tile
+// of width R at R >> l columns, the same rule. The threshold reads the three planes at
+// one position and its place in the layout, nothing else; the reconstruction is the
+// exact inverse of the decomposition, tile by tile as well. So decomposing, thresholding
+// and reconstructing each tile on its own, in place, gives the planes the whole-plane
+// steps give, and no tile reads or writes another's samples, so tiles may run on any
+// thread in any order.
+//
+// Inside a tile the results are kept at the positions of their samples (the detail of
+// a pair in the place of its odd member) rather than in the codec's layout of low and
+// high parts; only the low-band test needs the layout position, which InLowBand()
+// derives from the picture size.
+namespace WaveletTiles {
+
+// The largest level count done in tiles (tiles of 64 x 64).
+constexpr std::int32_t kMaxLevels = 6;
+
+// Compress(levels) of the codec on its three planes, for 1 <= levels <= kMaxLevels,
+// spread over `threads` threads by bands of tiles. Allocates nothing.
+void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
+              float threshold, int threads);
+
+// Whether the result kept at sample position (y, x) of a picture of the given size
+// lands in the low band after `levels` levels (1..30): the rows i and columns j of
+// the codec's layout with i * 2^levels < height and j * 2^levels < width.
+bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels);
+
+// For tests: the same as Compress but with every tile through the general tile code
+// that full tiles skip.
+void CompressGeneral(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
+                     float threshold, int threads);
+
+}  // namespace WaveletTiles
