@@ -32,7 +32,10 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 CMozaroDialog::CMozaroDialog(std::int32_t* pQuality, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    // A caption with a close box only: without CustomizeWindowHint window managers
+    // add their default minimise and maximise buttons.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       m_pQuality(pQuality) {
     setObjectName(QStringLiteral("IDD_QUALITY"));
     setWindowTitle(QStringLiteral("Dialog"));

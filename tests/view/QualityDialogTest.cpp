@@ -88,8 +88,11 @@ TEST_F(QualityDialogTest, FollowsItsTemplate) {
     const DialogUnits units(DialogUnits::DialogFont());
     EXPECT_EQ(m_dialog.size(), QSize(units.ToPixelsX(186), units.ToPixelsY(90)));
     EXPECT_EQ(m_dialog.minimumSize(), m_dialog.maximumSize());
-    EXPECT_FALSE(m_dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
-    EXPECT_TRUE(m_dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    // A close box and nothing else in the caption.
+    const Qt::WindowFlags flags = m_dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     const QList<QPushButton*> buttons = m_dialog.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1) << "OK only, no Cancel";
