@@ -3,6 +3,7 @@
 // reserve far more address space than any such limit) do not allow.
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app/Resource.h"
+#include "codec/CodecRun.h"
+#include "platform/bitmap/BmpReader.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/CMozaroDialog.h"
 #include "view/CMozaroView.h"
@@ -124,33 +127,54 @@ TEST_F(MemoryTest, CodecsThatCannotBeBuiltLeaveNoPictureAndTheProgramRunsOn) {
     EXPECT_EQ(g_pMemDC->Height(), kHeight);
 }
 
-TEST_F(MemoryTest, AWaveletRunWithoutWorkingMemoryChangesNothing) {
-    Open(Write(QStringLiteral("tall.bmp"), kWidth, kHeight));
+std::vector<std::int32_t> PlanesOf(const CWaveletCodec& codec) {
+    const std::size_t samples = static_cast<std::size_t>(codec.m_width) * static_cast<std::size_t>(codec.m_height);
+    std::vector<std::int32_t> planes;
+    for (const std::int32_t* plane : codec.m_planes) planes.insert(planes.end(), plane, plane + samples);
+    return planes;
+}
+
+// A run with almost no memory to spare either gets what it needs and gives the
+// usual result, or gets nothing and changes nothing; never anything in between.
+TEST_F(MemoryTest, ATransformShortOfMemoryGivesTheWholeResultOrNone) {
+    const QString path = Write(QStringLiteral("tall.bmp"), kWidth, kHeight);
+    Open(path);
     ASSERT_TRUE(g_pWaveletCodec);
-    const std::vector<std::uint8_t> pixels = Snapshot(g_pMemDC->Pixels());
-    const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
-    const std::vector<std::int32_t> plane(g_pWaveletCodec->m_planes[0], g_pWaveletCodec->m_planes[0] + samples);
+    BmpReader::Result copy = BmpReader::LoadFile(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(copy.bitmap);
+    CBlockCodec block(copy.bitmap->Pixels());
+    CWaveletCodec wavelet(copy.bitmap->Pixels());
 
-    // The dialog is answered, then the memory is cut to less than the run's 32 MiB
-    // of working memory.
-    std::unique_ptr<AddressSpaceLimit> limit;
-    m_ui.modal = [&limit](QDialog& dialog) {
-        auto& quality = static_cast<CMozaroDialog&>(dialog);
-        quality.QualityField()->setText(QStringLiteral("10"));
-        quality.OnClickedOk();
-        limit = std::make_unique<AddressSpaceLimit>(4 * kMiB);
-        return quality.result();
-    };
-    m_view->OnCommand(ID_TRANSFORM_WAVELET);
-    limit.reset();
+    for (int command : {ID_TRANSFORM_WAVELET, ID_TRANSFORM_COSINE}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::uint8_t> pixels = Snapshot(g_pMemDC->Pixels());
+        const std::vector<std::int32_t> planes = PlanesOf(*g_pWaveletCodec);
+        // The dialog is answered, then the memory is cut.
+        std::unique_ptr<AddressSpaceLimit> limit;
+        m_ui.modal = [&limit](QDialog& dialog) {
+            auto& quality = static_cast<CMozaroDialog&>(dialog);
+            quality.QualityField()->setText(QStringLiteral("10"));
+            quality.OnClickedOk();
+            limit = std::make_unique<AddressSpaceLimit>(4 * kMiB);
+            return quality.result();
+        };
+        m_view->OnCommand(command);
+        limit.reset();
 
-    EXPECT_EQ(Snapshot(g_pMemDC->Pixels()), pixels);
-    EXPECT_TRUE(std::equal(plane.begin(), plane.end(), g_pWaveletCodec->m_planes[0]));
-
-    // And with the memory back it runs.
-    m_ui.modal = TypeQuality(QStringLiteral("10"));
-    m_view->OnCommand(ID_TRANSFORM_WAVELET);
-    EXPECT_NE(Snapshot(g_pMemDC->Pixels()), pixels);
+        if (Snapshot(g_pMemDC->Pixels()) == pixels) {
+            EXPECT_EQ(PlanesOf(*g_pWaveletCodec), planes);
+            // Run the same step again with the memory back.
+            m_ui.modal = TypeQuality(QStringLiteral("10"));
+            m_view->OnCommand(command);
+        }
+        if (command == ID_TRANSFORM_WAVELET) {
+            CodecRun::RunWavelet(wavelet, 10);
+        } else {
+            CodecRun::RunCosine(block, 10);
+        }
+        EXPECT_EQ(Snapshot(g_pMemDC->Pixels()), Snapshot(copy.bitmap->Pixels()));
+        EXPECT_EQ(PlanesOf(*g_pWaveletCodec), PlanesOf(wavelet));
+    }
 }
 
 }  // namespace
