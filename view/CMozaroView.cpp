@@ -42,7 +42,7 @@ void ReleasePicture() {
     g_pMemDC.reset();
 }
 
-// The wait cursor for as long as a transform runs.
+// The wait cursor for as long as an open or a transform runs.
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -102,6 +102,8 @@ void CMozaroView::OnFileOpen() {
     const QStringList names = UiProvider::Current().GetOpenFileNames(this, FrameworkString(AFX_IDS_OPENFILE),
                                                                      QStringLiteral("BMP文件 (*.bmp)"));
     if (names.isEmpty()) return;
+    // A large picture takes a moment to load and to build its codecs over.
+    WaitCursor wait;
     // Only the first of several selected files is opened.
     BmpReader::Result loaded = BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString());
     if (!loaded.bitmap) return;  // a file that does not load leaves the current picture
