@@ -124,7 +124,7 @@ void BM_WaveletLoad(benchmark::State& state) {
     Report(state, total);
 }
 
-// Path index 0 runs the codec's plain steps, any other its fused tiles.
+// The plain path runs the codec's steps, the others its fused tiles.
 void BM_WaveletCompress(benchmark::State& state) {
     SimdPath path;
     int threads;
@@ -132,7 +132,7 @@ void BM_WaveletCompress(benchmark::State& state) {
     Chart& chart = TheChart();
     chart.Restore();
     CWaveletCodec codec(chart.Buffer());
-    codec.m_fused = path != SimdPath::Plain;
+    codec.m_simd = path;
     codec.m_threads = threads;
     const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
     std::vector<std::int32_t> original(codec.m_planes[0], codec.m_planes[0] + samples * 3);
@@ -171,11 +171,6 @@ void PathsAndThreads(benchmark::internal::Benchmark* b) {
     }
 }
 
-void FusedOrPlain(benchmark::internal::Benchmark* b) {
-    b->Args({0, 1});
-    b->Args({1, 1});
-    b->Args({1, 0});
-}
 
 void Threads(benchmark::internal::Benchmark* b) {
     b->Args({0, 1});
@@ -187,7 +182,7 @@ void Threads(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BlockCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockDecompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletLoad)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WaveletCompress)->Apply(FusedOrPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletWriteBack)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

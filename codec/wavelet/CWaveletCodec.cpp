@@ -25,7 +25,7 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
     : m_height(pixels.height),
       m_width(pixels.width),
       m_pixels(pixels),
-      m_fused(CodecExecution::SimdFromEnvironment() != CodecExecution::SimdPath::Plain),
+      m_simd(CodecExecution::SimdFromEnvironment()),
       m_threads(CodecExecution::ThreadsFromEnvironment()) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     void* memory = std::malloc(samples * 3 * sizeof(std::int32_t));
@@ -40,7 +40,7 @@ CWaveletCodec::~CWaveletCodec() = default;
 // Rows are shared among the threads (each row its own samples); the fresh planes'
 // pages are first touched here, so the threads also share that cost.
 void CWaveletCodec::LoadPlanes() {
-    const int threads = m_fused ? m_threads : 1;
+    const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
     CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
         const std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
@@ -162,9 +162,9 @@ void CWaveletCodec::Reconstruct(std::int32_t levels, std::int32_t* temp) {
 }
 
 void CWaveletCodec::Compress(std::int32_t levels) {
-    if (m_fused && levels >= 1 && levels <= WaveletTiles::kMaxLevels) {
+    if (m_simd != CodecExecution::SimdPath::Plain && levels >= 1 && levels <= WaveletTiles::kMaxLevels) {
         // Needs no working memory beyond a tile per thread, on its stack.
-        WaveletTiles::Compress(m_planes, m_width, m_height, levels, m_threshold, m_threads);
+        WaveletTiles::Compress(m_planes, m_width, m_height, levels, m_threshold, m_threads, m_simd);
         return;
     }
     // All working memory first: if it cannot be had, the planes are untouched.
@@ -206,7 +206,7 @@ std::uint8_t Clamp(std::int32_t v) { return static_cast<std::uint8_t>(v > 255 ? 
 }  // namespace
 
 void CWaveletCodec::WriteBack() {
-    const int threads = m_fused ? m_threads : 1;
+    const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
     CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
         std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         const std::size_t row = static_cast<std::size_t>(y) * m_width;

@@ -3,16 +3,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 
 // The wavelet codec: its own copy of the picture as three planes of 32-bit integers
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
 // and reconstructed in place. Only WriteBack() touches the pixels again.
 //
-// Compress runs either through the four steps below, as written, or (m_fused) tile by
-// tile with every level, the threshold and the reconstruction fused in one pass over
-// the planes (codec/wavelet/WaveletTiles.h); both give the same planes, for any
-// number of threads.
+// Compress runs either through the four steps below, as written (m_simd Plain), or
+// tile by tile with every level, the threshold and the reconstruction fused in one
+// pass over the planes (codec/wavelet/WaveletTiles.h), in vector lanes of m_simd's
+// width; all give the same planes, for any number of threads.
 class CWaveletCodec {
 public:
     // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
@@ -38,8 +39,8 @@ public:
     std::int32_t* m_planes[3];
 
     // How Compress, WriteBack and the loading run; both start from the environment
-    // (codec/CodecExecution.h): MOZARO_SIMD=plain selects the steps, single-threaded.
-    bool m_fused;
+    // (codec/CodecExecution.h). Plain runs the steps, single-threaded.
+    CodecExecution::SimdPath m_simd;
     int m_threads;
 
     // One-level steps over region (w, h) of one plane. `temp` must hold at least

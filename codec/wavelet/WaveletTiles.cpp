@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/CWorkerPool.h"
+#include "codec/wavelet/WaveletKernels.h"
 
 namespace WaveletTiles {
 
@@ -50,6 +51,7 @@ struct Job {
     std::int32_t levels;
     std::int64_t limit;
     bool general;
+    const WaveletKernels* kernels;  // for whole tiles of 4 levels, or nullptr
 };
 
 // ---- The general tile: any level count, any part of a tile. ----
@@ -241,35 +243,99 @@ bool Tile(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0
     }
 }
 
+// One tile at (y0, x0), rw x rh samples, through a local copy written back only if
+// a sample changed.
+void OneTile(const Job& job, std::int32_t y0, std::int32_t x0, int rw, int rh) {
+    const int side = 1 << job.levels;
+    alignas(64) std::int32_t memory[3][kMaxSide * kMaxSide];
+    std::int32_t* const tile[3] = {memory[0], memory[1], memory[2]};
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < rh; ++y) {
+            const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+            std::memcpy(tile[k] + y * side, src, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+        }
+    }
+    if (!Tile(tile, side, rw, rh, y0, x0, job)) return;  // unchanged: nothing to write
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < rh; ++y) {
+            std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+            std::memcpy(dst, tile[k] + y * side, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+        }
+    }
+}
+
+// One row of `tiles` whole tiles, 16 samples each: fixed-size copies the compiler
+// turns into a few vector moves.
+void CopyTileRows(std::int32_t* dst, const std::int32_t* src, int tiles) {
+    for (int t = 0; t < tiles; ++t) std::memcpy(dst + 16 * t, src + 16 * t, 16 * sizeof(std::int32_t));
+}
+
+// `tiles` whole 16 x 16 tiles side by side at (y0, x0), through the vector kernels.
+void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
+    constexpr int kStride = WaveletChunk::kMaxWidth;
+    alignas(64) std::int32_t memory[3][WaveletChunk::kRows * kStride];
+    alignas(64) std::int32_t protect[2][WaveletChunk::kMaxWidth];
+    const int width = tiles * 16;
+    WaveletChunk chunk{};
+    chunk.stride = kStride;
+    chunk.width = width;
+    for (int k = 0; k < 3; ++k) {
+        chunk.rows[k] = memory[k];
+        for (int y = 0; y < WaveletChunk::kRows; ++y) {
+            const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+            CopyTileRows(chunk.rows[k] + y * kStride, src, tiles);
+        }
+    }
+    // Only rows 0 and 8, columns 0 and 8 of a whole tile can be in the low band (see
+    // TileFull).
+    for (int r = 0; r < 2; ++r) {
+        for (int x = 0; x < width; ++x) {
+            const bool candidate = x % 8 == 0;
+            protect[r][x] = candidate && InLowBand(y0 + 8 * r, x0 + x, job.width, job.height, job.levels) ? -1 : 0;
+        }
+        chunk.protect[r] = protect[r];
+    }
+    chunk.limit = job.limit > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(job.limit);
+    const int result = job.kernels->compressChunk(chunk);
+    if (result == 0) return;
+    if (result < 0) {
+        // A result too large for the 32-bit sum: these tiles take the 64-bit way.
+        for (int t = 0; t < tiles; ++t) OneTile(job, y0, x0 + 16 * t, 16, 16);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < WaveletChunk::kRows; ++y) {
+            std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+            CopyTileRows(dst, chunk.rows[k] + y * kStride, tiles);
+        }
+    }
+}
+
 // One band of tiles: rows [band * side, band * side + side) of the three planes.
 void Band(const Job& job, std::int64_t band) {
     const int side = 1 << job.levels;
     const auto y0 = static_cast<std::int32_t>(band * side);
     const int rh = job.height - y0 < side ? job.height - y0 : side;
-    alignas(64) std::int32_t memory[3][kMaxSide * kMaxSide];
-    std::int32_t* const tile[3] = {memory[0], memory[1], memory[2]};
-    for (std::int32_t x0 = 0; x0 < job.width; x0 += side) {
+    std::int32_t x0 = 0;
+    if (job.kernels != nullptr && !job.general && job.levels == 4 && rh == 16) {
+        constexpr int kChunkTiles = WaveletChunk::kMaxWidth / 16;
+        const std::int32_t whole = job.width / 16;
+        for (std::int32_t t = 0; t < whole; t += kChunkTiles) {
+            const int tiles = whole - t < kChunkTiles ? static_cast<int>(whole - t) : kChunkTiles;
+            Chunk(job, y0, 16 * t, tiles);
+        }
+        x0 = 16 * whole;
+    }
+    for (; x0 < job.width; x0 += side) {
         const int rw = job.width - x0 < side ? job.width - x0 : side;
-        for (int k = 0; k < 3; ++k) {
-            for (int y = 0; y < rh; ++y) {
-                const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
-                std::memcpy(tile[k] + y * side, src, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
-            }
-        }
-        if (!Tile(tile, side, rw, rh, y0, x0, job)) continue;  // unchanged: nothing to write
-        for (int k = 0; k < 3; ++k) {
-            for (int y = 0; y < rh; ++y) {
-                std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
-                std::memcpy(dst, tile[k] + y * side, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
-            }
-        }
+        OneTile(job, y0, x0, rw, rh);
     }
 }
 
 void Run(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels, float threshold,
-         int threads, bool general) {
+         int threads, bool general, const WaveletKernels* kernels) {
     if (width <= 0 || height <= 0) return;
-    const Job job{planes, width, height, levels, ResetLimit(threshold), general};
+    const Job job{planes, width, height, levels, ResetLimit(threshold), general, kernels};
     const int side = 1 << levels;
     const std::int64_t bands = (height + side - 1) / side;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
@@ -287,13 +353,14 @@ bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t 
 }
 
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-              float threshold, int threads) {
-    Run(planes, width, height, levels, threshold, threads, false);
+              float threshold, int threads, CodecExecution::SimdPath path) {
+    const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
+    Run(planes, width, height, levels, threshold, threads, false, kernels);
 }
 
 void CompressGeneral(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
                      float threshold, int threads) {
-    Run(planes, width, height, levels, threshold, threads, true);
+    Run(planes, width, height, levels, threshold, threads, true, nullptr);
 }
 
 }  // namespace WaveletTiles

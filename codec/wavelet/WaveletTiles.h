@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "codec/CodecExecution.h"
+
 // The wavelet codec's Compress done tile by tile, without any whole-region temporary.
 //
 // Why tiles give the same result. The lifting scheme has no update step, so after the
@@ -30,9 +32,10 @@ namespace WaveletTiles {
 constexpr std::int32_t kMaxLevels = 6;
 
 // Compress(levels) of the codec on its three planes, for 1 <= levels <= kMaxLevels,
-// spread over `threads` threads by bands of tiles. Allocates nothing.
+// spread over `threads` threads by bands of tiles. Whole tiles of 4 levels go through
+// the vector kernels of `path` where the processor has them. Allocates nothing.
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-              float threshold, int threads);
+              float threshold, int threads, CodecExecution::SimdPath path);
 
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "codec/CodecExecution.h"
+
+// Vector kernels of the wavelet codec's tile path (WaveletTiles.h) for 4 levels: runs of
+// whole 16 x 16 tiles side by side, decomposed, thresholded and reconstructed in place
+// in a local copy. Integer arithmetic only; a vector lane wraps where a 32-bit integer
+// would overflow, and no sample here comes near that (the threshold's sum is checked).
+
+// A chunk: kRows rows of `width` samples per plane (width a multiple of 16, at most
+// kMaxWidth), row y of plane k at rows[k] + y * stride.
+struct WaveletChunk {
+    static constexpr int kRows = 16;
+    static constexpr int kMaxWidth = 64;
+    std::int32_t* rows[3];
+    int stride;
+    int width;
+    // protect[0] and protect[1]: -1 where the result in row 0 / row 8 lies in the low
+    // band and must not be reset, 0 elsewhere (only tile columns 0 and 8 can be -1).
+    const std::int32_t* protect[2];
+    // The reset limit: positions with |sum - 384| < limit are reset, 0 <= limit.
+    std::int32_t limit;
+};
+
+struct WaveletKernels {
+    // Decompose, threshold, reconstruct. Returns 1 when a sample changed; 0 when none
+    // did (the chunk is then left decomposed: its samples are the ones already in the
+    // planes, so it is not written back); -1, with the chunk as it was, when some
+    // result is beyond +-2^29 so that the three planes' sum might not fit 32 bits.
+    int (*compressChunk)(const WaveletChunk& chunk);
+};
+
+// The kernels of a vector path (AVX-512 uses the AVX2 ones); nullptr for Plain and
+// for paths this build lacks.
+const WaveletKernels* WaveletKernelsFor(CodecExecution::SimdPath path);
