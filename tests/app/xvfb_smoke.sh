@@ -13,6 +13,8 @@ program=$2
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
+# A real X window, even when the caller runs the other tests on the offscreen platform.
+export QT_QPA_PLATFORM=xcb
 
 "$program" &
 pid=$!
