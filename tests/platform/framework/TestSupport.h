@@ -27,8 +27,9 @@ inline QString TestConfigHome() {
 // ever touches the real user's settings.
 inline QApplication& TestApplication() {
     static QApplication* const application = [] {
+        // Each test process gets its own folder. (Qt's test mode would point every
+        // process at one shared folder, so parallel tests would see each other's lists.)
         qputenv("XDG_CONFIG_HOME", TestConfigHome().toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
         static int argc = 1;
         static char name[] = "mozaro_tests";
         static char* argv[] = {name, nullptr};
