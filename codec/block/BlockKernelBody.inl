@@ -6,25 +6,50 @@
 // otherwise be picked by the linker for every caller.
 //
 // V provides:
-//   D                    the vector of kLanes doubles
-//   kForwardGroup        accumulator vectors per plane in a forward group
-//   kInverseGroup        accumulator vectors in an inverse group
-//   Zero(), Set(double), Load(const double*), Mul(D, D), Add(D, D)
-//   RoundToFloat(D)      each lane rounded to float and back to double
-//   StoreFloat(float*, D) each lane (already a float value) stored as a float
+//   D                     the vector of kLanes doubles
+//   kForwardGroup         accumulator vectors per plane in a forward group
+//   kInverseGroup         accumulator vectors in an inverse group
+//   Zero(), Set(double), Load(const double*), Store(double*, D), Mul, Add, Sub, Min, Max
+//   LoadFloat(const float*)      kLanes floats, each converted to double (exact)
+//   IntsToDouble(const int*)     kLanes ints, each converted to double (exact)
+//   RoundToFloat(D)              each lane rounded to float and back to double
+//   StoreFloat(float*, D)        each lane (already a float value) stored as a float
+//   StoreTruncatedFloat(float*, D)  each lane truncated to a 32-bit integer, stored
+//                                as a float (the lanes are whole numbers below 2^24)
+//   StoreTruncatedInts(int*, D)  each lane truncated to a 32-bit integer
+//   PositiveOr(D x, D a, D b)    per lane: x > 0 ? a : b
+//
+// Every lane computes what the plain code in CBlockCodec.cpp and ColourConversion.h
+// computes for one value, with the same operations in the same order.
+
+// Quantises the sums of coefficients k .. k + kLanes - 1 (each a float value held in
+// a double lane): the sum times the factor, rounded to float; then, unless the scale
+// is 0, plus 0.5 if positive and minus 0.5 otherwise (x - 0.5 is x + -0.5 exactly),
+// truncated to a whole number.
+inline void Quantise(const BlockPassConstants& constants, int table, int k, typename V::D sum, float* out) {
+    const typename V::D scaled = V::RoundToFloat(V::Mul(sum, V::Load(constants.factor[table] + k)));
+    if (constants.unquantised) {
+        V::StoreFloat(out, scaled);
+        return;
+    }
+    const typename V::D half = V::PositiveOr(scaled, V::Set(0.5), V::Set(-0.5));
+    V::StoreTruncatedFloat(out, V::Add(scaled, half));
+}
 
 // Forward: coefficient k of plane p accumulates sample[p][rc] * forward[rc][k] for
 // rc = 0..63 in order, the accumulator rounded to float after every addition. The
 // lanes of one vector are neighbouring coefficients k; the three planes share the
 // table loads.
-inline void ForwardSumsBody(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]) {
+// The samples come as doubles (each a float value): a broadcast is then one load.
+inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                        const double* const samples[3], float* const coefficients[3]) {
     constexpr int kLanes = V::kLanes;
     constexpr int kGroup = V::kForwardGroup;
     constexpr int kStep = kLanes * kGroup;
     static_assert(64 % kStep == 0, "a group must divide the block");
-    const float* s0 = samples[0];
-    const float* s1 = samples[1];
-    const float* s2 = samples[2];
+    const double* s0 = samples[0];
+    const double* s1 = samples[1];
+    const double* s2 = samples[2];
     for (int k0 = 0; k0 < 64; k0 += kStep) {
         typename V::D a0[kGroup];
         typename V::D a1[kGroup];
@@ -35,9 +60,9 @@ inline void ForwardSumsBody(const BlockKernelTables& tables, const float* const 
             a2[g] = V::Zero();
         }
         for (int rc = 0; rc < 64; ++rc) {
-            const typename V::D b0 = V::Set(static_cast<double>(s0[rc]));
-            const typename V::D b1 = V::Set(static_cast<double>(s1[rc]));
-            const typename V::D b2 = V::Set(static_cast<double>(s2[rc]));
+            const typename V::D b0 = V::Set(s0[rc]);
+            const typename V::D b1 = V::Set(s1[rc]);
+            const typename V::D b2 = V::Set(s2[rc]);
             const double* row = tables.forward[rc] + k0;
             for (int g = 0; g < kGroup; ++g) {
                 const typename V::D t = V::Load(row + g * kLanes);
@@ -47,11 +72,22 @@ inline void ForwardSumsBody(const BlockKernelTables& tables, const float* const 
             }
         }
         for (int g = 0; g < kGroup; ++g) {
-            V::StoreFloat(sums[0] + k0 + g * kLanes, a0[g]);
-            V::StoreFloat(sums[1] + k0 + g * kLanes, a1[g]);
-            V::StoreFloat(sums[2] + k0 + g * kLanes, a2[g]);
+            const int k = k0 + g * kLanes;
+            Quantise(constants, 0, k, a0[g], coefficients[0] + k);
+            Quantise(constants, 1, k, a1[g], coefficients[1] + k);
+            Quantise(constants, 1, k, a2[g], coefficients[2] + k);
         }
     }
+}
+
+inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                               const float* const samples[3], float* const coefficients[3]) {
+    alignas(64) double wide[3][64];
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < 64; ++i) wide[p][i] = static_cast<double>(samples[p][i]);
+    }
+    const double* planes[3] = {wide[0], wide[1], wide[2]};
+    ForwardSums(tables, constants, planes, coefficients);
 }
 
 // Inverse: output sample rc accumulates coefficient[k] * inverse[k][rc], times C(u)
@@ -80,14 +116,22 @@ inline void ForwardSumsBody(const BlockKernelTables& tables, const float* const 
 // And were it ever -0, only the sign of a zero would differ: a later nonzero term p
 // gives (+-0) + p = p either way, and an output of +-0 gives y + 128 = 128 in the colour
 // conversion, so no pixel byte could change.
-inline void InverseSumsBody(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]) {
+inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                               float* const coefficients[3], float* const output[3]) {
     constexpr int kLanes = V::kLanes;
     constexpr int kGroup = V::kInverseGroup;
     constexpr int kStep = kLanes * kGroup;
     static_assert(64 % kStep == 0, "a group must divide the block");
     const double c0 = static_cast<double>(0.707f);
     for (int p = 0; p < 3; ++p) {
-        const float* coefficient = coefficients[p];
+        float* coefficient = coefficients[p];
+        if (!constants.unquantised) {
+            // Q * scale * coefficient in double, rounded to float, stored back.
+            const double* stepTimesScale = constants.stepTimesScale[p == 0 ? 0 : 1];
+            for (int k = 0; k < 64; k += kLanes) {
+                V::StoreFloat(coefficient + k, V::RoundToFloat(V::Mul(V::Load(stepTimesScale + k), V::LoadFloat(coefficient + k))));
+            }
+        }
         // The nonzero terms, in the order of the sum.
         int index[64];
         double value[64];
@@ -124,4 +168,79 @@ inline void InverseSumsBody(const BlockKernelTables& tables, const float* const 
             for (int g = 0; g < kGroup; ++g) V::StoreFloat(output[p] + rc0 + g * kLanes, acc[g]);
         }
     }
+}
+
+// ---- Whole blocks with the colour conversions (ColourConversion.h), lane by lane. ----
+
+// One block row of 8 pixels into the three planes' level-shifted samples.
+inline void ForwardConvertRow(const unsigned char* pixel, double* y, double* cr, double* cb) {
+    int blue[8];
+    int green[8];
+    int red[8];
+    for (int c = 0; c < 8; ++c) {
+        blue[c] = pixel[3 * c];
+        green[c] = pixel[3 * c + 1];
+        red[c] = pixel[3 * c + 2];
+    }
+    for (int c = 0; c < 8; c += V::kLanes) {
+        const typename V::D b = V::IntsToDouble(blue + c);
+        const typename V::D g = V::IntsToDouble(green + c);
+        const typename V::D r = V::IntsToDouble(red + c);
+        // 0.3 * r - 0.6 * g + 0.1 * b, left to right.
+        const typename V::D yd = V::Add(V::Sub(V::Mul(V::Set(0.3), r), V::Mul(V::Set(0.6), g)), V::Mul(V::Set(0.1), b));
+        const typename V::D crd = V::Add(V::Mul(V::Sub(r, yd), V::Set(0.625)), V::Set(0.5));
+        const typename V::D cbd = V::Mul(V::Add(V::Sub(b, yd), V::Set(1.0)), V::Set(0.5));
+        const typename V::D shift = V::Set(128.0);
+        V::Store(y + c, V::RoundToFloat(V::Sub(V::RoundToFloat(yd), shift)));
+        V::Store(cr + c, V::RoundToFloat(V::Sub(V::RoundToFloat(crd), shift)));
+        V::Store(cb + c, V::RoundToFloat(V::Sub(V::RoundToFloat(cbd), shift)));
+    }
+}
+
+// A channel value to 0..255: above 255 gives 255, below 0 gives 0, otherwise
+// truncated toward zero (max and min give exactly that before the truncation).
+inline void StoreChannel(int* out, typename V::D v) { V::StoreTruncatedInts(out, V::Min(V::Max(v, V::Zero()), V::Set(255.0))); }
+
+// Three planes' reconstructed samples of one block row into 8 pixels.
+inline void InverseConvertRow(const float* y, const float* cr, const float* cb, unsigned char* pixel) {
+    int blue[8];
+    int green[8];
+    int red[8];
+    for (int c = 0; c < 8; c += V::kLanes) {
+        const typename V::D shift = V::Set(128.0);
+        const typename V::D half = V::Set(0.5);
+        const typename V::D yp = V::RoundToFloat(V::Add(V::LoadFloat(y + c), shift));
+        const typename V::D crp = V::RoundToFloat(V::Add(V::LoadFloat(cr + c), shift));
+        const typename V::D cbp = V::RoundToFloat(V::Add(V::LoadFloat(cb + c), shift));
+        const typename V::D b = V::Add(V::Mul(V::Sub(cbp, half), V::Set(2.0)), yp);
+        const typename V::D r = V::Add(V::Mul(V::Sub(crp, half), V::Set(1.6)), yp);
+        // (r * 0.3f + b * 0.1f - yp) * 1.66667f, left to right, rounded to float.
+        const typename V::D g = V::RoundToFloat(
+            V::Mul(V::Sub(V::Add(V::Mul(r, V::Set(static_cast<double>(0.3f))), V::Mul(b, V::Set(static_cast<double>(0.1f)))), yp),
+                   V::Set(static_cast<double>(1.66667f))));
+        StoreChannel(blue + c, b);
+        StoreChannel(green + c, g);
+        StoreChannel(red + c, r);
+    }
+    for (int c = 0; c < 8; ++c) {
+        pixel[3 * c] = static_cast<unsigned char>(blue[c]);
+        pixel[3 * c + 1] = static_cast<unsigned char>(green[c]);
+        pixel[3 * c + 2] = static_cast<unsigned char>(red[c]);
+    }
+}
+
+inline void ForwardPixelsBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                              const unsigned char* pixels, std::size_t stride, float* const coefficients[3]) {
+    alignas(64) double samples[3][64];
+    for (int r = 0; r < 8; ++r) ForwardConvertRow(pixels + r * stride, samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r);
+    const double* planes[3] = {samples[0], samples[1], samples[2]};
+    ForwardSums(tables, constants, planes, coefficients);
+}
+
+inline void InversePixelsBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                              float* const coefficients[3], unsigned char* pixels, std::size_t stride) {
+    alignas(64) float samples[3][64];
+    float* planes[3] = {samples[0], samples[1], samples[2]};
+    InverseSamplesBody(tables, constants, coefficients, planes);
+    for (int r = 0; r < 8; ++r) InverseConvertRow(samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r, pixels + r * stride);
 }

@@ -3,12 +3,18 @@
 #include "codec/block/BlockTables.h"
 
 #if defined(MOZARO_HAVE_SIMD_KERNELS)
-void BlockForwardSumsSse2(const BlockKernelTables&, const float* const[3], float* const[3]);
-void BlockInverseSumsSse2(const BlockKernelTables&, const float* const[3], float* const[3]);
-void BlockForwardSumsAvx2(const BlockKernelTables&, const float* const[3], float* const[3]);
-void BlockInverseSumsAvx2(const BlockKernelTables&, const float* const[3], float* const[3]);
-void BlockForwardSumsAvx512(const BlockKernelTables&, const float* const[3], float* const[3]);
-void BlockInverseSumsAvx512(const BlockKernelTables&, const float* const[3], float* const[3]);
+void BlockForwardSamplesSse2(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
+void BlockForwardPixelsSse2(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
+void BlockInverseSamplesSse2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
+void BlockInversePixelsSse2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
+void BlockForwardSamplesAvx2(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
+void BlockForwardPixelsAvx2(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
+void BlockInverseSamplesAvx2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
+void BlockInversePixelsAvx2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
+void BlockForwardSamplesAvx512(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
+void BlockForwardPixelsAvx512(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
+void BlockInverseSamplesAvx512(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
+void BlockInversePixelsAvx512(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
 #endif
 
 namespace {
@@ -45,9 +51,9 @@ const BlockKernelTables& KernelTables() {
 
 const BlockKernels* KernelsFor(CodecExecution::SimdPath path) {
 #if defined(MOZARO_HAVE_SIMD_KERNELS)
-    static const BlockKernels sse2{BlockForwardSumsSse2, BlockInverseSumsSse2};
-    static const BlockKernels avx2{BlockForwardSumsAvx2, BlockInverseSumsAvx2};
-    static const BlockKernels avx512{BlockForwardSumsAvx512, BlockInverseSumsAvx512};
+    static const BlockKernels sse2{BlockForwardSamplesSse2, BlockForwardPixelsSse2, BlockInverseSamplesSse2, BlockInversePixelsSse2};
+    static const BlockKernels avx2{BlockForwardSamplesAvx2, BlockForwardPixelsAvx2, BlockInverseSamplesAvx2, BlockInversePixelsAvx2};
+    static const BlockKernels avx512{BlockForwardSamplesAvx512, BlockForwardPixelsAvx512, BlockInverseSamplesAvx512, BlockInversePixelsAvx512};
     switch (path) {
         case CodecExecution::SimdPath::Sse2:
             return &sse2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "codec/CodecExecution.h"
 
 // The vector kernels of the block codec's two direct sums. They compute exactly what
@@ -35,14 +37,35 @@ struct BlockKernelTables {
 // The tables for g_cosTable's values; built once, on first use, and never changed.
 const BlockKernelTables& KernelTables();
 
-// Three planes' blocks at a time: samples[p] / sums[p] / coefficients[p] / output[p]
-// are 64 floats each, element 8r + c or 8u + v.
+// Per-pass constants, computed by CBlockCodec.cpp exactly as its plain loops compute
+// them for every coefficient: [0] luminance (Y), [1] chrominance (Cr, Cb).
+struct BlockPassConstants {
+    // C(u) C(v) / 4 / (Q * scale) in double; at scale 0 only C(u) C(v) / 4.
+    alignas(64) double factor[2][64];
+    // Q * scale in double.
+    alignas(64) double stepTimesScale[2][64];
+    // Scale 0: coefficients are only normalised, never rounded nor dequantised.
+    bool unquantised;
+};
+
+// One block of all three planes at a time. Coefficient blocks are 64 floats, element
+// 8u + v; sample blocks 64 floats, element 8r + c. Pixels are addressed by the block's
+// first memory row and the row stride; the *Pixels kernels take whole blocks only
+// (8 rows and 8 columns inside the picture), and partial blocks go through the
+// *Samples kernels with the codec's own gathering and writing.
 struct BlockKernels {
-    // sums[p][k] = the forward sum of coefficient k of sample block p, before quantising.
-    void (*forwardSums)(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]);
-    // output[p][rc] = the inverse sum of output sample rc over coefficient block p. Terms
-    // whose coefficient is 0 are left out (see BlockKernelBody.inl for why that is exact).
-    void (*inverseSums)(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]);
+    // Forward sums and quantisation of three sample blocks into three coefficient blocks.
+    void (*forwardSamples)(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                           const float* const samples[3], float* const coefficients[3]);
+    // The same from a whole block's pixels, with the forward colour conversion.
+    void (*forwardPixels)(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                          const unsigned char* pixels, std::size_t stride, float* const coefficients[3]);
+    // Dequantisation in place and inverse sums into three sample blocks.
+    void (*inverseSamples)(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                           float* const coefficients[3], float* const output[3]);
+    // The same, then the inverse colour conversion into a whole block's pixels.
+    void (*inversePixels)(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                          float* const coefficients[3], unsigned char* pixels, std::size_t stride);
 };
 
 // The kernels of a vector path; nullptr for SimdPath::Plain and for paths this build

@@ -137,25 +137,25 @@ const BlockKernels* ActiveKernels(CodecExecution::SimdPath path) {
     return CodecExecution::Supported(path) ? KernelsFor(path) : nullptr;
 }
 
-// Per-pass constants of the vector path, computed exactly as the plain path computes
-// them for every coefficient: [0] luminance, [1] chrominance.
-struct PassConstants {
-    double factor[2][64];          // QuantiseFactor, or Norm at scale 0
-    double stepTimesScale[2][64];  // Q * scale
-};
-
-PassConstants MakeConstants(float scale) {
-    PassConstants pc;
+// The vector path's per-pass constants, each computed as the plain path computes it.
+BlockPassConstants MakeConstants(float scale) {
+    BlockPassConstants pc;
+    pc.unquantised = scale == 0.0f;
     const std::int32_t* quant[2] = {g_lumQuant, g_chromQuant};
     for (int t = 0; t < 2; ++t) {
         for (int k = 0; k < 64; ++k) {
             const int u = k / 8;
             const int v = k % 8;
-            pc.factor[t][k] = scale == 0.0f ? Norm(u, v) : QuantiseFactor(u, v, quant[t][k], scale);
+            pc.factor[t][k] = pc.unquantised ? Norm(u, v) : QuantiseFactor(u, v, quant[t][k], scale);
             pc.stepTimesScale[t][k] = static_cast<double>(quant[t][k]) * static_cast<double>(scale);
         }
     }
     return pc;
+}
+
+// Whether block (i, j) lies wholly inside the picture.
+bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
+    return 8 * i + 8 <= codec.m_height && 8 * j + 8 <= codec.m_width;
 }
 
 }  // namespace
@@ -204,26 +204,19 @@ void CBlockCodec::Compress() {
         return;
     }
     const BlockKernelTables& tables = KernelTables();
-    const PassConstants pc = MakeConstants(m_scale);
-    const bool unquantised = m_scale == 0.0f;
+    const BlockPassConstants pc = MakeConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
-            SampleBlocks s{};
-            GatherBlock(*this, i, j, s);
-            alignas(64) float sums[3][64];
-            const float* samples[3] = {s.y, s.cr, s.cb};
-            float* sumRows[3] = {sums[0], sums[1], sums[2]};
-            kernels->forwardSums(tables, samples, sumRows);
             const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
             float* out[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
-            for (int p = 0; p < 3; ++p) {
-                const double* factor = pc.factor[p == 0 ? 0 : 1];
-                if (unquantised) {
-                    for (int k = 0; k < 64; ++k) out[p][k] = static_cast<float>(static_cast<double>(sums[p][k]) * factor[k]);
-                } else {
-                    for (int k = 0; k < 64; ++k) out[p][k] = RoundQuantised(sums[p][k], factor[k]);
-                }
+            if (WholeBlock(*this, i, j)) {
+                kernels->forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
+            } else {
+                SampleBlocks s{};
+                GatherBlock(*this, i, j, s);
+                const float* samples[3] = {s.y, s.cr, s.cb};
+                kernels->forwardSamples(tables, pc, samples, out);
             }
         }
     });
@@ -246,24 +239,20 @@ void CBlockCodec::Decompress() {
         return;
     }
     const BlockKernelTables& tables = KernelTables();
-    const PassConstants pc = MakeConstants(m_scale);
-    const bool unquantised = m_scale == 0.0f;
+    const BlockPassConstants pc = MakeConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
             const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
             float* coefficients[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
-            if (!unquantised) {
-                for (int p = 0; p < 3; ++p) {
-                    const double* stepTimesScale = pc.stepTimesScale[p == 0 ? 0 : 1];
-                    for (int k = 0; k < 64; ++k) coefficients[p][k] = Dequantise(coefficients[p][k], stepTimesScale[k]);
-                }
+            if (WholeBlock(*this, i, j)) {
+                kernels->inversePixels(tables, pc, coefficients, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride);
+            } else {
+                SampleBlocks out;
+                float* samples[3] = {out.y, out.cr, out.cb};
+                kernels->inverseSamples(tables, pc, coefficients, samples);
+                WriteBlock(*this, i, j, out);
             }
-            SampleBlocks out;
-            const float* in[3] = {coefficients[0], coefficients[1], coefficients[2]};
-            float* outRows[3] = {out.y, out.cr, out.cb};
-            kernels->inverseSums(tables, in, outRows);
-            WriteBlock(*this, i, j, out);
         }
     });
 }

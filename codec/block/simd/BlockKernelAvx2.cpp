@@ -2,6 +2,8 @@
 // -mno-fma; nothing here may run before the caller has checked the processor.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "codec/block/BlockKernels.h"
 
 namespace {
@@ -14,20 +16,39 @@ struct V {
     static D Zero() { return _mm256_setzero_pd(); }
     static D Set(double x) { return _mm256_set1_pd(x); }
     static D Load(const double* p) { return _mm256_load_pd(p); }
+    static void Store(double* p, D a) { _mm256_store_pd(p, a); }
     static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
     static D Add(D a, D b) { return _mm256_add_pd(a, b); }
+    static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
+    static D Min(D a, D b) { return _mm256_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm256_max_pd(a, b); }
+    static D LoadFloat(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static D IntsToDouble(const int* p) { return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
     static D RoundToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static void StoreFloat(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
+    static void StoreTruncatedFloat(float* p, D a) { _mm_storeu_ps(p, _mm_cvtepi32_ps(_mm256_cvttpd_epi32(a))); }
+    static void StoreTruncatedInts(int* p, D a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(a)); }
+    static D PositiveOr(D x, D a, D b) { return _mm256_blendv_pd(b, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ)); }
 };
 
 #include "codec/block/BlockKernelBody.inl"
 
 }  // namespace
 
-void BlockForwardSumsAvx2(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]) {
-    ForwardSumsBody(tables, samples, sums);
+void BlockForwardSamplesAvx2(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
+    ForwardSamplesBody(t, k, s, c);
 }
 
-void BlockInverseSumsAvx2(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]) {
-    InverseSumsBody(tables, coefficients, output);
+void BlockForwardPixelsAvx2(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
+                         float* const c[3]) {
+    ForwardPixelsBody(t, k, p, stride, c);
+}
+
+void BlockInverseSamplesAvx2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
+    InverseSamplesBody(t, k, c, o);
+}
+
+void BlockInversePixelsAvx2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
+                         std::size_t stride) {
+    InversePixelsBody(t, k, c, p, stride);
 }

@@ -2,10 +2,14 @@
 // and -mno-fma; nothing here may run before the caller has checked the processor.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "codec/block/BlockKernels.h"
 
 namespace {
 
+// The zero-masked forms with every lane selected are the same operations as the
+// unmasked ones; GCC 12's unmasked ones trip its own uninitialised-value warning.
 struct V {
     using D = __m512d;
     static constexpr int kLanes = 8;
@@ -14,23 +18,44 @@ struct V {
     static D Zero() { return _mm512_setzero_pd(); }
     static D Set(double x) { return _mm512_set1_pd(x); }
     static D Load(const double* p) { return _mm512_load_pd(p); }
+    static void Store(double* p, D a) { _mm512_store_pd(p, a); }
     static D Mul(D a, D b) { return _mm512_mul_pd(a, b); }
     static D Add(D a, D b) { return _mm512_add_pd(a, b); }
-    // The zero-masked forms with every lane selected are the same conversions; GCC 12's
-    // unmasked ones trip its own uninitialised-value warning.
+    static D Sub(D a, D b) { return _mm512_sub_pd(a, b); }
+    static D Min(D a, D b) { return _mm512_maskz_min_pd(0xFF, a, b); }
+    static D Max(D a, D b) { return _mm512_maskz_max_pd(0xFF, a, b); }
     static __m256 ToFloat(D a) { return _mm512_maskz_cvtpd_ps(0xFF, a); }
-    static D RoundToFloat(D a) { return _mm512_maskz_cvtps_pd(0xFF, ToFloat(a)); }
+    static D FromFloat(__m256 a) { return _mm512_maskz_cvtps_pd(0xFF, a); }
+    static D LoadFloat(const float* p) { return FromFloat(_mm256_loadu_ps(p)); }
+    static D IntsToDouble(const int* p) {
+        return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    static __m256i Truncate(D a) { return _mm512_maskz_cvttpd_epi32(0xFF, a); }
+    static D RoundToFloat(D a) { return FromFloat(ToFloat(a)); }
     static void StoreFloat(float* p, D a) { _mm256_storeu_ps(p, ToFloat(a)); }
+    static void StoreTruncatedFloat(float* p, D a) { _mm256_storeu_ps(p, _mm256_cvtepi32_ps(Truncate(a))); }
+    static void StoreTruncatedInts(int* p, D a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Truncate(a)); }
+    static D PositiveOr(D x, D a, D b) { return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_GT_OQ), b, a); }
 };
 
 #include "codec/block/BlockKernelBody.inl"
 
 }  // namespace
 
-void BlockForwardSumsAvx512(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]) {
-    ForwardSumsBody(tables, samples, sums);
+void BlockForwardSamplesAvx512(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
+    ForwardSamplesBody(t, k, s, c);
 }
 
-void BlockInverseSumsAvx512(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]) {
-    InverseSumsBody(tables, coefficients, output);
+void BlockForwardPixelsAvx512(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
+                         float* const c[3]) {
+    ForwardPixelsBody(t, k, p, stride, c);
+}
+
+void BlockInverseSamplesAvx512(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
+    InverseSamplesBody(t, k, c, o);
+}
+
+void BlockInversePixelsAvx512(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
+                         std::size_t stride) {
+    InversePixelsBody(t, k, c, p, stride);
 }

@@ -2,6 +2,8 @@
 // instruction-set flag (SSE2 belongs to every x86-64 processor).
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "codec/block/BlockKernels.h"
 
 namespace {
@@ -14,20 +16,46 @@ struct V {
     static D Zero() { return _mm_setzero_pd(); }
     static D Set(double x) { return _mm_set1_pd(x); }
     static D Load(const double* p) { return _mm_load_pd(p); }
+    static void Store(double* p, D a) { _mm_store_pd(p, a); }
     static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
     static D Add(D a, D b) { return _mm_add_pd(a, b); }
+    static D Sub(D a, D b) { return _mm_sub_pd(a, b); }
+    static D Min(D a, D b) { return _mm_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm_max_pd(a, b); }
+    static D LoadFloat(const float* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
+    static D IntsToDouble(const int* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
     static D RoundToFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
     static void StoreFloat(float* p, D a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a)); }
+    static void StoreTruncatedFloat(float* p, D a) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtepi32_ps(_mm_cvttpd_epi32(a)));
+    }
+    static void StoreTruncatedInts(int* p, D a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvttpd_epi32(a)); }
+    static D PositiveOr(D x, D a, D b) {
+        const D positive = _mm_cmpgt_pd(x, _mm_setzero_pd());
+        return _mm_or_pd(_mm_and_pd(positive, a), _mm_andnot_pd(positive, b));
+    }
 };
 
 #include "codec/block/BlockKernelBody.inl"
 
 }  // namespace
 
-void BlockForwardSumsSse2(const BlockKernelTables& tables, const float* const samples[3], float* const sums[3]) {
-    ForwardSumsBody(tables, samples, sums);
+void BlockForwardSamplesSse2(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
+    ForwardSamplesBody(t, k, s, c);
 }
 
-void BlockInverseSumsSse2(const BlockKernelTables& tables, const float* const coefficients[3], float* const output[3]) {
-    InverseSumsBody(tables, coefficients, output);
+void BlockForwardPixelsSse2(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
+                         float* const c[3]) {
+    ForwardPixelsBody(t, k, p, stride, c);
+}
+
+void BlockInverseSamplesSse2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
+    InverseSamplesBody(t, k, c, o);
+}
+
+void BlockInversePixelsSse2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
+                         std::size_t stride) {
+    InversePixelsBody(t, k, c, p, stride);
 }
