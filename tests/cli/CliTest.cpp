@@ -191,6 +191,22 @@ TEST_F(CliTest, PictureTooLargeForMemoryIsRefused) {
 #endif
 }
 
+// A full disk: the output does not fit on a 64 KiB file system. Mounting one needs
+// root; elsewhere the case is skipped.
+TEST_F(CliTest, FullDiskLeavesNoPartialOutput) {
+    const fs::path small = dir / "small-disk";
+    fs::create_directory(small);
+    const std::string mount = "mount -t tmpfs -o size=64k mozaro-test " + Quote(small.string()) + " 2>/dev/null";
+    if (geteuid() != 0 || std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here";
+    const fs::path in = MakePicture("in.bmp", 200, 200);  // 120 KB of pixels
+    const Outcome r = Run({in.string(), (small / "out.bmp").string(), "dct:50"});
+    const bool empty = fs::is_empty(small);
+    std::system(("umount " + Quote(small.string())).c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out.bmp"), std::string::npos) << r.err;
+    EXPECT_TRUE(empty);
+}
+
 TEST_F(CliTest, HelpExplainsTheStepsWithAnExample) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
