@@ -1,0 +1,270 @@
+// Every way the codecs can run (plain loops, each vector width the processor has, one
+// thread or several) must give the same bits as the plain single-threaded path: the
+// same coefficients, the same planes and the same pixel bytes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "codec/CodecExecution.h"
+#include "codec/CodecRun.h"
+#include "codec/block/BlockKernels.h"
+#include "codec/block/BlockTables.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "tests/codec/TestPicture.h"
+
+namespace {
+
+using CodecExecution::SimdPath;
+
+constexpr int kManyThreads = 5;  // odd, so rows and bands split unevenly
+
+template <SimdPath P, int Threads>
+struct Path {
+    static constexpr SimdPath kSimd = P;
+    static constexpr int kThreads = Threads;
+};
+
+using Paths = ::testing::Types<Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
+                               Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>,
+                               Path<SimdPath::Avx2, kManyThreads>, Path<SimdPath::Avx512, 1>,
+                               Path<SimdPath::Avx512, kManyThreads>>;
+
+struct PathNames {
+    template <class T>
+    static std::string GetName(int) {
+        return std::string(CodecExecution::Name(T::kSimd)) + "_" + std::to_string(T::kThreads) + "threads";
+    }
+};
+
+// Sizes: a single pixel, partial blocks and tiles on either edge, whole blocks and
+// tiles, a few hundred pixels wide.
+const std::pair<int, int> kSizes[] = {{1, 1}, {7, 5}, {8, 8}, {9, 9}, {17, 3}, {3, 17}, {16, 16},
+                                      {33, 47}, {64, 32}, {100, 16}, {301, 43}};
+const int kQualities[] = {1, 50, 99, 100};
+
+// A picture of the given size and kind: 0 the test pattern, 1 noise, 2 flat grey,
+// 3 grey with slight noise (plain samples there pass the threshold test too, so only
+// the low band keeps them).
+TestPicture MakePicture(int w, int h, int kind) {
+    TestPicture picture(w, h);
+    if (kind == 0) {
+        picture.FillPattern(static_cast<std::uint32_t>(w * 1000 + h));
+    } else if (kind == 1) {
+        std::mt19937 random(static_cast<std::uint32_t>(w + 7 * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(random());
+    } else if (kind == 2) {
+        picture.Fill(128, 128, 128);
+    } else {
+        std::mt19937 random(static_cast<std::uint32_t>(3 * w + h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(126 + random() % 5);
+    }
+    return picture;
+}
+
+std::vector<std::uint32_t> CoefficientBits(const CBlockCodec& codec) {
+    const std::size_t n = codec.BlockCount() * 64;
+    std::vector<std::uint32_t> bits(n * 3);
+    std::memcpy(bits.data(), codec.m_yBlocks[0].m_data, n * sizeof(float));
+    std::memcpy(bits.data() + n, codec.m_crBlocks[0].m_data, n * sizeof(float));
+    std::memcpy(bits.data() + 2 * n, codec.m_cbBlocks[0].m_data, n * sizeof(float));
+    return bits;
+}
+
+// What one block-codec path leaves: coefficients after each Compress and Decompress,
+// and the pixel memory (guards and row padding included) after each run. Two runs,
+// so that the second starts from a picture with the first's losses.
+struct BlockResult {
+    std::vector<std::vector<std::uint32_t>> coefficients;
+    std::vector<std::vector<std::uint8_t>> pixels;
+    bool operator==(const BlockResult&) const = default;
+};
+
+BlockResult RunBlock(int w, int h, int kind, int quality, SimdPath simd, int threads) {
+    TestPicture picture = MakePicture(w, h, kind);
+    CBlockCodec codec(picture.Buffer());
+    codec.m_simd = simd;
+    codec.m_threads = threads;
+    BlockResult result;
+    for (int run = 0; run < 2; ++run) {
+        codec.m_scale = CodecRun::ScaleForQuality(quality);
+        codec.Compress();
+        result.coefficients.push_back(CoefficientBits(codec));
+        codec.Decompress();
+        result.coefficients.push_back(CoefficientBits(codec));
+        result.pixels.push_back(picture.Bytes());
+    }
+    return result;
+}
+
+// The plain single-threaded results, computed once for all paths.
+const BlockResult& PlainBlock(int w, int h, int kind, int quality) {
+    static std::map<std::tuple<int, int, int, int>, BlockResult> cache;
+    const auto key = std::make_tuple(w, h, kind, quality);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, RunBlock(w, h, kind, quality, SimdPath::Plain, 1)).first;
+    return it->second;
+}
+
+// What one wavelet path leaves: the planes after each Compress and the pixel memory
+// after each WriteBack, over three runs (a lower quality, then the same again, which
+// changes nothing, then one with the planes pushed far beyond 0..255).
+struct WaveletResult {
+    std::vector<std::vector<std::int32_t>> planes;
+    std::vector<std::vector<std::uint8_t>> pixels;
+    bool operator==(const WaveletResult&) const = default;
+};
+
+std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
+    const std::size_t n = static_cast<std::size_t>(codec.m_width) * codec.m_height;
+    std::vector<std::int32_t> all(codec.m_planes[0], codec.m_planes[0] + n);
+    all.insert(all.end(), codec.m_planes[1], codec.m_planes[1] + n);
+    all.insert(all.end(), codec.m_planes[2], codec.m_planes[2] + n);
+    return all;
+}
+
+WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, SimdPath simd, int threads) {
+    TestPicture picture = MakePicture(w, h, kind);
+    CWaveletCodec codec(picture.Buffer());
+    codec.m_simd = simd;
+    codec.m_threads = threads;
+    WaveletResult result;
+    for (int run = 0; run < 3; ++run) {
+        if (run == 2) {
+            // Samples up to about 2^28: the three planes' sums then exceed what the
+            // vector kernels add in 32 bits, and those tiles take the 64-bit way.
+            std::mt19937 random(static_cast<std::uint32_t>(w * h));
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < w * h; i += 3) codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
+        }
+        codec.m_threshold = CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1);
+        codec.Compress(levels);
+        result.planes.push_back(Planes(codec));
+        codec.WriteBack();
+        result.pixels.push_back(picture.Bytes());
+    }
+    return result;
+}
+
+const WaveletResult& PlainWavelet(int w, int h, int kind, int quality, int levels) {
+    static std::map<std::tuple<int, int, int, int, int>, WaveletResult> cache;
+    const auto key = std::make_tuple(w, h, kind, quality, levels);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, RunWavelet(w, h, kind, quality, levels, SimdPath::Plain, 1)).first;
+    return it->second;
+}
+
+template <class T>
+class CodecPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!CodecExecution::Supported(T::kSimd)) {
+            GTEST_SKIP() << CodecExecution::Name(T::kSimd) << " is not available on this processor";
+        }
+    }
+};
+
+TYPED_TEST_SUITE(CodecPathsTest, Paths, PathNames);
+
+TYPED_TEST(CodecPathsTest, BlockCodecGivesThePlainBits) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : kQualities) {
+            const int kind = quality == 50 ? (w + h) % 4 : 0;
+            const BlockResult got = RunBlock(w, h, kind, quality, TypeParam::kSimd, TypeParam::kThreads);
+            ASSERT_TRUE(got == PlainBlock(w, h, kind, quality)) << w << "x" << h << " quality " << quality << " kind " << kind;
+        }
+    }
+}
+
+TYPED_TEST(CodecPathsTest, WaveletCodecGivesThePlainPlanesAndPixels) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : kQualities) {
+            const int kind = quality == 50 ? 3 : (quality == 99 ? (w + h) % 3 : 0);
+            const WaveletResult got = RunWavelet(w, h, kind, quality, 4, TypeParam::kSimd, TypeParam::kThreads);
+            ASSERT_TRUE(got == PlainWavelet(w, h, kind, quality, 4)) << w << "x" << h << " quality " << quality;
+        }
+    }
+    // Other level counts: tiles of 2 to 64 samples, and beyond the tiles' range.
+    for (int levels : {0, 1, 2, 3, 5, 6, 7}) {
+        for (auto [w, h] : {std::pair{33, 47}, std::pair{130, 70}}) {
+            const WaveletResult got = RunWavelet(w, h, 0, 30, levels, TypeParam::kSimd, TypeParam::kThreads);
+            ASSERT_TRUE(got == PlainWavelet(w, h, 0, 30, levels)) << w << "x" << h << " levels " << levels;
+        }
+    }
+}
+
+// The inverse kernels leave out terms whose coefficient is 0. The output blocks of a
+// kernel must equal, bit for bit and the sign of every zero included, the sums with
+// every term added, as the plain loops add them.
+TYPED_TEST(CodecPathsTest, SkippingZeroTermsLeavesEveryOutputBit) {
+    const BlockKernels* kernels = KernelsFor(TypeParam::kSimd);
+    if (kernels == nullptr) GTEST_SKIP() << "the plain path has no kernels";
+    FillCosTable();
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool empty = trial % 8 == 1;  // all coefficients 0: every term is skipped
+        const float scale = trial % 4 == 0 ? 0.0f : CodecRun::ScaleForQuality(1 + trial % 99);
+        BlockPassConstants constants{};
+        constants.unquantised = scale == 0.0f;
+        float coefficients[3][64];
+        for (int p = 0; p < 3; ++p) {
+            for (int k = 0; k < 64; ++k) {
+                const std::int32_t step = p == 0 ? g_lumQuant[k] : g_chromQuant[k];
+                constants.stepTimesScale[p == 0 ? 0 : 1][k] = static_cast<double>(step) * static_cast<double>(scale);
+                // Mostly zeros, so that zero terms come before, between and after the
+                // others; the rest small whole numbers, or for scale 0 fractions.
+                const bool zero = random() % 4 != 0 || empty;
+                float value = static_cast<float>(static_cast<int>(random() % 21) - 10);
+                if (scale == 0.0f) value *= 0.37f;
+                coefficients[p][k] = zero ? 0.0f : value;
+            }
+        }
+        // Expected: dequantise, then every term, in order, as CBlockCodec's plain loops.
+        float expected[3][64];
+        float dequantised[3][64];
+        for (int p = 0; p < 3; ++p) {
+            for (int k = 0; k < 64; ++k) {
+                dequantised[p][k] = constants.unquantised
+                                        ? coefficients[p][k]
+                                        : static_cast<float>(constants.stepTimesScale[p == 0 ? 0 : 1][k] *
+                                                             static_cast<double>(coefficients[p][k]));
+            }
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) {
+                    float acc = 0.0f;
+                    for (int u = 0; u < 8; ++u)
+                        for (int v = 0; v < 8; ++v) {
+                            const double term = static_cast<double>(dequantised[p][8 * u + v]) * g_cosTable[(2 * r + 1) * u] *
+                                                static_cast<double>(g_cosTable[(2 * c + 1) * v]) * TransformC(u) *
+                                                static_cast<double>(TransformC(v)) * 0.25;
+                            acc = static_cast<float>(static_cast<double>(acc) + term);
+                        }
+                    expected[p][8 * r + c] = acc;
+                }
+        }
+        float output[3][64];
+        float* in[3] = {coefficients[0], coefficients[1], coefficients[2]};
+        float* out[3] = {output[0], output[1], output[2]};
+        kernels->inverseSamples(KernelTables(), constants, in, out);
+        for (int p = 0; p < 3; ++p) {
+            ASSERT_EQ(0, std::memcmp(in[p], dequantised[p], sizeof dequantised[p])) << "trial " << trial;
+            ASSERT_EQ(0, std::memcmp(output[p], expected[p], sizeof expected[p])) << "trial " << trial << " plane " << p;
+            if (empty) {
+                // The sums of +0 and -0 terms are +0, never -0.
+                for (int i = 0; i < 64; ++i) ASSERT_FALSE(std::signbit(output[p][i])) << "sample " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
