@@ -4,6 +4,7 @@
 #include <new>
 
 #include "codec/CWorkerPool.h"
+#include "codec/CodecMemory.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/ColourConversion.h"
@@ -173,7 +174,7 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
     // One zero-filled allocation for the three planes' blocks: calloc memory is
     // supplied lazily, and all-zero bytes are blocks of 0.0 coefficients.
     const std::size_t count = BlockCount();
-    void* memory = std::calloc(count * 3, sizeof(FloatBlock));
+    void* memory = CodecMemory::AllocateZeroed(count * 3, sizeof(FloatBlock));
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<FloatBlock*>(memory));
     m_yBlocks = m_storage.get();

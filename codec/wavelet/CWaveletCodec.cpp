@@ -6,6 +6,7 @@
 
 #include "codec/CWorkerPool.h"
 #include "codec/CodecExecution.h"
+#include "codec/CodecMemory.h"
 #include "codec/wavelet/WaveletTiles.h"
 
 namespace {
@@ -28,7 +29,7 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
       m_simd(CodecExecution::SimdFromEnvironment()),
       m_threads(CodecExecution::ThreadsFromEnvironment()) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    void* memory = std::malloc(samples * 3 * sizeof(std::int32_t));
+    void* memory = CodecMemory::Allocate(samples * 3 * sizeof(std::int32_t));
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<std::int32_t*>(memory));
     for (int k = 0; k < 3; ++k) m_planes[k] = m_storage.get() + samples * k;
