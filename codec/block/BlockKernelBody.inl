@@ -18,6 +18,7 @@
 //                                as a float (the lanes are whole numbers below 2^24)
 //   StoreTruncatedInts(int*, D)  each lane truncated to a 32-bit integer
 //   PositiveOr(D x, D a, D b)    per lane: x > 0 ? a : b
+//   NonzeroBits8(const float*)   bit i set when float i of 8 is not 0 (-0 counts as 0)
 //
 // Every lane computes what the plain code in CBlockCodec.cpp and ColourConversion.h
 // computes for one value, with the same operations in the same order.
@@ -132,16 +133,19 @@ inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassC
                 V::StoreFloat(coefficient + k, V::RoundToFloat(V::Mul(V::Load(stepTimesScale + k), V::LoadFloat(coefficient + k))));
             }
         }
-        // The nonzero terms, in the order of the sum.
+        // The nonzero terms, in the order of the sum: a bit per coefficient from
+        // vector compares (a NaN would count as nonzero, as with != 0), then the set
+        // bits in increasing order.
+        unsigned long long nonzero = 0;
+        for (int k = 0; k < 64; k += 8) nonzero |= static_cast<unsigned long long>(V::NonzeroBits8(coefficient + k)) << k;
         int index[64];
         double value[64];
         int terms = 0;
-        for (int k = 0; k < 64; ++k) {
-            if (coefficient[k] != 0.0f) {
-                index[terms] = k;
-                value[terms] = static_cast<double>(coefficient[k]);
-                ++terms;
-            }
+        for (; nonzero != 0; nonzero &= nonzero - 1) {
+            const int k = __builtin_ctzll(nonzero);
+            index[terms] = k;
+            value[terms] = static_cast<double>(coefficient[k]);
+            ++terms;
         }
         for (int rc0 = 0; rc0 < 64; rc0 += kStep) {
             typename V::D acc[kGroup];

@@ -29,6 +29,9 @@ struct V {
     static void StoreTruncatedFloat(float* p, D a) { _mm_storeu_ps(p, _mm_cvtepi32_ps(_mm256_cvttpd_epi32(a))); }
     static void StoreTruncatedInts(int* p, D a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(a)); }
     static D PositiveOr(D x, D a, D b) { return _mm256_blendv_pd(b, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ)); }
+    static unsigned NonzeroBits8(const float* p) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
+    }
 };
 
 #include "codec/block/BlockKernelBody.inl"

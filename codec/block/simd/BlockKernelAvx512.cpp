@@ -36,6 +36,9 @@ struct V {
     static void StoreTruncatedFloat(float* p, D a) { _mm256_storeu_ps(p, _mm256_cvtepi32_ps(Truncate(a))); }
     static void StoreTruncatedInts(int* p, D a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Truncate(a)); }
     static D PositiveOr(D x, D a, D b) { return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_GT_OQ), b, a); }
+    static unsigned NonzeroBits8(const float* p) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
+    }
 };
 
 #include "codec/block/BlockKernelBody.inl"

@@ -36,6 +36,11 @@ struct V {
         const D positive = _mm_cmpgt_pd(x, _mm_setzero_pd());
         return _mm_or_pd(_mm_and_pd(positive, a), _mm_andnot_pd(positive, b));
     }
+    static unsigned NonzeroBits8(const float* p) {
+        const __m128 zero = _mm_setzero_ps();
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(p), zero)) |
+                                     (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(p + 4), zero)) << 4));
+    }
 };
 
 #include "codec/block/BlockKernelBody.inl"
