@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,15 +111,13 @@ void BM_WaveletLoad(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     chart.Restore();
-    ::setenv("MOZARO_THREADS", std::to_string(threads).c_str(), 1);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        CWaveletCodec codec(chart.Buffer());
+        CWaveletCodec codec(chart.Buffer(), path, threads);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(codec.m_planes[0][0]);
     }
-    ::unsetenv("MOZARO_THREADS");
     Report(state, total);
 }
 
@@ -131,9 +128,7 @@ void BM_WaveletCompress(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     chart.Restore();
-    CWaveletCodec codec(chart.Buffer());
-    codec.m_simd = path;
-    codec.m_threads = threads;
+    CWaveletCodec codec(chart.Buffer(), path, threads);
     const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
     std::vector<std::int32_t> original(codec.m_planes[0], codec.m_planes[0] + samples * 3);
     double total = 0;
@@ -153,8 +148,7 @@ void BM_WaveletWriteBack(benchmark::State& state) {
     int threads;
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
-    CWaveletCodec codec(chart.Buffer());
-    codec.m_threads = threads;
+    CWaveletCodec codec(chart.Buffer(), path, threads);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -172,17 +166,12 @@ void PathsAndThreads(benchmark::internal::Benchmark* b) {
 }
 
 
-void Threads(benchmark::internal::Benchmark* b) {
-    b->Args({0, 1});
-    b->Args({0, 0});
-}
-
 }  // namespace
 
 BENCHMARK(BM_BlockCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockDecompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WaveletLoad)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletLoad)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WaveletWriteBack)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveletWriteBack)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 #include "codec/CWorkerPool.h"
 #include "codec/CodecExecution.h"
 #include "codec/CodecMemory.h"
+#include "codec/wavelet/WaveletKernels.h"
+#include "codec/wavelet/WaveletRows.h"
 #include "codec/wavelet/WaveletTiles.h"
 
 namespace {
@@ -23,11 +25,10 @@ constexpr std::int32_t LowCount(std::int32_t n) { return n / 2 + n % 2; }
 void CWaveletCodec::FreeDeleter::operator()(std::int32_t* p) const { std::free(p); }
 
 CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
-    : m_height(pixels.height),
-      m_width(pixels.width),
-      m_pixels(pixels),
-      m_simd(CodecExecution::SimdFromEnvironment()),
-      m_threads(CodecExecution::ThreadsFromEnvironment()) {
+    : CWaveletCodec(pixels, CodecExecution::SimdFromEnvironment(), CodecExecution::ThreadsFromEnvironment()) {}
+
+CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads)
+    : m_height(pixels.height), m_width(pixels.width), m_pixels(pixels), m_simd(simd), m_threads(threads) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     void* memory = CodecMemory::Allocate(samples * 3 * sizeof(std::int32_t));
     if (memory == nullptr) throw std::bad_alloc();
@@ -38,21 +39,29 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
 
 CWaveletCodec::~CWaveletCodec() = default;
 
+namespace {
+
+// The row kernels of the codec's path, or nullptr for the plain loops.
+const WaveletKernels* RowKernels(CodecExecution::SimdPath path) {
+    return CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
+}
+
+}  // namespace
+
 // Rows are shared among the threads (each row its own samples); the fresh planes'
 // pages are first touched here, so the threads also share that cost.
 void CWaveletCodec::LoadPlanes() {
     const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
-    CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
-        const std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
+    const WaveletKernels* kernels = RowKernels(m_simd);
+    CWorkerPool::For(threads, m_height, [this, kernels](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        std::int32_t* p0 = m_planes[0] + row;
-        std::int32_t* p1 = m_planes[1] + row;
-        std::int32_t* p2 = m_planes[2] + row;
-        for (std::int32_t x = 0; x < m_width; ++x) {
-            p0[x] = p[3 * x];
-            p1[x] = p[3 * x + 1];
-            p2[x] = p[3 * x + 2];
+        const std::uint8_t* pixels = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
+        std::int32_t done = 0;
+        if (kernels != nullptr && kernels->loadRow != nullptr) {
+            kernels->loadRow(pixels, m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, m_width);
+            done = m_width - m_width % 16;
         }
+        WaveletRows::Load(pixels, m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, done, m_width);
     });
 }
 
@@ -200,24 +209,17 @@ void CWaveletCodec::Compress(std::int32_t levels) {
     Reconstruct(levels, temp.get());
 }
 
-namespace {
-
-std::uint8_t Clamp(std::int32_t v) { return static_cast<std::uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); }
-
-}  // namespace
-
 void CWaveletCodec::WriteBack() {
     const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
-    CWorkerPool::For(threads, m_height, [this](std::int64_t y) {
-        std::uint8_t* p = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
+    const WaveletKernels* kernels = RowKernels(m_simd);
+    CWorkerPool::For(threads, m_height, [this, kernels](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        const std::int32_t* p0 = m_planes[0] + row;
-        const std::int32_t* p1 = m_planes[1] + row;
-        const std::int32_t* p2 = m_planes[2] + row;
-        for (std::int32_t x = 0; x < m_width; ++x) {
-            p[3 * x] = Clamp(p0[x]);
-            p[3 * x + 1] = Clamp(p1[x]);
-            p[3 * x + 2] = Clamp(p2[x]);
+        std::uint8_t* pixels = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
+        std::int32_t done = 0;
+        if (kernels != nullptr && kernels->writeRow != nullptr) {
+            kernels->writeRow(m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, pixels, m_width);
+            done = m_width - m_width % 16;
         }
+        WaveletRows::Write(m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, pixels, done, m_width);
     });
 }

@@ -19,6 +19,9 @@ public:
     // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
     // when the planes cannot be had.
     explicit CWaveletCodec(const PixelBuffer& pixels);
+    // The same with the path and thread count given instead of taken from the
+    // environment (the loading already runs that way).
+    CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads);
     virtual ~CWaveletCodec();
 
     CWaveletCodec(const CWaveletCodec&) = delete;

@@ -30,6 +30,14 @@ struct WaveletKernels {
     // planes, so it is not written back); -1, with the chunk as it was, when some
     // result is beyond +-2^29 so that the three planes' sum might not fit 32 bits.
     int (*compressChunk)(const WaveletChunk& chunk);
+    // The first width - width % 16 pixels of a memory row into the three planes' rows,
+    // each byte as an integer 0..255 (the codec's construction); nullptr where the
+    // plain loop serves.
+    void (*loadRow)(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2, std::int32_t width);
+    // The same samples of the three planes' rows back into pixels, each clamped to
+    // 0..255 (WriteBack); nullptr where the plain loop serves.
+    void (*writeRow)(const std::int32_t* p0, const std::int32_t* p1, const std::int32_t* p2, std::uint8_t* pixels,
+                     std::int32_t width);
 };
 
 // The kernels of a vector path (AVX-512 uses the AVX2 ones); nullptr for Plain and

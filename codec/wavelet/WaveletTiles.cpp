@@ -322,6 +322,17 @@ void Band(const Job& job, std::int64_t band) {
         const std::int32_t whole = job.width / 16;
         for (std::int32_t t = 0; t < whole; t += kChunkTiles) {
             const int tiles = whole - t < kChunkTiles ? static_cast<int>(whole - t) : kChunkTiles;
+            // A band reads 48 rows side by side, more streams than the processor
+            // follows on its own: ask for the next chunk's lines while this one works.
+            if (t + kChunkTiles < whole) {
+                for (int k = 0; k < 3; ++k) {
+                    for (int y = 0; y < 16; ++y) {
+                        const std::int32_t* next =
+                            job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + 16 * (t + kChunkTiles);
+                        for (int line = 0; line < WaveletChunk::kMaxWidth; line += 16) __builtin_prefetch(next + line);
+                    }
+                }
+            }
             Chunk(job, y0, 16 * t, tiles);
         }
         x0 = 16 * whole;

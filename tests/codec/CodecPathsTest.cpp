@@ -116,7 +116,7 @@ const BlockResult& PlainBlock(int w, int h, int kind, int quality) {
     return it->second;
 }
 
-// What one wavelet path leaves: the planes after each Compress and the pixel memory
+// What one wavelet path leaves (its loading included): the planes after each Compress and the pixel memory
 // after each WriteBack, over three runs (a lower quality, then the same again, which
 // changes nothing, then one with the planes pushed far beyond 0..255).
 struct WaveletResult {
@@ -135,9 +135,7 @@ std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
 
 WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, SimdPath simd, int threads) {
     TestPicture picture = MakePicture(w, h, kind);
-    CWaveletCodec codec(picture.Buffer());
-    codec.m_simd = simd;
-    codec.m_threads = threads;
+    CWaveletCodec codec(picture.Buffer(), simd, threads);
     WaveletResult result;
     for (int run = 0; run < 3; ++run) {
         if (run == 2) {

@@ -38,6 +38,75 @@ struct V {
 
 #include "codec/wavelet/WaveletKernelBody.inl"
 
+// Byte shuffles between 16 pixels (48 bytes: blue, green, red, ...) and three runs of
+// 16 bytes, one per plane. kSpread[q][k]: for output block q of the pixels, the
+// shuffle that places plane k's bytes (0x80: a zero byte, filled by another plane).
+// kGather[k][q]: for plane k, the shuffle that takes its bytes from input block q.
+struct Shuffles {
+    alignas(16) std::uint8_t spread[3][3][16];
+    alignas(16) std::uint8_t gather[3][3][16];
+};
+
+constexpr Shuffles MakeShuffles() {
+    Shuffles s{};
+    for (int q = 0; q < 3; ++q)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 16; ++i) {
+                const int j = 16 * q + i;  // byte j of the 48 is channel j % 3 of pixel j / 3
+                s.spread[q][k][i] = j % 3 == k ? static_cast<std::uint8_t>(j / 3) : 0x80;
+                const int from = 3 * i + k;  // plane k's byte i comes from byte 3i + k
+                s.gather[k][q][i] = from / 16 == q ? static_cast<std::uint8_t>(from % 16) : 0x80;
+            }
+    return s;
+}
+
+constexpr Shuffles kShuffles = MakeShuffles();
+
+__m128i Mask(const std::uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+// 16 samples clamped to 0..255: signed saturation to 16 bits, then unsigned to 8,
+// which together clamp exactly as the plain code does.
+__m128i Clamped16(const std::int32_t* p) {
+    const __m128i* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3));
+    return _mm_packus_epi16(low, high);
+}
+
+void Widen16(__m128i bytes, std::int32_t* p) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_cvtepu8_epi32(bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8), _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+}
+
 }  // namespace
+
+void WaveletLoadRowAvx2(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2,
+                        std::int32_t width) {
+    std::int32_t* planes[3] = {p0, p1, p2};
+    for (std::int32_t x = 0; x + 16 <= width; x += 16) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(pixels + 3 * x);
+        const __m128i block[3] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2)};
+        for (int k = 0; k < 3; ++k) {
+            const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(block[0], Mask(kShuffles.gather[k][0])),
+                                                            _mm_shuffle_epi8(block[1], Mask(kShuffles.gather[k][1]))),
+                                               _mm_shuffle_epi8(block[2], Mask(kShuffles.gather[k][2])));
+            Widen16(bytes, planes[k] + x);
+        }
+    }
+}
+
+void WaveletWriteRowAvx2(const std::int32_t* p0, const std::int32_t* p1, const std::int32_t* p2, std::uint8_t* pixels,
+                         std::int32_t width) {
+    for (std::int32_t x = 0; x + 16 <= width; x += 16) {
+        const __m128i plane[3] = {Clamped16(p0 + x), Clamped16(p1 + x), Clamped16(p2 + x)};
+        __m128i* out = reinterpret_cast<__m128i*>(pixels + 3 * x);
+        for (int q = 0; q < 3; ++q) {
+            const __m128i block = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(plane[0], Mask(kShuffles.spread[q][0])),
+                                                            _mm_shuffle_epi8(plane[1], Mask(kShuffles.spread[q][1]))),
+                                               _mm_shuffle_epi8(plane[2], Mask(kShuffles.spread[q][2])));
+            _mm_storeu_si128(out + q, block);
+        }
+    }
+}
 
 int WaveletCompressChunkAvx2(const WaveletChunk& chunk) { return CompressChunkBody(chunk); }
