@@ -1,8 +1,12 @@
 #include <QApplication>
 
 #include "app/CMozaroApp.h"
+#include "codec/CodecMemory.h"
+#include "platform/bitmap/HugePages.h"
 
 int main(int argc, char* argv[]) {
+    // The codecs' buffers run to hundreds of megabytes for a large picture.
+    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
     QApplication application(argc, argv);
     // The application object lives inside main, after Qt's own, so that its
     // windows are gone before Qt shuts down.

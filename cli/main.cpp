@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/CliSession.h"
+#include "codec/CodecMemory.h"
+#include "platform/bitmap/HugePages.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {

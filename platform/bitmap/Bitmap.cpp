@@ -1,5 +1,7 @@
 #include "platform/bitmap/Bitmap.h"
 
+#include "platform/bitmap/HugePages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +25,7 @@ std::unique_ptr<Bitmap> Bitmap::Create(std::int32_t width, std::int32_t height)
     if (base == nullptr) {
         return nullptr;
     }
+    AdviseHugePages(base, rows * stride);
     PixelBuffer pixels;
     pixels.base = base;
     pixels.width = width;
