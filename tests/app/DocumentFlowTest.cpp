@@ -127,6 +127,32 @@ TEST_F(ShellTest, RecentFilesOpenFromTheMenuAndAGoneOneIsReportedAndRemoved) {
     EXPECT_FALSE(frame->Commands().FindAction(ID_FILE_MRU_FILE1 + 1)->isEnabled());
 }
 
+// Entries that are no ordinary file: a folder is refused and dropped alone; a device
+// opens as an empty document or is refused, and either way the rest of the list stays.
+TEST_F(ShellTest, RecentEntriesThatAreFoldersOrDevicesKeepTheRestOfTheList) {
+    const QString folder = Path("a folder.bmp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString device = QStringLiteral("/dev/null");
+    const QString kept = Path("kept.bmp");
+    WriteBmp(kept);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Recent File List/File1"), folder);
+        settings.setValue(QStringLiteral("Recent File List/File2"), device);
+        settings.setValue(QStringLiteral("Recent File List/File3"), kept);
+    }
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    frame->Commands().FindAction(ID_FILE_MRU_FILE1)->trigger();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(app->RecentFiles().Paths(), (QStringList{device, kept}));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Mozaro"));
+
+    frame->Commands().FindAction(ID_FILE_MRU_FILE1)->trigger();
+    EXPECT_TRUE(app->RecentFiles().Paths().contains(kept));
+    EXPECT_TRUE(frame->isVisible());
+}
+
 TEST_F(ShellTest, SettingsThatCannotBeReadOrWrittenNeverStopStartUp) {
     const QString file = SettingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
