@@ -1,0 +1,126 @@
+// The block kernels' shared body at the AVX-512 path's shape (8 lanes, groups of 8),
+// run here on plain doubles, against the SSE2 kernels. Machines without AVX-512 never
+// run that path itself; this shows that the body's grouping at its width computes the
+// same bits, so only the one-to-one instruction wrappers are left untested there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "codec/block/BlockKernels.h"
+#include "codec/block/BlockTables.h"
+#include "codec/block/CBlockCodec.h"
+
+namespace {
+
+struct V {
+    struct D {
+        double v[8];
+    };
+    static constexpr int kLanes = 8;
+    static constexpr int kForwardGroup = 8;
+    static constexpr int kInverseGroup = 8;
+
+    template <typename F>
+    static D Map(F f) {
+        D r;
+        for (int i = 0; i < 8; ++i) r.v[i] = f(i);
+        return r;
+    }
+    static D Zero() { return Set(0.0); }
+    static D Set(double x) { return Map([&](int) { return x; }); }
+    static D Load(const double* p) { return Map([&](int i) { return p[i]; }); }
+    static void Store(double* p, D a) { std::memcpy(p, a.v, sizeof a.v); }
+    static D Mul(D a, D b) { return Map([&](int i) { return a.v[i] * b.v[i]; }); }
+    static D Add(D a, D b) { return Map([&](int i) { return a.v[i] + b.v[i]; }); }
+    static D Sub(D a, D b) { return Map([&](int i) { return a.v[i] - b.v[i]; }); }
+    // The instructions' rule: the second operand when the comparison fails.
+    static D Min(D a, D b) { return Map([&](int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
+    static D Max(D a, D b) { return Map([&](int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
+    static D LoadFloat(const float* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
+    static D IntsToDouble(const int* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
+    static D RoundToFloat(D a) { return Map([&](int i) { return static_cast<double>(static_cast<float>(a.v[i])); }); }
+    static void StoreFloat(float* p, D a) {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(a.v[i]);
+    }
+    static void StoreTruncatedFloat(float* p, D a) {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(static_cast<std::int32_t>(a.v[i]));
+    }
+    static void StoreTruncatedInts(int* p, D a) {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::int32_t>(a.v[i]);
+    }
+    static D PositiveOr(D x, D a, D b) { return Map([&](int i) { return x.v[i] > 0.0 ? a.v[i] : b.v[i]; }); }
+    static unsigned NonzeroBits8(const float* p) {
+        unsigned bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= (p[i] != 0.0f ? 1u : 0u) << i;
+        return bits;
+    }
+};
+
+#include "codec/block/BlockKernelBody.inl"
+
+BlockPassConstants Constants(float scale) {
+    BlockPassConstants c{};
+    c.unquantised = scale == 0.0f;
+    const std::int32_t* tables[2] = {g_lumQuant, g_chromQuant};
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 64; ++k) {
+            const double norm = static_cast<double>(TransformC(k / 8)) * TransformC(k % 8) * 0.25;
+            const double step = static_cast<double>(tables[t][k]) * static_cast<double>(scale);
+            c.stepTimesScale[t][k] = step;
+            c.factor[t][k] = c.unquantised ? norm : norm / step;
+        }
+    return c;
+}
+
+TEST(WideLaneKernel, EightLaneBodyGivesTheSse2Bits) {
+    const BlockKernels* sse2 = KernelsFor(CodecExecution::SimdPath::Sse2);
+    if (sse2 == nullptr) GTEST_SKIP() << "this build has no vector kernels";
+    PixelBuffer none{nullptr, 1, 1, 4};
+    CBlockCodec codec(none);  // fills g_cosTable, from which the kernel tables are made
+    const BlockKernelTables& tables = KernelTables();
+    std::mt19937 random(17);
+
+    for (float scale : {0.0f, 0.02f, 0.2f, 1.0f, 1.98f}) {
+        const BlockPassConstants constants = Constants(scale);
+        for (int round = 0; round < 40; ++round) {
+            // Pixels of a whole block, with row padding, in both directions.
+            unsigned char pixels[8 * 28];
+            for (auto& p : pixels) p = static_cast<unsigned char>(random() % 256);
+            if (round % 4 == 0) std::memset(pixels, 200, sizeof pixels);  // flat: mostly zero coefficients
+            float wide[3][64], narrow[3][64];
+            float* wideOut[3] = {wide[0], wide[1], wide[2]};
+            float* narrowOut[3] = {narrow[0], narrow[1], narrow[2]};
+            ForwardPixelsBody(tables, constants, pixels, 28, wideOut);
+            sse2->forwardPixels(tables, constants, pixels, 28, narrowOut);
+            ASSERT_EQ(0, std::memcmp(wide, narrow, sizeof wide)) << "forward, scale " << scale;
+
+            unsigned char widePixels[8 * 28], narrowPixels[8 * 28];
+            std::memcpy(widePixels, pixels, sizeof pixels);
+            std::memcpy(narrowPixels, pixels, sizeof pixels);
+            InversePixelsBody(tables, constants, wideOut, widePixels, 28);
+            sse2->inversePixels(tables, constants, narrowOut, narrowPixels, 28);
+            ASSERT_EQ(0, std::memcmp(wide, narrow, sizeof wide)) << "dequantised, scale " << scale;
+            ASSERT_EQ(0, std::memcmp(widePixels, narrowPixels, sizeof widePixels)) << "inverse, scale " << scale;
+
+            // Sample blocks as a partial block leaves them: zeros past the picture.
+            float samples[3][64] = {};
+            const int rows = 1 + round % 8;
+            for (int p = 0; p < 3; ++p)
+                for (int i = 0; i < rows * 8; ++i) samples[p][i] = static_cast<float>(random() % 53600) / 100.0f - 281.0f;
+            const float* in[3] = {samples[0], samples[1], samples[2]};
+            ForwardSamplesBody(tables, constants, in, wideOut);
+            sse2->forwardSamples(tables, constants, in, narrowOut);
+            ASSERT_EQ(0, std::memcmp(wide, narrow, sizeof wide)) << "forward samples, scale " << scale;
+            float wideBack[3][64], narrowBack[3][64];
+            float* wb[3] = {wideBack[0], wideBack[1], wideBack[2]};
+            float* nb[3] = {narrowBack[0], narrowBack[1], narrowBack[2]};
+            InverseSamplesBody(tables, constants, wideOut, wb);
+            sse2->inverseSamples(tables, constants, narrowOut, nb);
+            ASSERT_EQ(0, std::memcmp(wideBack, narrowBack, sizeof wideBack)) << "inverse samples, scale " << scale;
+        }
+    }
+}
+
+}  // namespace
