@@ -48,6 +48,10 @@ struct BlockPassConstants {
     bool unquantised;
 };
 
+// The constants of a pass at `scale`, each computed as the plain loops compute it
+// (defined beside them, in CBlockCodec.cpp).
+BlockPassConstants MakeBlockPassConstants(float scale);
+
 // One block of all three planes at a time. Coefficient blocks are 64 floats, element
 // 8u + v; sample blocks 64 floats, element 8r + c. Pixels are addressed by the block's
 // first memory row and the row stride; the *Pixels kernels take whole blocks only

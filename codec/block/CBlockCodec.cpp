@@ -138,8 +138,14 @@ const BlockKernels* ActiveKernels(CodecExecution::SimdPath path) {
     return CodecExecution::Supported(path) ? KernelsFor(path) : nullptr;
 }
 
-// The vector path's per-pass constants, each computed as the plain path computes it.
-BlockPassConstants MakeConstants(float scale) {
+// Whether block (i, j) lies wholly inside the picture.
+bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
+    return 8 * i + 8 <= codec.m_height && 8 * j + 8 <= codec.m_width;
+}
+
+}  // namespace
+
+BlockPassConstants MakeBlockPassConstants(float scale) {
     BlockPassConstants pc;
     pc.unquantised = scale == 0.0f;
     const std::int32_t* quant[2] = {g_lumQuant, g_chromQuant};
@@ -153,13 +159,6 @@ BlockPassConstants MakeConstants(float scale) {
     }
     return pc;
 }
-
-// Whether block (i, j) lies wholly inside the picture.
-bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
-    return 8 * i + 8 <= codec.m_height && 8 * j + 8 <= codec.m_width;
-}
-
-}  // namespace
 
 void CBlockCodec::FreeDeleter::operator()(FloatBlock* p) const { std::free(p); }
 
@@ -205,7 +204,7 @@ void CBlockCodec::Compress() {
         return;
     }
     const BlockKernelTables& tables = KernelTables();
-    const BlockPassConstants pc = MakeConstants(m_scale);
+    const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
@@ -240,7 +239,7 @@ void CBlockCodec::Decompress() {
         return;
     }
     const BlockKernelTables& tables = KernelTables();
-    const BlockPassConstants pc = MakeConstants(m_scale);
+    const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {

@@ -60,20 +60,6 @@ struct V {
 
 #include "codec/block/BlockKernelBody.inl"
 
-BlockPassConstants Constants(float scale) {
-    BlockPassConstants c{};
-    c.unquantised = scale == 0.0f;
-    const std::int32_t* tables[2] = {g_lumQuant, g_chromQuant};
-    for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 64; ++k) {
-            const double norm = static_cast<double>(TransformC(k / 8)) * TransformC(k % 8) * 0.25;
-            const double step = static_cast<double>(tables[t][k]) * static_cast<double>(scale);
-            c.stepTimesScale[t][k] = step;
-            c.factor[t][k] = c.unquantised ? norm : norm / step;
-        }
-    return c;
-}
-
 TEST(WideLaneKernel, EightLaneBodyGivesTheSse2Bits) {
     const BlockKernels* sse2 = KernelsFor(CodecExecution::SimdPath::Sse2);
     if (sse2 == nullptr) GTEST_SKIP() << "this build has no vector kernels";
@@ -83,7 +69,7 @@ TEST(WideLaneKernel, EightLaneBodyGivesTheSse2Bits) {
     std::mt19937 random(17);
 
     for (float scale : {0.0f, 0.02f, 0.2f, 1.0f, 1.98f}) {
-        const BlockPassConstants constants = Constants(scale);
+        const BlockPassConstants constants = MakeBlockPassConstants(scale);
         for (int round = 0; round < 40; ++round) {
             // Pixels of a whole block, with row padding, in both directions.
             unsigned char pixels[8 * 28];
