@@ -22,6 +22,13 @@ QString RecentSetting(int n) {
     return QSettings().value(QStringLiteral("Recent File List/File%1").arg(n)).toString();
 }
 
+// Writes the recent-file list into the settings as a previous run left it.
+void WriteRecentSettings(const QStringList& paths) {
+    QSettings settings;
+    for (int n = 0; n < paths.size(); ++n)
+        settings.setValue(QStringLiteral("Recent File List/File%1").arg(n + 1), paths[n]);
+}
+
 QStringList FileMenuItems(CMainFrame* frame) {
     frame->UpdateCommandUi();
     QStringList items;
@@ -99,11 +106,7 @@ TEST_F(ShellTest, RecentFilesOpenFromTheMenuAndAGoneOneIsReportedAndRemoved) {
     const QString kept = Path("kept.bmp");
     const QString gone = Path("gone.bmp");
     WriteBmp(kept);
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("Recent File List/File1"), gone);
-        settings.setValue(QStringLiteral("Recent File List/File2"), kept);
-    }
+    WriteRecentSettings({gone, kept});
     ASSERT_TRUE(Start());
     CMainFrame* frame = Frame();
     EXPECT_EQ(app->RecentFiles().Paths(), (QStringList{gone, kept}));
@@ -135,12 +138,7 @@ TEST_F(ShellTest, RecentEntriesThatAreFoldersOrDevicesKeepTheRestOfTheList) {
     const QString device = QStringLiteral("/dev/null");
     const QString kept = Path("kept.bmp");
     WriteBmp(kept);
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("Recent File List/File1"), folder);
-        settings.setValue(QStringLiteral("Recent File List/File2"), device);
-        settings.setValue(QStringLiteral("Recent File List/File3"), kept);
-    }
+    WriteRecentSettings({folder, device, kept});
     ASSERT_TRUE(Start());
     CMainFrame* frame = Frame();
     frame->Commands().FindAction(ID_FILE_MRU_FILE1)->trigger();

@@ -60,21 +60,13 @@ private:
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels) {
-    return std::vector<std::uint8_t>(pixels.base, pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
-}
-
 class MemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_FALSE(g_pMemDC);
-        m_view = std::make_unique<CMozaroView>();
-        m_view->resize(160, 120);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QApplication::processEvents();
+        m_view = ShowTestView(160, 120);
     }
     void TearDown() override { m_view.reset(); }
 

@@ -32,10 +32,6 @@ public:
     int count = 0;
 };
 
-std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels) {
-    return std::vector<std::uint8_t>(pixels.base, pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
-}
-
 std::vector<std::int32_t> PlanesOf(const CWaveletCodec& codec) {
     const std::size_t samples = static_cast<std::size_t>(codec.m_width) * static_cast<std::size_t>(codec.m_height);
     std::vector<std::int32_t> planes;
@@ -48,11 +44,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_FALSE(g_pMemDC || g_pBlockCodec || g_pWaveletCodec);
-        m_view = std::make_unique<CMozaroView>();
-        m_view->resize(200, 150);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QApplication::processEvents();
+        m_view = ShowTestView(200, 150);
         m_path = m_dir.filePath(QStringLiteral("picture.bmp"));
         // Not a whole number of blocks, and wider than the window.
         SaveBmp(m_path, MakePicture(229, 117, 11)->Pixels());

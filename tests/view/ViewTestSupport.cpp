@@ -136,3 +136,16 @@ std::string CompareScreen(const QImage& screen, const PixelBuffer& pixels, QPoin
     }
     return std::string();
 }
+
+std::unique_ptr<CMozaroView> ShowTestView(int width, int height) {
+    auto view = std::make_unique<CMozaroView>();
+    view->resize(width, height);
+    view->show();
+    view->OnInitialUpdate();
+    QApplication::processEvents();
+    return view;
+}
+
+std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels) {
+    return std::vector<std::uint8_t>(pixels.base, pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
+}

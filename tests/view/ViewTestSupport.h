@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec/PixelBuffer.h"
 #include "platform/bitmap/Bitmap.h"
@@ -47,6 +48,12 @@ std::function<int(QDialog&)> TypeQuality(const QString& text);
 // A test picture with every pixel distinct enough to show a shifted, flipped or
 // swapped copy: odd widths leave padding at the row ends.
 std::unique_ptr<Bitmap> MakePicture(std::int32_t width, std::int32_t height, std::uint32_t seed);
+// A view of the given size, shown and initially updated, as the frame makes it.
+std::unique_ptr<CMozaroView> ShowTestView(int width, int height);
+
+// Every byte of the pixel memory, row padding included.
+std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels);
+
 // Writes pixels as a BMP file; fails the test when it cannot.
 void SaveBmp(const QString& path, const PixelBuffer& pixels);
 
