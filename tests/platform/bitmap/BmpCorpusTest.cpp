@@ -71,10 +71,9 @@ std::vector<std::string> CorpusFiles(const char* dir)
     return out;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                                  \
-    if (!fs::exists(CorpusDir() / "references.tsv")) {                                         \
-        GTEST_SKIP() << "BMP corpus not found at " << CorpusDir().string();                    \
-    }
+// The corpus is part of the repository: a missing copy is a broken checkout, not a skip.
+#define ASSERT_CORPUS_PRESENT() \
+    ASSERT_TRUE(fs::exists(CorpusDir() / "references.tsv")) << "BMP corpus not found at " << CorpusDir().string()
 
 // Both entry points share one decoder, but the file path streams through pread and the
 // memory path copies; they must agree exactly, error or picture.
@@ -144,7 +143,7 @@ std::string MatchAnyReference(const PixelBuffer& pixels, const std::vector<std::
 
 TEST(BmpCorpusTest, GoodFilesDecodeToTheirReferences)
 {
-    SKIP_WITHOUT_CORPUS();
+    ASSERT_CORPUS_PRESENT();
     const auto references = ReadReferences();
     for (const std::string& name : CorpusFiles("g")) {
         SCOPED_TRACE(name);
@@ -175,7 +174,7 @@ const std::set<std::string> kKnownDifferences = {
 
 TEST(BmpCorpusTest, QuestionableAndBadFilesDecodeOrGiveAReason)
 {
-    SKIP_WITHOUT_CORPUS();
+    ASSERT_CORPUS_PRESENT();
     const auto references = ReadReferences();
     std::vector<std::string> files = CorpusFiles("q");
     const std::vector<std::string> bad = CorpusFiles("b");
@@ -201,7 +200,7 @@ TEST(BmpCorpusTest, QuestionableAndBadFilesDecodeOrGiveAReason)
 
 TEST(BmpCorpusTest, FileAndMemoryAgreeOnEveryFile)
 {
-    SKIP_WITHOUT_CORPUS();
+    ASSERT_CORPUS_PRESENT();
     for (const char* dir : {"g", "q", "b"}) {
         for (const std::string& name : CorpusFiles(dir)) {
             SCOPED_TRACE(name);
