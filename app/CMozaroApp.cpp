@@ -10,24 +10,17 @@
 #include "app/CMozaroDoc.h"
 #include "app/MozaroResources.h"
 #include "app/Resource.h"
+#include "app/Settings.h"
 #include "platform/framework/FrameworkStrings.h"
 #include "platform/framework/SharedPrinter.h"
 #include "platform/framework/SingleDocTemplate.h"
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroView.h"
 
-namespace {
-
-// The key the settings are kept under; the application name comes below it.
-const char* const kRegistryKey = "应用程序向导生成的本地应用程序";
-constexpr int kRecentFileCount = 4;
-
-}  // namespace
-
 CMozaroApp::CMozaroApp()
     : m_strings(MozaroResources::Strings()),
-      m_recentFiles(ID_FILE_MRU_FILE1, QStringLiteral("Recent File List"), QStringLiteral("File%1"),
-                    kRecentFileCount) {}
+      m_recentFiles(ID_FILE_MRU_FILE1, QString::fromUtf8(Settings::kRecentFileSection),
+                    QString::fromUtf8(Settings::kRecentFileEntry), Settings::kRecentFileCount) {}
 
 CMozaroApp::~CMozaroApp() {
     // The frame and its view go before the document they show.
@@ -47,11 +40,10 @@ bool CMozaroApp::InitInstance(const QStringList& arguments) {
     // Control container: no foreign controls are hosted.
 
     // The settings key; Qt keeps the settings under organisation, then application.
-    QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
+    QCoreApplication::setOrganizationName(QString::fromUtf8(Settings::kRegistryKey));
 
-    // The recent-file list. (Print preview reads its page count under
-    // "Settings/PreviewPages" itself.) A settings file that cannot be read reads
-    // as empty.
+    // The recent-file list (the other keys are read where they are used, all
+    // named in app/Settings.h). A settings file that cannot be read reads as empty.
     {
         QSettings settings;
         m_recentFiles.ReadList(settings);

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "app/Resource.h"
+#include "app/Settings.h"
 #include "codec/CodecRun.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/FrameworkStrings.h"
@@ -32,9 +33,6 @@ std::unique_ptr<CBlockCodec> g_pBlockCodec;
 std::unique_ptr<CWaveletCodec> g_pWaveletCodec;
 
 namespace {
-
-// The one- or two-page choice of the print preview, kept between runs.
-const char kPreviewPagesKey[] = "Settings/PreviewPages";
 
 void ReleasePicture() {
     g_pBlockCodec.reset();
@@ -175,13 +173,13 @@ void CMozaroView::OnFilePrintPreview() {
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintPage(*printer); });
 
     QSettings settings;
-    if (settings.value(kPreviewPagesKey, 1).toInt() == 2) {
+    if (settings.value(Settings::kPreviewPages, 1).toInt() == 2) {
         // Through the dialog's own action, so that its tool buttons show the choice.
         if (auto* facing = dialog.findChild<QAction*>(QStringLiteral("facingModeAction"))) facing->trigger();
     }
     UiProvider::Current().RunModal(dialog);
     if (const auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
-        settings.setValue(kPreviewPagesKey, preview->viewMode() == QPrintPreviewWidget::FacingPagesView ? 2 : 1);
+        settings.setValue(Settings::kPreviewPages, preview->viewMode() == QPrintPreviewWidget::FacingPagesView ? 2 : 1);
     }
 }
 

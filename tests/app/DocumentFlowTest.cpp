@@ -12,6 +12,7 @@
 
 #include "app/CMozaroDoc.h"
 #include "app/Resource.h"
+#include "app/Settings.h"
 #include "tests/app/ShellFixture.h"
 #include "view/CMozaroView.h"
 #include "view/PictureState.h"
@@ -19,14 +20,14 @@
 namespace {
 
 QString RecentSetting(int n) {
-    return QSettings().value(QStringLiteral("Recent File List/File%1").arg(n)).toString();
+    return QSettings().value(Settings::RecentFileKey(n)).toString();
 }
 
 // Writes the recent-file list into the settings as a previous run left it.
 void WriteRecentSettings(const QStringList& paths) {
     QSettings settings;
     for (int n = 0; n < paths.size(); ++n)
-        settings.setValue(QStringLiteral("Recent File List/File%1").arg(n + 1), paths[n]);
+        settings.setValue(Settings::RecentFileKey(n + 1), paths[n]);
 }
 
 QStringList FileMenuItems(CMainFrame* frame) {

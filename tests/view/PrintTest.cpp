@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Resource.h"
+#include "app/Settings.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/SharedPrinter.h"
 #include "tests/view/ViewTestSupport.h"
@@ -288,19 +289,19 @@ TEST_F(PrintTest, PreviewWithoutAPictureIsAnEmptyPage) {
 }
 
 TEST_F(PrintTest, PreviewKeepsTheOneOrTwoPageChoice) {
-    QSettings().remove(QStringLiteral("Settings/PreviewPages"));
+    QSettings().remove(Settings::kPreviewPages);
     PreviewSeen first;
     m_ui.modal = LookAtPreview(&first, "facingModeAction");
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(first.mode, QPrintPreviewWidget::SinglePageView);
-    EXPECT_EQ(QSettings().value(QStringLiteral("Settings/PreviewPages")).toInt(), 2);
+    EXPECT_EQ(QSettings().value(Settings::kPreviewPages).toInt(), 2);
 
     PreviewSeen second;
     m_ui.modal = LookAtPreview(&second, "singleModeAction");
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(second.mode, QPrintPreviewWidget::FacingPagesView);
     EXPECT_TRUE(second.facingChecked) << "the tool buttons do not show the two-page choice";
-    EXPECT_EQ(QSettings().value(QStringLiteral("Settings/PreviewPages")).toInt(), 1);
+    EXPECT_EQ(QSettings().value(Settings::kPreviewPages).toInt(), 1);
 
     PreviewSeen third;
     m_ui.modal = LookAtPreview(&third, nullptr);
