@@ -12,7 +12,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CMozaroApp.h"
-#include "tests/platform/framework/TestSupport.h"
+#include "app/Settings.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestApplication.h"
 
 // Starts the real application, with the settings of a fresh user and every
 // question answered by the script.
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         TestApplication();
         ASSERT_TRUE(dir.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+        QCoreApplication::setOrganizationName(QString::fromUtf8(Settings::kRegistryKey));
         QCoreApplication::setApplicationName(QStringLiteral("Mozaro"));
         // Whatever an earlier test left, this one starts from no settings file.
         QSettings().clear();
@@ -33,7 +35,7 @@ protected:
     void TearDown() override { app.reset(); }
 
     static QString SettingsFile() {
-        return TestConfigHome() + QStringLiteral("/应用程序向导生成的本地应用程序/Mozaro.conf");
+        return TestConfigHome() + QLatin1Char('/') + QString::fromUtf8(Settings::kRegistryKey) + QStringLiteral("/Mozaro.conf");
     }
 
     bool Start(const QStringList& arguments = {}) {

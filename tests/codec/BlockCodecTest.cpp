@@ -123,7 +123,8 @@ TEST(BlockCodec, GridCoversPartialBlocks) {
 }
 
 // Flat 8 x 8 pictures: the coefficients after Compress (DC of Y, Cr, Cb; all others 0)
-// and the pixel after Decompress, at the scales of qualities 99, 50 and 1.
+// and the pixel after Decompress, at the scales of qualities 99, 50 and 1, and the
+// extremes white and black at quality 50.
 TEST(BlockCodec, FlatPicturesGiveTheKnownCoefficientsAndPixels) {
     struct Case {
         Rgb colour;
@@ -135,16 +136,20 @@ TEST(BlockCodec, FlatPicturesGiveTheKnownCoefficientsAndPixels) {
         {{128, 128, 128}, 1.0f, -77, -15, -24, {127, 127, 127}},
         {{128, 128, 128}, 0.02f, -3839, -741, -1193, {128, 127, 128}},
         {{128, 128, 128}, 1.98f, -39, -7, -12, {127, 130, 130}},
+        {{255, 255, 255}, 1.0f, -89, 30, 12, {255, 253, 255}},
+        {{0, 0, 0}, 1.0f, -64, -60, -60, {0, 0, 0}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colour.blue << "," << c.colour.green << "," << c.colour.red
+                                        << " scale " << c.scale);
         TestPicture picture(8, 8);
         picture.Fill(c.colour.blue, c.colour.green, c.colour.red);
         CBlockCodec codec(picture.Buffer());
         codec.m_scale = c.scale;
         codec.Compress();
-        EXPECT_EQ(codec.m_yBlocks[0].m_data[0], c.dcY) << c.scale;
-        EXPECT_EQ(codec.m_crBlocks[0].m_data[0], c.dcCr) << c.scale;
-        EXPECT_EQ(codec.m_cbBlocks[0].m_data[0], c.dcCb) << c.scale;
+        EXPECT_EQ(codec.m_yBlocks[0].m_data[0], c.dcY);
+        EXPECT_EQ(codec.m_crBlocks[0].m_data[0], c.dcCr);
+        EXPECT_EQ(codec.m_cbBlocks[0].m_data[0], c.dcCb);
         for (int k = 1; k < 64; ++k) {
             ASSERT_EQ(codec.m_yBlocks[0].m_data[k], 0.0f) << k;
             ASSERT_EQ(codec.m_crBlocks[0].m_data[k], 0.0f) << k;
@@ -166,24 +171,6 @@ TEST(BlockCodec, DecompressDequantisesInPlace) {
     EXPECT_EQ(codec.m_yBlocks[0].m_data[0], -1232.0f);
     EXPECT_EQ(codec.m_crBlocks[0].m_data[0], -255.0f);
     EXPECT_EQ(codec.m_cbBlocks[0].m_data[0], -408.0f);
-}
-
-TEST(BlockCodec, WhiteAndBlackAtQuality50) {
-    TestPicture white(8, 8);
-    white.Fill(255, 255, 255);
-    CBlockCodec whiteCodec(white.Buffer());
-    whiteCodec.m_scale = 1.0f;
-    whiteCodec.Compress();
-    whiteCodec.Decompress();
-    ExpectPicture(white, {255, 253, 255});
-
-    TestPicture black(8, 8);
-    black.Fill(0, 0, 0);
-    CBlockCodec blackCodec(black.Buffer());
-    blackCodec.m_scale = 1.0f;
-    blackCodec.Compress();
-    blackCodec.Decompress();
-    ExpectPicture(black, {0, 0, 0});
 }
 
 TEST(BlockCodec, ZeroCoefficientsDecodeToMagenta) {

@@ -45,20 +45,20 @@ TEST(LongSession, MemoryStaysFlatOverManyTransformsAndOpens) {
 
     const QString first = dir.filePath(QStringLiteral("first.bmp"));
     SaveBmp(first, MakePicture(203, 141, 1)->Pixels());
-    ui.openNames = {first};
+    ui.openAnswers.push_back({first});
     view.OnCommand(ID_FILE_OPEN);
     ASSERT_TRUE(g_pMemDC);
 
     std::mt19937 random(2024);
     long afterFirstHundred = 0;
     for (int run = 0; run < 300; ++run) {
-        ui.modal = TypeQuality(QString::number(1 + random() % 100));
+        ui.onModal = TypeQuality(QString::number(1 + random() % 100));
         view.OnCommand(run % 2 == 0 ? ID_TRANSFORM_COSINE : ID_TRANSFORM_WAVELET);
         QApplication::processEvents();
         if (run == 99) afterFirstHundred = ResidentKiB();
     }
     const long afterTransforms = ResidentKiB();
-    EXPECT_EQ(ui.modalCalls, 300);
+    EXPECT_EQ(ui.modalTitles.size(), 300u);
 
     // Picture after picture, of changing sizes: each open releases the last one.
     const QString names[2] = {dir.filePath(QStringLiteral("a.bmp")), dir.filePath(QStringLiteral("b.bmp"))};
@@ -66,9 +66,9 @@ TEST(LongSession, MemoryStaysFlatOverManyTransformsAndOpens) {
     SaveBmp(names[1], MakePicture(128, 301, 3)->Pixels());
     long afterTenOpens = 0;
     for (int open = 0; open < 60; ++open) {
-        ui.openNames = {names[open % 2]};
+        ui.openAnswers.push_back({names[open % 2]});
         view.OnCommand(ID_FILE_OPEN);
-        ui.modal = TypeQuality(QStringLiteral("40"));
+        ui.onModal = TypeQuality(QStringLiteral("40"));
         view.OnCommand(open % 3 == 0 ? ID_TRANSFORM_WAVELET : ID_TRANSFORM_COSINE);
         QApplication::processEvents();
         if (open == 9) afterTenOpens = ResidentKiB();

@@ -77,7 +77,7 @@ protected:
     }
 
     void Open(const QString& path) {
-        m_ui.openNames = {path};
+        m_ui.openAnswers.push_back({path});
         m_view->OnCommand(ID_FILE_OPEN);
     }
 
@@ -143,7 +143,7 @@ TEST_F(MemoryTest, ATransformShortOfMemoryGivesTheWholeResultOrNone) {
         const std::vector<std::int32_t> planes = PlanesOf(*g_pWaveletCodec);
         // The dialog is answered, then the memory is cut.
         std::unique_ptr<AddressSpaceLimit> limit;
-        m_ui.modal = [&limit](QDialog& dialog) {
+        m_ui.onModal = [&limit](QDialog& dialog) {
             auto& quality = static_cast<CMozaroDialog&>(dialog);
             quality.QualityField()->setText(QStringLiteral("10"));
             quality.OnClickedOk();
@@ -156,7 +156,7 @@ TEST_F(MemoryTest, ATransformShortOfMemoryGivesTheWholeResultOrNone) {
         if (Snapshot(g_pMemDC->Pixels()) == pixels) {
             EXPECT_EQ(PlanesOf(*g_pWaveletCodec), planes);
             // Run the same step again with the memory back.
-            m_ui.modal = TypeQuality(QStringLiteral("10"));
+            m_ui.onModal = TypeQuality(QStringLiteral("10"));
             m_view->OnCommand(command);
         }
         if (command == ID_TRANSFORM_WAVELET) {

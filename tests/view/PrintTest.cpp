@@ -61,7 +61,7 @@ protected:
     void OpenPicture(std::int32_t width, std::int32_t height) {
         const QString path = m_dir.filePath(QStringLiteral("picture.bmp"));
         SaveBmp(path, MakePicture(width, height, 21)->Pixels());
-        m_ui.openNames = {path};
+        m_ui.openAnswers.push_back({path});
         m_view->OnCommand(ID_FILE_OPEN);
         ASSERT_TRUE(g_pMemDC);
     }
@@ -134,43 +134,36 @@ protected:
     QString m_savedFile;
 };
 
-TEST_F(PrintTest, PrintingToPdfGivesOnePageWithThePictureAtTheCornerWhateverTheScroll) {
+// One page with the picture at the printable area's corner: no picture (a blank page),
+// one that fits (the view's scroll position does not move it), one larger than the
+// page (cut at its edge).
+TEST_F(PrintTest, PrintingToPdfGivesOnePageWithThePictureAtTheCorner) {
     if (!HaveGhostscript()) GTEST_SKIP() << "gs (ghostscript) is needed to look at the printed page";
-    OpenPicture(301, 203);
-    m_view->horizontalScrollBar()->setValue(90);
-    m_view->verticalScrollBar()->setValue(60);
-    m_ui.modal = PrintToPdf();
-    m_view->OnCommand(ID_FILE_PRINT);
-    EXPECT_EQ(m_ui.modalCalls, 1);
-    const std::vector<QImage> pages = RenderPdf();
-    ASSERT_EQ(pages.size(), 1u);
-    ExpectPageShowsPicture(pages.front());
-}
-
-TEST_F(PrintTest, PictureLargerThanThePageIsCutAtItsEdge) {
-    if (!HaveGhostscript()) GTEST_SKIP() << "gs (ghostscript) is needed to look at the printed page";
-    OpenPicture(700, 650);
-    m_ui.modal = PrintToPdf();
-    m_view->OnCommand(ID_FILE_PRINT);
-    const std::vector<QImage> pages = RenderPdf();
-    ASSERT_EQ(pages.size(), 1u);
-    ExpectPageShowsPicture(pages.front());
-}
-
-TEST_F(PrintTest, WithoutAPictureThePageIsBlank) {
-    if (!HaveGhostscript()) GTEST_SKIP() << "gs (ghostscript) is needed to look at the printed page";
-    m_ui.modal = PrintToPdf();
-    m_view->OnCommand(ID_FILE_PRINT);
-    const std::vector<QImage> pages = RenderPdf();
-    ASSERT_EQ(pages.size(), 1u);
-    ExpectPageShowsPicture(pages.front());
+    struct Case {
+        std::int32_t width, height;  // 0: no picture
+        int scrollX, scrollY;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {301, 203, 90, 60}, {700, 650, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        if (c.width > 0) OpenPicture(c.width, c.height);
+        m_view->horizontalScrollBar()->setValue(c.scrollX);
+        m_view->verticalScrollBar()->setValue(c.scrollY);
+        QFile::remove(m_pdf);
+        m_ui.onModal = PrintToPdf();
+        m_view->OnCommand(ID_FILE_PRINT);
+        const std::vector<QImage> pages = RenderPdf();
+        ASSERT_EQ(pages.size(), 1u);
+        ExpectPageShowsPicture(pages.front());
+    }
+    EXPECT_EQ(m_ui.modalTitles.size(), std::size(cases));  // the print dialog, once for each
 }
 
 TEST_F(PrintTest, CancellingThePrintDialogPrintsNothing) {
     OpenPicture(40, 30);
-    m_ui.modal = PrintToPdf(QDialog::Rejected);
+    m_ui.onModal = PrintToPdf(QDialog::Rejected);
     m_view->OnCommand(ID_FILE_PRINT);
-    EXPECT_EQ(m_ui.modalCalls, 1);
+    EXPECT_EQ(m_ui.modalTitles.size(), 1u);
     EXPECT_FALSE(QFile::exists(m_pdf));
 }
 
@@ -178,15 +171,15 @@ TEST_F(PrintTest, DirectPrintingAsksOnlyWhileThereIsNowhereToPrint) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a real printer is installed";
     OpenPicture(40, 30);
     SharedPrinter().setOutputFileName(QString());
-    m_ui.modal = PrintToPdf();
+    m_ui.onModal = PrintToPdf();
     m_view->OnCommand(ID_FILE_PRINT_DIRECT);
-    EXPECT_EQ(m_ui.modalCalls, 1);
+    EXPECT_EQ(m_ui.modalTitles.size(), 1u);
     ASSERT_TRUE(QFile::exists(m_pdf));
 
     // Now the printer has a file to go to: the next direct print does not ask.
     ASSERT_TRUE(QFile::remove(m_pdf));
     m_view->OnCommand(ID_FILE_PRINT_DIRECT);
-    EXPECT_EQ(m_ui.modalCalls, 1);
+    EXPECT_EQ(m_ui.modalTitles.size(), 1u);
     EXPECT_TRUE(QFile::exists(m_pdf));
     if (HaveGhostscript()) {
         const std::vector<QImage> pages = RenderPdf();
@@ -250,7 +243,7 @@ TEST_F(PrintTest, PreviewShowsOnePageWithThePictureAtItsCorner) {
         for (std::int32_t x = 0; x < pixels.width; ++x) pixels.Pixel(x, y)[2] = 255;  // red
     const QString path = m_dir.filePath(QStringLiteral("red.bmp"));
     SaveBmp(path, pixels);
-    m_ui.openNames = {path};
+    m_ui.openAnswers.push_back({path});
     m_view->OnCommand(ID_FILE_OPEN);
     ASSERT_TRUE(g_pMemDC);
 
@@ -258,9 +251,9 @@ TEST_F(PrintTest, PreviewShowsOnePageWithThePictureAtItsCorner) {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                                       QPageLayout::Millimeter));
     PreviewSeen seen;
-    m_ui.modal = LookAtPreview(&seen, nullptr);
+    m_ui.onModal = LookAtPreview(&seen, nullptr);
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
-    ASSERT_EQ(m_ui.modalCalls, 1);
+    ASSERT_EQ(m_ui.modalTitles.size(), 1u);
     EXPECT_EQ(seen.pages, 1);
 
     const QRect red = Find(seen.image, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; });
@@ -278,7 +271,7 @@ TEST_F(PrintTest, PreviewShowsOnePageWithThePictureAtItsCorner) {
 
 TEST_F(PrintTest, PreviewWithoutAPictureIsAnEmptyPage) {
     PreviewSeen seen;
-    m_ui.modal = LookAtPreview(&seen, nullptr);
+    m_ui.onModal = LookAtPreview(&seen, nullptr);
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(seen.pages, 1);
     const QRect paper = Find(seen.image, [](QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; });
@@ -291,20 +284,20 @@ TEST_F(PrintTest, PreviewWithoutAPictureIsAnEmptyPage) {
 TEST_F(PrintTest, PreviewKeepsTheOneOrTwoPageChoice) {
     QSettings().remove(Settings::kPreviewPages);
     PreviewSeen first;
-    m_ui.modal = LookAtPreview(&first, "facingModeAction");
+    m_ui.onModal = LookAtPreview(&first, "facingModeAction");
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(first.mode, QPrintPreviewWidget::SinglePageView);
     EXPECT_EQ(QSettings().value(Settings::kPreviewPages).toInt(), 2);
 
     PreviewSeen second;
-    m_ui.modal = LookAtPreview(&second, "singleModeAction");
+    m_ui.onModal = LookAtPreview(&second, "singleModeAction");
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(second.mode, QPrintPreviewWidget::FacingPagesView);
     EXPECT_TRUE(second.facingChecked) << "the tool buttons do not show the two-page choice";
     EXPECT_EQ(QSettings().value(Settings::kPreviewPages).toInt(), 1);
 
     PreviewSeen third;
-    m_ui.modal = LookAtPreview(&third, nullptr);
+    m_ui.onModal = LookAtPreview(&third, nullptr);
     m_view->OnCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(third.mode, QPrintPreviewWidget::SinglePageView);
 }

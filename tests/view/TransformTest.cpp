@@ -53,14 +53,14 @@ protected:
     void TearDown() override { m_view.reset(); }
 
     void Open() {
-        m_ui.openNames = {m_path};
+        m_ui.openAnswers.push_back({m_path});
         m_view->OnCommand(ID_FILE_OPEN);
         ASSERT_TRUE(g_pMemDC);
     }
 
     // Runs a command with the quality typed into its dialog.
     void Run(int command, const QString& typed) {
-        m_ui.modal = TypeQuality(typed);
+        m_ui.onModal = TypeQuality(typed);
         m_view->OnCommand(command);
     }
 
@@ -75,7 +75,7 @@ protected:
 TEST_F(TransformTest, WithoutAPictureNeitherCommandAsks) {
     m_view->OnCommand(ID_TRANSFORM_COSINE);
     m_view->OnCommand(ID_TRANSFORM_WAVELET);
-    EXPECT_EQ(m_ui.modalCalls, 0);
+    EXPECT_EQ(m_ui.modalTitles.size(), 0u);
     EXPECT_FALSE(g_pMemDC);
 }
 
@@ -123,7 +123,7 @@ TEST_F(TransformTest, TheWindowShowsWhatTheCodecRunsGiveForTheSameSession) {
         EXPECT_GT(paints.count, paintsBefore) << "no repaint before the command returned";
         ASSERT_EQ(CompareScreen(ScreenOfViewport(*m_view), expected, QPoint(0, 0), Background()), "");
     }
-    EXPECT_EQ(m_ui.modalCalls, static_cast<int>(std::size(steps)));
+    EXPECT_EQ(m_ui.modalTitles.size(), std::size(steps));
 }
 
 TEST_F(TransformTest, ACancelledDialogChangesNothing) {
@@ -136,17 +136,17 @@ TEST_F(TransformTest, ACancelledDialogChangesNothing) {
     const float threshold = g_pWaveletCodec->m_threshold;
 
     // Cancelled by the seam, and by Esc in the real dialog.
-    m_ui.modal = nullptr;
+    m_ui.onModal = nullptr;
     m_view->OnCommand(ID_TRANSFORM_COSINE);
     m_view->OnCommand(ID_TRANSFORM_WAVELET);
-    m_ui.modal = [](QDialog& dialog) {
+    m_ui.onModal = [](QDialog& dialog) {
         QMetaObject::invokeMethod(&dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
         return dialog.exec();
     };
     m_view->OnCommand(ID_TRANSFORM_COSINE);
     m_view->OnCommand(ID_TRANSFORM_WAVELET);
 
-    EXPECT_EQ(m_ui.modalCalls, 6);
+    EXPECT_EQ(m_ui.modalTitles.size(), 6u);
     EXPECT_EQ(Snapshot(g_pMemDC->Pixels()), pixels);
     EXPECT_EQ(PlanesOf(*g_pWaveletCodec), planes);
     EXPECT_EQ(g_pBlockCodec->m_scale, scale);

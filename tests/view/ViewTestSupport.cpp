@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,54 +14,6 @@
 #include "platform/bitmap/BmpWriter.h"
 #include "view/CMozaroDialog.h"
 #include "view/CMozaroView.h"
-
-namespace {
-
-// One application object for the whole test program, with its settings kept in a
-// directory of its own so that no test reads or writes the user's.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "view_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("MozaroTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("view_tests"));
-        m_settingsDir = std::make_unique<QTemporaryDir>();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir->path());
-    }
-    void TearDown() override {
-        m_settingsDir.reset();
-        m_app.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<QTemporaryDir> m_settingsDir;
-};
-
-[[maybe_unused]] const ::testing::Environment* const g_pQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
-
-QStringList ScriptedUi::GetOpenFileNames(QWidget*, const QString& caption, const QString& filter) {
-    ++openCalls;
-    openCaption = caption;
-    openFilter = filter;
-    return openNames;
-}
-
-QString ScriptedUi::GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) { return QString(); }
-
-void ScriptedUi::ShowMessage(QWidget*, const QString&) { ++messages; }
-
-int ScriptedUi::RunModal(QDialog& dialog) {
-    ++modalCalls;
-    return modal ? modal(dialog) : QDialog::Rejected;
-}
 
 std::function<int(QDialog&)> TypeQuality(const QString& text) {
     return [text](QDialog& dialog) {

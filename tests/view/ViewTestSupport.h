@@ -13,33 +13,9 @@
 
 #include "codec/PixelBuffer.h"
 #include "platform/bitmap/Bitmap.h"
-#include "platform/framework/UiProvider.h"
+#include "tests/support/ScriptedUi.h"
 
 class CMozaroView;
-
-// Answers every question the program asks from the test's script and counts them.
-class ScriptedUi : public UiProvider {
-public:
-    ScriptedUi() { UiProvider::Install(this); }
-    ~ScriptedUi() override { UiProvider::Install(nullptr); }
-
-    QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                            const QString& filter) override;
-    void ShowMessage(QWidget* parent, const QString& text) override;
-    int RunModal(QDialog& dialog) override;
-
-    // What the open dialog returns (empty: cancelled).
-    QStringList openNames;
-    // How modal dialogs are answered; unset: every dialog is cancelled.
-    std::function<int(QDialog&)> modal;
-
-    int openCalls = 0;
-    QString openCaption;
-    QString openFilter;
-    int modalCalls = 0;
-    int messages = 0;
-};
 
 // A modal answer for the quality dialog: types `text` into its field and presses
 // Enter there, as a user would.

@@ -10,7 +10,8 @@
 
 #include "platform/framework/Archive.h"
 #include "platform/framework/StandardIds.h"
-#include "tests/platform/framework/TestSupport.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

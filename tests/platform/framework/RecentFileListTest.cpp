@@ -13,7 +13,8 @@
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/CommandUi.h"
 #include "platform/framework/StringTable.h"
-#include "tests/platform/framework/TestSupport.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

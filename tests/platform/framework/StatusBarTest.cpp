@@ -5,7 +5,8 @@
 #include "platform/framework/LockKeyState.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/StringTable.h"
-#include "tests/platform/framework/TestSupport.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
