@@ -1,6 +1,6 @@
 #pragma once
 
-// How the codecs run on this machine: which vector width the block codec's sums use
+// How the codecs run on this machine: which vector width the codecs' kernels use
 // and how many threads share a pass. Every path gives the same bytes; they differ only
 // in speed. The defaults come from the environment:
 //   MOZARO_SIMD    = plain | sse2 | avx2 | avx512   (default: the widest the processor has)
@@ -8,7 +8,7 @@
 namespace CodecExecution {
 
 enum class SimdPath {
-    Plain,   // the straight loops, one coefficient at a time
+    Plain,   // the scalar kernels, one value at a time (any processor)
     Sse2,    // 2 doubles per vector
     Avx2,    // 4 doubles per vector
     Avx512,  // 8 doubles per vector

@@ -26,8 +26,7 @@ void RunCosine(CBlockCodec& codec, std::int32_t quality) {
 
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality) {
     codec.m_threshold = ThresholdForQuality(quality);
-    codec.Compress(4);
-    codec.WriteBack();
+    codec.CompressAndWriteBack(4);
 }
 
 }  // namespace CodecRun

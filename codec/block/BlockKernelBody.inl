@@ -126,25 +126,27 @@ inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassC
     const double c0 = static_cast<double>(0.707f);
     for (int p = 0; p < 3; ++p) {
         float* coefficient = coefficients[p];
-        if (!constants.unquantised) {
-            // Q * scale * coefficient in double, rounded to float, stored back.
-            const double* stepTimesScale = constants.stepTimesScale[p == 0 ? 0 : 1];
-            for (int k = 0; k < 64; k += kLanes) {
-                V::StoreFloat(coefficient + k, V::RoundToFloat(V::Mul(V::Load(stepTimesScale + k), V::LoadFloat(coefficient + k))));
-            }
-        }
         // The nonzero terms, in the order of the sum: a bit per coefficient from
         // vector compares (a NaN would count as nonzero, as with != 0), then the set
-        // bits in increasing order.
+        // bits in increasing order. Only those are dequantised (Q * scale *
+        // coefficient in double, rounded to float, stored back): Q * scale is
+        // positive (a quality's scale is 0 or above 0.019), so a zero coefficient would dequantise to a zero of its own sign,
+        // which is what it already holds.
         unsigned long long nonzero = 0;
         for (int k = 0; k < 64; k += 8) nonzero |= static_cast<unsigned long long>(V::NonzeroBits8(coefficient + k)) << k;
+        const double* stepTimesScale = constants.stepTimesScale[p == 0 ? 0 : 1];
         int index[64];
         double value[64];
         int terms = 0;
         for (; nonzero != 0; nonzero &= nonzero - 1) {
             const int k = __builtin_ctzll(nonzero);
+            float c = coefficient[k];
+            if (!constants.unquantised) {
+                c = static_cast<float>(stepTimesScale[k] * static_cast<double>(c));
+                coefficient[k] = c;
+            }
             index[terms] = k;
-            value[terms] = static_cast<double>(coefficient[k]);
+            value[terms] = static_cast<double>(c);
             ++terms;
         }
         for (int rc0 = 0; rc0 < 64; rc0 += kStep) {

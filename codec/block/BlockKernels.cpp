@@ -2,20 +2,6 @@
 
 #include "codec/block/BlockTables.h"
 
-#if defined(MOZARO_HAVE_SIMD_KERNELS)
-void BlockForwardSamplesSse2(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
-void BlockForwardPixelsSse2(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
-void BlockInverseSamplesSse2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
-void BlockInversePixelsSse2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
-void BlockForwardSamplesAvx2(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
-void BlockForwardPixelsAvx2(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
-void BlockInverseSamplesAvx2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
-void BlockInversePixelsAvx2(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
-void BlockForwardSamplesAvx512(const BlockKernelTables&, const BlockPassConstants&, const float* const[3], float* const[3]);
-void BlockForwardPixelsAvx512(const BlockKernelTables&, const BlockPassConstants&, const unsigned char*, std::size_t, float* const[3]);
-void BlockInverseSamplesAvx512(const BlockKernelTables&, const BlockPassConstants&, float* const[3], float* const[3]);
-void BlockInversePixelsAvx512(const BlockKernelTables&, const BlockPassConstants&, float* const[3], unsigned char*, std::size_t);
-#endif
 
 namespace {
 
@@ -50,22 +36,22 @@ const BlockKernelTables& KernelTables() {
 }
 
 const BlockKernels* KernelsFor(CodecExecution::SimdPath path) {
-#if defined(MOZARO_HAVE_SIMD_KERNELS)
-    static const BlockKernels sse2{BlockForwardSamplesSse2, BlockForwardPixelsSse2, BlockInverseSamplesSse2, BlockInversePixelsSse2};
-    static const BlockKernels avx2{BlockForwardSamplesAvx2, BlockForwardPixelsAvx2, BlockInverseSamplesAvx2, BlockInversePixelsAvx2};
-    static const BlockKernels avx512{BlockForwardSamplesAvx512, BlockForwardPixelsAvx512, BlockInverseSamplesAvx512, BlockInversePixelsAvx512};
     switch (path) {
-        case CodecExecution::SimdPath::Sse2:
-            return &sse2;
-        case CodecExecution::SimdPath::Avx2:
-            return &avx2;
-        case CodecExecution::SimdPath::Avx512:
-            return &avx512;
         case CodecExecution::SimdPath::Plain:
-            break;
-    }
+            return &kBlockKernelsScalar;
+#if defined(MOZARO_HAVE_SIMD_KERNELS)
+        case CodecExecution::SimdPath::Sse2:
+            return &kBlockKernelsSse2;
+        case CodecExecution::SimdPath::Avx2:
+            return &kBlockKernelsAvx2;
+        case CodecExecution::SimdPath::Avx512:
+            return &kBlockKernelsAvx512;
 #else
-    (void)path;
+        case CodecExecution::SimdPath::Sse2:
+        case CodecExecution::SimdPath::Avx2:
+        case CodecExecution::SimdPath::Avx512:
+            break;
 #endif
+    }
     return nullptr;
 }

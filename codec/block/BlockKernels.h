@@ -4,8 +4,9 @@
 
 #include "codec/CodecExecution.h"
 
-// The vector kernels of the block codec's two direct sums. They compute exactly what
-// the plain loops in CBlockCodec.cpp compute, many sums side by side in vector lanes:
+// The kernels of the block codec's two direct sums. They compute exactly what the
+// loops as written in CBlockCodec.cpp compute, one sum at a time (the scalar kernels)
+// or many side by side in vector lanes:
 // every lane does the same double multiplications, the same double addition and the
 // same rounding of the accumulator to float, in the same order of terms, and IEEE
 // arithmetic without fused multiply-add gives the same bits in a lane as in a scalar
@@ -72,6 +73,14 @@ struct BlockKernels {
                           float* const coefficients[3], unsigned char* pixels, std::size_t stride);
 };
 
-// The kernels of a vector path; nullptr for SimdPath::Plain and for paths this build
-// lacks. Whether the processor has the path is the caller's question (Supported()).
+// Each kernel file exports its kernels as one table. The scalar kernels (one value at
+// a time, any processor) serve SimdPath::Plain; the vector files exist only in x86-64
+// builds.
+extern const BlockKernels kBlockKernelsScalar;
+extern const BlockKernels kBlockKernelsSse2;
+extern const BlockKernels kBlockKernelsAvx2;
+extern const BlockKernels kBlockKernelsAvx512;
+
+// The kernels of a path; nullptr for a vector path this build lacks. Whether the
+// processor has the path is the caller's question (Supported()).
 const BlockKernels* KernelsFor(CodecExecution::SimdPath path);

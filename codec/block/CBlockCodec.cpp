@@ -18,7 +18,7 @@ struct SampleBlocks {
     float cb[64];
 };
 
-// ---- The plain path: one sum at a time, straight from the description. ----
+// ---- The loops as written: one sum at a time. The kernels are tested against these. ----
 
 // Sum over the 64 samples of sample[8r + c] * T[(2c+1)v] * T[(2r+1)u], products in
 // double, the accumulator rounded to float after every addition, rows outermost.
@@ -133,9 +133,10 @@ void WriteBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, const 
     }
 }
 
-// The vector kernels of the codec's path, or nullptr for the plain loops.
+// The kernels of the codec's path; the scalar ones where the processor lacks it.
 const BlockKernels* ActiveKernels(CodecExecution::SimdPath path) {
-    return CodecExecution::Supported(path) ? KernelsFor(path) : nullptr;
+    const BlockKernels* kernels = CodecExecution::Supported(path) ? KernelsFor(path) : nullptr;
+    return kernels != nullptr ? kernels : &kBlockKernelsScalar;
 }
 
 // Whether block (i, j) lies wholly inside the picture.
@@ -189,20 +190,6 @@ CBlockCodec::~CBlockCodec() = default;
 // writes only its own coefficients, so the threads never write the same memory.
 void CBlockCodec::Compress() {
     const BlockKernels* kernels = ActiveKernels(m_simd);
-    if (kernels == nullptr) {
-        CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
-            const auto i = static_cast<std::int32_t>(row);
-            for (std::int32_t j = 0; j < m_blockCols; ++j) {
-                SampleBlocks s{};
-                GatherBlock(*this, i, j, s);
-                const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-                ForwardBlock(s.y, m_yBlocks[b].m_data, g_lumQuant, m_scale);
-                ForwardBlock(s.cr, m_crBlocks[b].m_data, g_chromQuant, m_scale);
-                ForwardBlock(s.cb, m_cbBlocks[b].m_data, g_chromQuant, m_scale);
-            }
-        });
-        return;
-    }
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
@@ -224,20 +211,6 @@ void CBlockCodec::Compress() {
 
 void CBlockCodec::Decompress() {
     const BlockKernels* kernels = ActiveKernels(m_simd);
-    if (kernels == nullptr) {
-        CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
-            const auto i = static_cast<std::int32_t>(row);
-            for (std::int32_t j = 0; j < m_blockCols; ++j) {
-                SampleBlocks out;
-                const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-                InverseBlock(m_yBlocks[b].m_data, out.y, g_lumQuant, m_scale);
-                InverseBlock(m_crBlocks[b].m_data, out.cr, g_chromQuant, m_scale);
-                InverseBlock(m_cbBlocks[b].m_data, out.cb, g_chromQuant, m_scale);
-                WriteBlock(*this, i, j, out);
-            }
-        });
-        return;
-    }
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
@@ -253,6 +226,35 @@ void CBlockCodec::Decompress() {
                 kernels->inverseSamples(tables, pc, coefficients, samples);
                 WriteBlock(*this, i, j, out);
             }
+        }
+    });
+}
+
+// The loops as written, one sum at a time; the same block rows shared among threads.
+void CBlockCodec::CompressAsWritten() {
+    CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
+        const auto i = static_cast<std::int32_t>(row);
+        for (std::int32_t j = 0; j < m_blockCols; ++j) {
+            SampleBlocks s{};
+            GatherBlock(*this, i, j, s);
+            const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+            ForwardBlock(s.y, m_yBlocks[b].m_data, g_lumQuant, m_scale);
+            ForwardBlock(s.cr, m_crBlocks[b].m_data, g_chromQuant, m_scale);
+            ForwardBlock(s.cb, m_cbBlocks[b].m_data, g_chromQuant, m_scale);
+        }
+    });
+}
+
+void CBlockCodec::DecompressAsWritten() {
+    CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
+        const auto i = static_cast<std::int32_t>(row);
+        for (std::int32_t j = 0; j < m_blockCols; ++j) {
+            SampleBlocks out;
+            const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+            InverseBlock(m_yBlocks[b].m_data, out.y, g_lumQuant, m_scale);
+            InverseBlock(m_crBlocks[b].m_data, out.cr, g_chromQuant, m_scale);
+            InverseBlock(m_cbBlocks[b].m_data, out.cb, g_chromQuant, m_scale);
+            WriteBlock(*this, i, j, out);
         }
     });
 }

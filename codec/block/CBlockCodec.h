@@ -12,9 +12,10 @@
 // coefficients. Compress() reads the pixels into coefficients; Decompress() turns
 // the coefficients back into pixels, in place.
 //
-// Both passes give the same bytes on every path: the plain loops, or vector kernels
-// that compute many of the same sums side by side (m_simd), over any number of
-// threads that share the block rows (m_threads).
+// Both passes give the same bytes on every path: the scalar kernels (m_simd Plain),
+// or vector kernels that compute many of the same sums side by side, over any number
+// of threads that share the block rows (m_threads); and the same bytes as the loops
+// as written.
 class CBlockCodec {
 public:
     // Builds the block grid and zeroed coefficient storage, and fills g_cosTable.
@@ -29,6 +30,10 @@ public:
     void Compress();
     // Dequantisation at m_scale, inverse transform and write-back of every block.
     void Decompress();
+    // The same two passes through the loops as written, one sum at a time: the
+    // reference every kernel is tested against.
+    void CompressAsWritten();
+    void DecompressAsWritten();
 
     std::int32_t m_height;
     std::int32_t m_width;
@@ -45,7 +50,7 @@ public:
     FloatBlock* m_cbBlocks;
 
     // How the passes run; both start from the environment (codec/CodecExecution.h). A
-    // path the processor lacks runs as the plain loops.
+    // path the processor lacks runs the scalar kernels.
     CodecExecution::SimdPath m_simd;
     int m_threads;
 

@@ -51,9 +51,8 @@ const WaveletKernels* RowKernels(CodecExecution::SimdPath path) {
 // Rows are shared among the threads (each row its own samples); the fresh planes'
 // pages are first touched here, so the threads also share that cost.
 void CWaveletCodec::LoadPlanes() {
-    const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
     const WaveletKernels* kernels = RowKernels(m_simd);
-    CWorkerPool::For(threads, m_height, [this, kernels](std::int64_t y) {
+    CWorkerPool::For(m_threads, m_height, [this, kernels](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
         const std::uint8_t* pixels = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         std::int32_t done = 0;
@@ -172,11 +171,24 @@ void CWaveletCodec::Reconstruct(std::int32_t levels, std::int32_t* temp) {
 }
 
 void CWaveletCodec::Compress(std::int32_t levels) {
-    if (m_simd != CodecExecution::SimdPath::Plain && levels >= 1 && levels <= WaveletTiles::kMaxLevels) {
+    if (levels == WaveletTiles::kLevels) {
         // Needs no working memory beyond a tile per thread, on its stack.
-        WaveletTiles::Compress(m_planes, m_width, m_height, levels, m_threshold, m_threads, m_simd);
+        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, nullptr);
         return;
     }
+    CompressAsWritten(levels);
+}
+
+void CWaveletCodec::CompressAndWriteBack(std::int32_t levels) {
+    if (levels == WaveletTiles::kLevels) {
+        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels);
+        return;
+    }
+    CompressAsWritten(levels);
+    WriteBack();
+}
+
+void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
     // All working memory first: if it cannot be had, the planes are untouched.
     const std::size_t size = TempSize(m_width, m_height);
     std::unique_ptr<std::int32_t[], FreeDeleter> temp(static_cast<std::int32_t*>(std::malloc(size * sizeof(std::int32_t))));
@@ -210,9 +222,8 @@ void CWaveletCodec::Compress(std::int32_t levels) {
 }
 
 void CWaveletCodec::WriteBack() {
-    const int threads = m_simd != CodecExecution::SimdPath::Plain ? m_threads : 1;
     const WaveletKernels* kernels = RowKernels(m_simd);
-    CWorkerPool::For(threads, m_height, [this, kernels](std::int64_t y) {
+    CWorkerPool::For(m_threads, m_height, [this, kernels](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
         std::uint8_t* pixels = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
         std::int32_t done = 0;

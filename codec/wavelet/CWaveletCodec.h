@@ -10,10 +10,12 @@
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
 // and reconstructed in place. Only WriteBack() touches the pixels again.
 //
-// Compress runs either through the four steps below, as written (m_simd Plain), or
-// tile by tile with every level, the threshold and the reconstruction fused in one
-// pass over the planes (codec/wavelet/WaveletTiles.h), in vector lanes of m_simd's
-// width; all give the same planes, for any number of threads.
+// Compress of 4 levels (the program's count) runs tile by tile with every level, the
+// threshold and the reconstruction fused in one pass over the planes
+// (codec/wavelet/WaveletTiles.h), through the scalar kernels (m_simd Plain) or vector
+// lanes of m_simd's width, on m_threads threads; CompressAndWriteBack folds WriteBack
+// into that pass. All give the planes and pixels of the four steps below as written,
+// which other level counts and the tests run.
 class CWaveletCodec {
 public:
     // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
@@ -33,6 +35,11 @@ public:
     void Compress(std::int32_t levels);
     // Writes the planes, clamped to 0..255, into the pixels.
     void WriteBack();
+    // Compress(levels) then WriteBack(), for 4 levels in one pass over the planes.
+    void CompressAndWriteBack(std::int32_t levels);
+    // Compress through the steps as written, single-threaded, with one strip-sized
+    // temporary: the reference the tiles are tested against.
+    void CompressAsWritten(std::int32_t levels);
 
     // Detail threshold, set by the caller before every Compress: (100 - quality) * 0.2.
     float m_threshold = 0.0f;
@@ -42,7 +49,7 @@ public:
     std::int32_t* m_planes[3];
 
     // How Compress, WriteBack and the loading run; both start from the environment
-    // (codec/CodecExecution.h). Plain runs the steps, single-threaded.
+    // (codec/CodecExecution.h).
     CodecExecution::SimdPath m_simd;
     int m_threads;
 

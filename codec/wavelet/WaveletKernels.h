@@ -4,10 +4,11 @@
 
 #include "codec/CodecExecution.h"
 
-// Vector kernels of the wavelet codec's tile path (WaveletTiles.h) for 4 levels: runs of
+// Kernels of the wavelet codec's tile path (WaveletTiles.h) for 4 levels: runs of
 // whole 16 x 16 tiles side by side, decomposed, thresholded and reconstructed in place
-// in a local copy. Integer arithmetic only; a vector lane wraps where a 32-bit integer
-// would overflow, and no sample here comes near that (the threshold's sum is checked).
+// in a local copy, one value at a time (the scalar kernels) or in vector lanes.
+// Integer arithmetic only; a lane wraps where a 32-bit integer would overflow, and no
+// sample here comes near that (the threshold's sum is checked).
 
 // A chunk: kRows rows of `width` samples per plane (width a multiple of 16, at most
 // kMaxWidth), row y of plane k at rows[k] + y * stride.
@@ -40,6 +41,12 @@ struct WaveletKernels {
                      std::int32_t width);
 };
 
-// The kernels of a vector path (AVX-512 uses the AVX2 ones); nullptr for Plain and
-// for paths this build lacks.
+// Each kernel file exports its kernels as one table. The scalar kernels serve
+// SimdPath::Plain on any processor; the vector files exist only in x86-64 builds.
+extern const WaveletKernels kWaveletKernelsScalar;
+extern const WaveletKernels kWaveletKernelsSse2;
+extern const WaveletKernels kWaveletKernelsAvx2;
+
+// The kernels of a path (AVX-512 uses the AVX2 ones); nullptr for a vector path this
+// build lacks.
 const WaveletKernels* WaveletKernelsFor(CodecExecution::SimdPath path);

@@ -5,12 +5,13 @@
 
 #include "codec/CWorkerPool.h"
 #include "codec/wavelet/WaveletKernels.h"
+#include "codec/wavelet/WaveletRows.h"
 
 namespace WaveletTiles {
 
 namespace {
 
-constexpr int kMaxSide = 1 << kMaxLevels;
+constexpr int kSide = 1 << kLevels;
 
 // The deepest level, at most levels - 1, whose region still holds coordinate c of an
 // axis of n samples: level l + 1 takes the even members c of level l (c a multiple of
@@ -48,13 +49,13 @@ struct Job {
     std::int32_t* const* planes;
     std::int32_t width;
     std::int32_t height;
-    std::int32_t levels;
     std::int64_t limit;
-    bool general;
-    const WaveletKernels* kernels;  // for whole tiles of 4 levels, or nullptr
+    const WaveletKernels* kernels;  // for whole tiles
+    const PixelBuffer* pixels;      // written from the results, or nullptr
 };
 
-// ---- The general tile: any level count, any part of a tile. ----
+// ---- Any part of a tile, with 64-bit sums: the edges, and tiles whose results are
+// too large for the kernels' 32-bit sums. ----
 
 // The codec's splits of `levels` levels on a tile of rw x rh samples (row stride
 // `side`), each result kept at its sample's position: at level l the region is every
@@ -98,14 +99,14 @@ void InverseGeneral(std::int32_t* t, int side, int rw, int rh, int levels) {
 // One tile through the general code; returns whether a sample changed.
 bool TileGeneral(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0,
                  const Job& job) {
-    for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], side, rw, rh, job.levels);
+    for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], side, rw, rh, kLevels);
     bool changed = false;
     for (int y = 0; y < rh; ++y) {
         for (int x = 0; x < rw; ++x) {
             const int at = y * side + x;
             const std::int64_t s = std::int64_t{tile[0][at]} + tile[1][at] + tile[2][at] - 384;
             if ((s < 0 ? -s : s) >= job.limit) continue;
-            if (InLowBand(y0 + y, x0 + x, job.width, job.height, job.levels)) continue;
+            if (InLowBand(y0 + y, x0 + x, job.width, job.height, kLevels)) continue;
             changed = changed || tile[0][at] != 128 || tile[1][at] != 128 || tile[2][at] != 128;
             tile[0][at] = 128;
             tile[1][at] = 128;
@@ -113,155 +114,56 @@ bool TileGeneral(std::int32_t* const tile[3], int side, int rw, int rh, std::int
         }
     }
     if (!changed) return false;
-    for (int k = 0; k < 3; ++k) InverseGeneral(tile[k], side, rw, rh, job.levels);
+    for (int k = 0; k < 3; ++k) InverseGeneral(tile[k], side, rw, rh, kLevels);
     return true;
 }
 
-// ---- The whole tile, for a fixed level count: the same steps with fixed bounds. ----
-
-template <int L>
-void ForwardFull(std::int32_t* t) {
-    constexpr int kSide = 1 << L;
-    for (int l = 0; l < L; ++l) {
-        const int s = 1 << l;
-        for (int y = 0; y < kSide; y += s) {
-            std::int32_t* row = t + y * kSide;
-            for (int x = s; x < kSide; x += 2 * s) row[x] = row[x] + 128 - row[x - s];
+// The results of rows [y0, y0 + rh), columns [x0, x0 + w) into the pixels when the
+// pass writes them, from rows of the three planes at `rows[k] + y * stride`.
+void WritePixels(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh, std::int32_t* const rows[3],
+                 std::size_t stride) {
+    if (job.pixels == nullptr) return;
+    for (int y = 0; y < rh; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * stride;
+        std::uint8_t* pixel = job.pixels->Pixel(x0, y0 + y);
+        std::int32_t done = 0;
+        if (job.kernels->writeRow != nullptr) {
+            job.kernels->writeRow(rows[0] + at, rows[1] + at, rows[2] + at, pixel, w);
+            done = w - w % 16;
         }
-        for (int y = s; y < kSide; y += 2 * s) {
-            const std::int32_t* even = t + (y - s) * kSide;
-            std::int32_t* odd = t + y * kSide;
-            for (int x = 0; x < kSide; x += s) odd[x] = odd[x] + 128 - even[x];
-        }
+        WaveletRows::Write(rows[0] + at, rows[1] + at, rows[2] + at, pixel, done, w);
     }
 }
 
-template <int L>
-void InverseFull(std::int32_t* t) {
-    constexpr int kSide = 1 << L;
-    for (int l = L - 1; l >= 0; --l) {
-        const int s = 1 << l;
-        for (int y = s; y < kSide; y += 2 * s) {
-            const std::int32_t* even = t + (y - s) * kSide;
-            std::int32_t* odd = t + y * kSide;
-            for (int x = 0; x < kSide; x += s) odd[x] = even[x] + odd[x] - 128;
-        }
-        for (int y = 0; y < kSide; y += s) {
-            std::int32_t* row = t + y * kSide;
-            for (int x = s; x < kSide; x += 2 * s) row[x] = row[x - s] + row[x] - 128;
-        }
-    }
-}
-
-// A whole tile; returns whether a sample changed, or sets *tooLarge (and changes
-// nothing) when a result is too large for the 32-bit sum below.
-//
-// Low band. In a whole tile only the four results at local positions whose row and
-// column are each 0 or T/2 can lie in the low band. Any other position has a local
-// coordinate with at most L - 2 trailing zero bits, so its result was last moved by a
-// level f <= L - 2, as the detail of an odd member along that axis (in a whole tile no
-// region bound stops a coordinate early). Its layout index along that axis is then at
-// least ceil((N >> f) / 2) >= ceil((N >> (L-2)) / 2) >= 2q for N = q * T + r, q >= 1
-// (there is a whole tile), while the low band ends at ceil(N / T) <= q + 1 <= 2q.
-template <int L>
-bool TileFull(std::int32_t* const tile[3], std::int32_t y0, std::int32_t x0, const Job& job, bool* tooLarge) {
-    constexpr int kSide = 1 << L;
-    constexpr int kCount = kSide * kSide;
-    constexpr int kHalf = kSide / 2;
-    for (int k = 0; k < 3; ++k) ForwardFull<L>(tile[k]);
-
-    // The sum of three results is exact in 32 bits when each lies within +-2^29.
-    std::uint32_t outside = 0;
-    for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < kCount; ++i) {
-            outside |= (static_cast<std::uint32_t>(tile[k][i]) + (1u << 29)) >> 30;
-        }
-    }
-    if (outside != 0) {
-        *tooLarge = true;
-        for (int k = 0; k < 3; ++k) InverseFull<L>(tile[k]);  // back to the samples as read
-        return false;
-    }
-
-    // The candidates of the low band that are in it keep their results: they are
-    // saved here and put back after the test, which runs over the whole tile.
-    const int candidate[4] = {0, kHalf, kHalf * kSide, kHalf * kSide + kHalf};
-    bool keep[4];
-    std::int32_t saved[4][3];
-    for (int c = 0; c < 4; ++c) {
-        keep[c] = InLowBand(y0 + candidate[c] / kSide, x0 + candidate[c] % kSide, job.width, job.height, job.levels);
-        for (int k = 0; k < 3; ++k) saved[c][k] = tile[k][candidate[c]];
-    }
-    const std::int32_t limit = job.limit > (std::int64_t{1} << 31) - 1 ? 0x7FFFFFFF : static_cast<std::int32_t>(job.limit);
-    std::int32_t* t0 = tile[0];
-    std::int32_t* t1 = tile[1];
-    std::int32_t* t2 = tile[2];
-    int changes = 0;
-    for (int i = 0; i < kCount; ++i) {
-        const std::int32_t s = t0[i] + t1[i] + t2[i] - 384;
-        const bool reset = (s < 0 ? -s : s) < limit;
-        changes += reset && (t0[i] != 128 || t1[i] != 128 || t2[i] != 128);
-        t0[i] = reset ? 128 : t0[i];
-        t1[i] = reset ? 128 : t1[i];
-        t2[i] = reset ? 128 : t2[i];
-    }
-    for (int c = 0; c < 4; ++c) {
-        if (!keep[c]) continue;
-        const int at = candidate[c];
-        const bool wasNeutral = saved[c][0] == 128 && saved[c][1] == 128 && saved[c][2] == 128;
-        if (t0[at] == 128 && t1[at] == 128 && t2[at] == 128 && !wasNeutral) --changes;
-        for (int k = 0; k < 3; ++k) tile[k][at] = saved[c][k];
-    }
-    if (changes == 0) return false;
-    for (int k = 0; k < 3; ++k) InverseFull<L>(tile[k]);
-    return true;
-}
-
-template <int L>
-bool TileFullOrGeneral(std::int32_t* const tile[3], std::int32_t y0, std::int32_t x0, const Job& job) {
-    bool tooLarge = false;
-    const bool changed = TileFull<L>(tile, y0, x0, job, &tooLarge);
-    if (!tooLarge) return changed;
-    return TileGeneral(tile, 1 << L, 1 << L, 1 << L, y0, x0, job);
-}
-
-bool Tile(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0, const Job& job) {
-    if (job.general || rw != side || rh != side) return TileGeneral(tile, side, rw, rh, y0, x0, job);
-    switch (job.levels) {
-        case 1:
-            return TileFullOrGeneral<1>(tile, y0, x0, job);
-        case 2:
-            return TileFullOrGeneral<2>(tile, y0, x0, job);
-        case 3:
-            return TileFullOrGeneral<3>(tile, y0, x0, job);
-        case 4:
-            return TileFullOrGeneral<4>(tile, y0, x0, job);
-        case 5:
-            return TileFullOrGeneral<5>(tile, y0, x0, job);
-        default:
-            return TileFullOrGeneral<6>(tile, y0, x0, job);
-    }
+// The planes' own rows from (y0, x0) on, as WritePixels takes them.
+void WritePixelsFromPlanes(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh) {
+    const std::size_t at = static_cast<std::size_t>(y0) * job.width + x0;
+    std::int32_t* const rows[3] = {job.planes[0] + at, job.planes[1] + at, job.planes[2] + at};
+    WritePixels(job, y0, x0, w, rh, rows, static_cast<std::size_t>(job.width));
 }
 
 // One tile at (y0, x0), rw x rh samples, through a local copy written back only if
 // a sample changed.
 void OneTile(const Job& job, std::int32_t y0, std::int32_t x0, int rw, int rh) {
-    const int side = 1 << job.levels;
-    alignas(64) std::int32_t memory[3][kMaxSide * kMaxSide];
+    alignas(64) std::int32_t memory[3][kSide * kSide];
     std::int32_t* const tile[3] = {memory[0], memory[1], memory[2]};
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < rh; ++y) {
             const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
-            std::memcpy(tile[k] + y * side, src, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+            std::memcpy(tile[k] + y * kSide, src, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
         }
     }
-    if (!Tile(tile, side, rw, rh, y0, x0, job)) return;  // unchanged: nothing to write
+    if (!TileGeneral(tile, kSide, rw, rh, y0, x0, job)) {
+        WritePixelsFromPlanes(job, y0, x0, rw, rh);  // unchanged: the planes hold the results
+        return;
+    }
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < rh; ++y) {
             std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
-            std::memcpy(dst, tile[k] + y * side, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
+            std::memcpy(dst, tile[k] + y * kSide, static_cast<std::size_t>(rw) * sizeof(std::int32_t));
         }
     }
+    WritePixels(job, y0, x0, rw, rh, tile, kSide);
 }
 
 // One row of `tiles` whole tiles, 16 samples each: fixed-size copies the compiler
@@ -270,7 +172,17 @@ void CopyTileRows(std::int32_t* dst, const std::int32_t* src, int tiles) {
     for (int t = 0; t < tiles; ++t) std::memcpy(dst + 16 * t, src + 16 * t, 16 * sizeof(std::int32_t));
 }
 
-// `tiles` whole 16 x 16 tiles side by side at (y0, x0), through the vector kernels.
+// `tiles` whole 16 x 16 tiles side by side at (y0, x0), through the kernels. The
+// chunk's samples are read from the planes once; the results go from the local copy
+// to the planes and, in the fused pass, to the pixels, while they are still in cache.
+//
+// Low band. In a whole tile only the four results at local positions whose row and
+// column are each 0 or 8 can lie in the low band. Any other position has a local
+// coordinate with at most 2 trailing zero bits, so its result was last moved by a
+// level f <= 2, as the detail of an odd member along that axis (in a whole tile no
+// region bound stops a coordinate early). Its layout index along that axis is then at
+// least ceil((N >> f) / 2) >= ceil((N >> 2) / 2) >= 2q for N = 16q + r, q >= 1 (there
+// is a whole tile), while the low band ends at ceil(N / 16) <= q + 1 <= 2q.
 void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     constexpr int kStride = WaveletChunk::kMaxWidth;
     alignas(64) std::int32_t memory[3][WaveletChunk::kRows * kStride];
@@ -286,18 +198,20 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
             CopyTileRows(chunk.rows[k] + y * kStride, src, tiles);
         }
     }
-    // Only rows 0 and 8, columns 0 and 8 of a whole tile can be in the low band (see
-    // TileFull).
     for (int r = 0; r < 2; ++r) {
         for (int x = 0; x < width; ++x) {
             const bool candidate = x % 8 == 0;
-            protect[r][x] = candidate && InLowBand(y0 + 8 * r, x0 + x, job.width, job.height, job.levels) ? -1 : 0;
+            protect[r][x] = candidate && InLowBand(y0 + 8 * r, x0 + x, job.width, job.height, kLevels) ? -1 : 0;
         }
         chunk.protect[r] = protect[r];
     }
     chunk.limit = job.limit > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(job.limit);
     const int result = job.kernels->compressChunk(chunk);
-    if (result == 0) return;
+    if (result == 0) {
+        // Unchanged (the local copy is left decomposed): the planes hold the results.
+        WritePixelsFromPlanes(job, y0, x0, width, WaveletChunk::kRows);
+        return;
+    }
     if (result < 0) {
         // A result too large for the 32-bit sum: these tiles take the 64-bit way.
         for (int t = 0; t < tiles; ++t) OneTile(job, y0, x0 + 16 * t, 16, 16);
@@ -309,15 +223,15 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
             CopyTileRows(dst, chunk.rows[k] + y * kStride, tiles);
         }
     }
+    WritePixels(job, y0, x0, width, WaveletChunk::kRows, chunk.rows, kStride);
 }
 
-// One band of tiles: rows [band * side, band * side + side) of the three planes.
+// One band of tiles: rows [band * 16, band * 16 + 16) of the three planes.
 void Band(const Job& job, std::int64_t band) {
-    const int side = 1 << job.levels;
-    const auto y0 = static_cast<std::int32_t>(band * side);
-    const int rh = job.height - y0 < side ? job.height - y0 : side;
+    const auto y0 = static_cast<std::int32_t>(band * kSide);
+    const int rh = job.height - y0 < kSide ? job.height - y0 : kSide;
     std::int32_t x0 = 0;
-    if (job.kernels != nullptr && !job.general && job.levels == 4 && rh == 16) {
+    if (rh == kSide) {
         constexpr int kChunkTiles = WaveletChunk::kMaxWidth / 16;
         const std::int32_t whole = job.width / 16;
         for (std::int32_t t = 0; t < whole; t += kChunkTiles) {
@@ -337,19 +251,10 @@ void Band(const Job& job, std::int64_t band) {
         }
         x0 = 16 * whole;
     }
-    for (; x0 < job.width; x0 += side) {
-        const int rw = job.width - x0 < side ? job.width - x0 : side;
+    for (; x0 < job.width; x0 += kSide) {
+        const int rw = job.width - x0 < kSide ? job.width - x0 : kSide;
         OneTile(job, y0, x0, rw, rh);
     }
-}
-
-void Run(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels, float threshold,
-         int threads, bool general, const WaveletKernels* kernels) {
-    if (width <= 0 || height <= 0) return;
-    const Job job{planes, width, height, levels, ResetLimit(threshold), general, kernels};
-    const int side = 1 << levels;
-    const std::int64_t bands = (height + side - 1) / side;
-    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }
 
 }  // namespace
@@ -363,15 +268,14 @@ bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t 
     return (i << levels) < height && (j << levels) < width;
 }
 
-void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-              float threshold, int threads, CodecExecution::SimdPath path) {
+void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
+              CodecExecution::SimdPath path, const PixelBuffer* pixels) {
+    if (width <= 0 || height <= 0) return;
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
-    Run(planes, width, height, levels, threshold, threads, false, kernels);
-}
-
-void CompressGeneral(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-                     float threshold, int threads) {
-    Run(planes, width, height, levels, threshold, threads, true, nullptr);
+    if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
+    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels};
+    const std::int64_t bands = (height + kSide - 1) / kSide;
+    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }
 
 }  // namespace WaveletTiles

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "codec/CodecExecution.h"
+#include "codec/PixelBuffer.h"
 
 // The wavelet codec's Compress done tile by tile, without any whole-region temporary.
 //
@@ -28,23 +29,20 @@
 // derives from the picture size.
 namespace WaveletTiles {
 
-// The largest level count done in tiles (tiles of 64 x 64).
-constexpr std::int32_t kMaxLevels = 6;
+// The level count done in tiles (tiles of 16 x 16), the one the program uses.
+constexpr std::int32_t kLevels = 4;
 
-// Compress(levels) of the codec on its three planes, for 1 <= levels <= kMaxLevels,
-// spread over `threads` threads by bands of tiles. Whole tiles of 4 levels go through
-// the vector kernels of `path` where the processor has them. Allocates nothing.
-void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-              float threshold, int threads, CodecExecution::SimdPath path);
+// Compress(kLevels) of the codec on its three planes, spread over `threads` threads by
+// bands of tiles; whole tiles go through the kernels of `path` (the scalar ones where
+// the processor lacks it). With `pixels` the same pass also writes the results into
+// them, clamped, as WriteBack does, each tile while its results are still in cache.
+// Allocates nothing.
+void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
+              CodecExecution::SimdPath path, const PixelBuffer* pixels);
 
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of
 // the codec's layout with i * 2^levels < height and j * 2^levels < width.
 bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels);
-
-// For tests: the same as Compress but with every tile through the general tile code
-// that full tiles skip.
-void CompressGeneral(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
-                     float threshold, int threads);
 
 }  // namespace WaveletTiles

@@ -1,12 +1,13 @@
-// Every way the codecs can run (plain loops, each vector width the processor has, one
-// thread or several) must give the same bits as the plain single-threaded path: the
-// same coefficients, the same planes and the same pixel bytes.
+// Every way the codecs can run (the scalar kernels, each vector width the processor
+// has, one thread or several) must give the same bits as the codecs' steps as written,
+// single-threaded: the same coefficients, the same planes and the same pixel bytes.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -31,7 +32,7 @@ struct Path {
     static constexpr int kThreads = Threads;
 };
 
-using Paths = ::testing::Types<Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
+using Paths = ::testing::Types<Path<SimdPath::Plain, 1>, Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
                                Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>,
                                Path<SimdPath::Avx2, kManyThreads>, Path<SimdPath::Avx512, 1>,
                                Path<SimdPath::Avx512, kManyThreads>>;
@@ -90,35 +91,39 @@ struct BlockResult {
     bool operator==(const BlockResult&) const = default;
 };
 
-BlockResult RunBlock(int w, int h, int kind, int quality, SimdPath simd, int threads) {
+// `simd` empty: the loops as written.
+BlockResult RunBlock(int w, int h, int kind, int quality, std::optional<SimdPath> simd, int threads) {
     TestPicture picture = MakePicture(w, h, kind);
     CBlockCodec codec(picture.Buffer());
-    codec.m_simd = simd;
+    codec.m_simd = simd.value_or(SimdPath::Plain);
     codec.m_threads = threads;
     BlockResult result;
     for (int run = 0; run < 2; ++run) {
         codec.m_scale = CodecRun::ScaleForQuality(quality);
-        codec.Compress();
+        simd ? codec.Compress() : codec.CompressAsWritten();
         result.coefficients.push_back(CoefficientBits(codec));
-        codec.Decompress();
+        simd ? codec.Decompress() : codec.DecompressAsWritten();
         result.coefficients.push_back(CoefficientBits(codec));
         result.pixels.push_back(picture.Bytes());
     }
     return result;
 }
 
-// The plain single-threaded results, computed once for all paths.
-const BlockResult& PlainBlock(int w, int h, int kind, int quality) {
+// The results of the loops as written, single-threaded, computed once for all paths.
+const BlockResult& AsWrittenBlock(int w, int h, int kind, int quality) {
     static std::map<std::tuple<int, int, int, int>, BlockResult> cache;
     const auto key = std::make_tuple(w, h, kind, quality);
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, RunBlock(w, h, kind, quality, SimdPath::Plain, 1)).first;
+    if (it == cache.end()) it = cache.emplace(key, RunBlock(w, h, kind, quality, std::nullopt, 1)).first;
     return it->second;
 }
 
 // What one wavelet path leaves (its loading included): the planes after each Compress and the pixel memory
 // after each WriteBack, over three runs (a lower quality, then the same again, which
-// changes nothing, then one with the planes pushed far beyond 0..255).
+// changes nothing, then one with the planes pushed far beyond 0..255). Before each run
+// the pixels are overwritten, as a block-codec step in between would: every run must
+// write all of them. The first run compresses and writes back as two passes, the
+// others as the fused one.
 struct WaveletResult {
     std::vector<std::vector<std::int32_t>> planes;
     std::vector<std::vector<std::uint8_t>> pixels;
@@ -133,9 +138,10 @@ std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
     return all;
 }
 
-WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, SimdPath simd, int threads) {
+// `simd` empty: the steps as written.
+WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::optional<SimdPath> simd, int threads) {
     TestPicture picture = MakePicture(w, h, kind);
-    CWaveletCodec codec(picture.Buffer(), simd, threads);
+    CWaveletCodec codec(picture.Buffer(), simd.value_or(SimdPath::Plain), threads);
     WaveletResult result;
     for (int run = 0; run < 3; ++run) {
         if (run == 2) {
@@ -145,20 +151,30 @@ WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, SimdPa
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < w * h; i += 3) codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
         }
+        picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
         codec.m_threshold = CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1);
-        codec.Compress(levels);
-        result.planes.push_back(Planes(codec));
-        codec.WriteBack();
+        if (!simd) {
+            codec.CompressAsWritten(levels);
+            result.planes.push_back(Planes(codec));
+            codec.WriteBack();
+        } else if (run == 0) {
+            codec.Compress(levels);
+            result.planes.push_back(Planes(codec));
+            codec.WriteBack();
+        } else {
+            codec.CompressAndWriteBack(levels);
+            result.planes.push_back(Planes(codec));
+        }
         result.pixels.push_back(picture.Bytes());
     }
     return result;
 }
 
-const WaveletResult& PlainWavelet(int w, int h, int kind, int quality, int levels) {
+const WaveletResult& AsWrittenWavelet(int w, int h, int kind, int quality, int levels) {
     static std::map<std::tuple<int, int, int, int, int>, WaveletResult> cache;
     const auto key = std::make_tuple(w, h, kind, quality, levels);
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, RunWavelet(w, h, kind, quality, levels, SimdPath::Plain, 1)).first;
+    if (it == cache.end()) it = cache.emplace(key, RunWavelet(w, h, kind, quality, levels, std::nullopt, 1)).first;
     return it->second;
 }
 
@@ -174,29 +190,29 @@ protected:
 
 TYPED_TEST_SUITE(CodecPathsTest, Paths, PathNames);
 
-TYPED_TEST(CodecPathsTest, BlockCodecGivesThePlainBits) {
+TYPED_TEST(CodecPathsTest, BlockCodecGivesTheReferenceBits) {
     for (auto [w, h] : kSizes) {
         for (int quality : kQualities) {
             const int kind = quality == 50 ? (w + h) % 4 : 0;
             const BlockResult got = RunBlock(w, h, kind, quality, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == PlainBlock(w, h, kind, quality)) << w << "x" << h << " quality " << quality << " kind " << kind;
+            ASSERT_TRUE(got == AsWrittenBlock(w, h, kind, quality)) << w << "x" << h << " quality " << quality << " kind " << kind;
         }
     }
 }
 
-TYPED_TEST(CodecPathsTest, WaveletCodecGivesThePlainPlanesAndPixels) {
+TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
     for (auto [w, h] : kSizes) {
         for (int quality : kQualities) {
             const int kind = quality == 50 ? 3 : (quality == 99 ? (w + h) % 3 : 0);
             const WaveletResult got = RunWavelet(w, h, kind, quality, 4, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == PlainWavelet(w, h, kind, quality, 4)) << w << "x" << h << " quality " << quality;
+            ASSERT_TRUE(got == AsWrittenWavelet(w, h, kind, quality, 4)) << w << "x" << h << " quality " << quality;
         }
     }
-    // Other level counts: tiles of 2 to 64 samples, and beyond the tiles' range.
+    // Other level counts, which take the steps as written on every path.
     for (int levels : {0, 1, 2, 3, 5, 6, 7}) {
         for (auto [w, h] : {std::pair{33, 47}, std::pair{130, 70}}) {
             const WaveletResult got = RunWavelet(w, h, 0, 30, levels, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == PlainWavelet(w, h, 0, 30, levels)) << w << "x" << h << " levels " << levels;
+            ASSERT_TRUE(got == AsWrittenWavelet(w, h, 0, 30, levels)) << w << "x" << h << " levels " << levels;
         }
     }
 }
@@ -206,7 +222,6 @@ TYPED_TEST(CodecPathsTest, WaveletCodecGivesThePlainPlanesAndPixels) {
 // every term added, as the plain loops add them.
 TYPED_TEST(CodecPathsTest, SkippingZeroTermsLeavesEveryOutputBit) {
     const BlockKernels* kernels = KernelsFor(TypeParam::kSimd);
-    if (kernels == nullptr) GTEST_SKIP() << "the plain path has no kernels";
     FillCosTable();
     std::mt19937 random(11);
     for (int trial = 0; trial < 60; ++trial) {

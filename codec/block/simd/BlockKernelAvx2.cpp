@@ -38,20 +38,4 @@ struct V {
 
 }  // namespace
 
-void BlockForwardSamplesAvx2(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
-    ForwardSamplesBody(t, k, s, c);
-}
-
-void BlockForwardPixelsAvx2(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
-                         float* const c[3]) {
-    ForwardPixelsBody(t, k, p, stride, c);
-}
-
-void BlockInverseSamplesAvx2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
-    InverseSamplesBody(t, k, c, o);
-}
-
-void BlockInversePixelsAvx2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
-                         std::size_t stride) {
-    InversePixelsBody(t, k, c, p, stride);
-}
+const BlockKernels kBlockKernelsAvx2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};

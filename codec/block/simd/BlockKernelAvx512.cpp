@@ -45,20 +45,4 @@ struct V {
 
 }  // namespace
 
-void BlockForwardSamplesAvx512(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
-    ForwardSamplesBody(t, k, s, c);
-}
-
-void BlockForwardPixelsAvx512(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
-                         float* const c[3]) {
-    ForwardPixelsBody(t, k, p, stride, c);
-}
-
-void BlockInverseSamplesAvx512(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
-    InverseSamplesBody(t, k, c, o);
-}
-
-void BlockInversePixelsAvx512(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
-                         std::size_t stride) {
-    InversePixelsBody(t, k, c, p, stride);
-}
+const BlockKernels kBlockKernelsAvx512{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};

@@ -47,20 +47,4 @@ struct V {
 
 }  // namespace
 
-void BlockForwardSamplesSse2(const BlockKernelTables& t, const BlockPassConstants& k, const float* const s[3], float* const c[3]) {
-    ForwardSamplesBody(t, k, s, c);
-}
-
-void BlockForwardPixelsSse2(const BlockKernelTables& t, const BlockPassConstants& k, const unsigned char* p, std::size_t stride,
-                         float* const c[3]) {
-    ForwardPixelsBody(t, k, p, stride, c);
-}
-
-void BlockInverseSamplesSse2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], float* const o[3]) {
-    InverseSamplesBody(t, k, c, o);
-}
-
-void BlockInversePixelsSse2(const BlockKernelTables& t, const BlockPassConstants& k, float* const c[3], unsigned char* p,
-                         std::size_t stride) {
-    InversePixelsBody(t, k, c, p, stride);
-}
+const BlockKernels kBlockKernelsSse2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};

@@ -78,10 +78,7 @@ void Widen16(__m128i bytes, std::int32_t* p) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8), _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
 }
 
-}  // namespace
-
-void WaveletLoadRowAvx2(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2,
-                        std::int32_t width) {
+void LoadRow(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2, std::int32_t width) {
     std::int32_t* planes[3] = {p0, p1, p2};
     for (std::int32_t x = 0; x + 16 <= width; x += 16) {
         const __m128i* in = reinterpret_cast<const __m128i*>(pixels + 3 * x);
@@ -95,8 +92,8 @@ void WaveletLoadRowAvx2(const std::uint8_t* pixels, std::int32_t* p0, std::int32
     }
 }
 
-void WaveletWriteRowAvx2(const std::int32_t* p0, const std::int32_t* p1, const std::int32_t* p2, std::uint8_t* pixels,
-                         std::int32_t width) {
+void WriteRow(const std::int32_t* p0, const std::int32_t* p1, const std::int32_t* p2, std::uint8_t* pixels,
+              std::int32_t width) {
     for (std::int32_t x = 0; x + 16 <= width; x += 16) {
         const __m128i plane[3] = {Clamped16(p0 + x), Clamped16(p1 + x), Clamped16(p2 + x)};
         __m128i* out = reinterpret_cast<__m128i*>(pixels + 3 * x);
@@ -109,4 +106,6 @@ void WaveletWriteRowAvx2(const std::int32_t* p0, const std::int32_t* p1, const s
     }
 }
 
-int WaveletCompressChunkAvx2(const WaveletChunk& chunk) { return CompressChunkBody(chunk); }
+}  // namespace
+
+const WaveletKernels kWaveletKernelsAvx2{CompressChunkBody, LoadRow, WriteRow};

@@ -35,4 +35,4 @@ struct V {
 
 }  // namespace
 
-int WaveletCompressChunkSse2(const WaveletChunk& chunk) { return CompressChunkBody(chunk); }
+const WaveletKernels kWaveletKernelsSse2{CompressChunkBody, nullptr, nullptr};
