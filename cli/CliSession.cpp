@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
@@ -44,15 +45,21 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
     try {
-        // The block codec first, then the wavelet codec, which copies the pixels as
-        // they were loaded: later wavelet steps start from its own planes.
-        CBlockCodec block(pixels);
-        CWaveletCodec wavelet(pixels);
+        // Only the codecs the steps use, both built before the first step: the
+        // wavelet codec copies the pixels as they were loaded, and its steps start
+        // from that copy whatever block steps ran before them.
+        bool anyCosine = false;
+        bool anyWavelet = false;
+        for (const Step& step : steps) (step.codec == Codec::Cosine ? anyCosine : anyWavelet) = true;
+        std::optional<CBlockCodec> block;
+        std::optional<CWaveletCodec> wavelet;
+        if (anyCosine) block.emplace(pixels);
+        if (anyWavelet) wavelet.emplace(pixels);
         for (const Step& step : steps) {
             if (step.codec == Codec::Cosine) {
-                CodecRun::RunCosine(block, step.quality);
+                CodecRun::RunCosine(*block, step.quality);
             } else {
-                CodecRun::RunWavelet(wavelet, step.quality);
+                CodecRun::RunWavelet(*wavelet, step.quality);
             }
         }
     } catch (const std::bad_alloc&) {

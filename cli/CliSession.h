@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// One scripted session of the command-line runner: load a picture, build both codecs
-// over it as opening a file in the window does, run the steps in order as the two
-// transform commands do, save the result.
+// One scripted session of the command-line runner: load a picture, build the codecs
+// its steps use over it as opening a file in the window builds both, run the steps in
+// order as the two transform commands do, save the result.
 class CliSession {
 public:
     enum class Codec { Cosine, Wavelet };

@@ -171,23 +171,34 @@ TEST_F(CliTest, UnreadableOrUnwritablePicturesExitWithOneAndLeaveNoOutput) {
 }
 
 // A valid picture whose codecs do not fit in the memory the process may use is refused
-// with a reason, not a crash. Sanitizer runtimes reserve far more address space than
-// any such limit, so the case only runs in plain builds.
-TEST_F(CliTest, PictureTooLargeForMemoryIsRefused) {
+// with a reason, not a crash; a session builds only the codecs its steps use, so under
+// the same limit one codec fits where two do not. Sanitizer runtimes reserve far more
+// address space than any such limit, so the case only runs in plain builds.
+TEST_F(CliTest, OnlyTheCodecsTheStepsUseMustFitInMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
 #else
-    const fs::path in = MakePicture("big.bmp", 3000, 3000);  // 27 MB of pixels, 216 MB of codecs
-    const fs::path out = dir / "out.bmp";
-    std::ostringstream command;
-    command << "ulimit -v 160000; exec " << MOZARO_CLI_PATH << ' ' << Quote(in.string()) << ' '
-            << Quote(out.string()) << " dct:50 2>" << Quote((dir / "stderr").string());
-    const int raw = std::system(command.str().c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_NE(ReadAll(dir / "stderr").find("picture too large for memory"), std::string::npos)
-        << ReadAll(dir / "stderr");
-    EXPECT_FALSE(fs::exists(out));
+    // 27 MB of pixels; each codec 108 MB. One thread: no worker stacks in the limit.
+    const fs::path in = MakePicture("big.bmp", 3000, 3000);
+    struct Case {
+        const char* steps;
+        bool fits;
+    };
+    for (const Case c : {Case{"dct:50 wavelet:50", false}, Case{"dct:50 dct:20", true}, Case{"wavelet:50", true}}) {
+        const fs::path out = dir / "out.bmp";
+        std::ostringstream command;
+        command << "ulimit -v 200000; MOZARO_THREADS=1 exec " << MOZARO_CLI_PATH << ' ' << Quote(in.string()) << ' '
+                << Quote(out.string()) << ' ' << c.steps << " 2>" << Quote((dir / "stderr").string());
+        const int raw = std::system(command.str().c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.steps;
+        EXPECT_EQ(WEXITSTATUS(raw), c.fits ? 0 : 1) << c.steps << ": " << ReadAll(dir / "stderr");
+        EXPECT_EQ(fs::exists(out), c.fits) << c.steps;
+        if (!c.fits) {
+            EXPECT_NE(ReadAll(dir / "stderr").find("picture too large for memory"), std::string::npos)
+                << ReadAll(dir / "stderr");
+        }
+        fs::remove(out);
+    }
 #endif
 }
 
