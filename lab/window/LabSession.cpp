@@ -1,0 +1,62 @@
+#include "lab/window/LabSession.h"
+
+#include <new>
+
+#include "codec/CodecExecution.h"
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "lab/window/RegionCoding.h"
+
+LabSession::LabSession(std::unique_ptr<Bitmap> original)
+    : m_threads(CodecExecution::ThreadsFromEnvironment()), m_original(std::move(original)) {
+    m_current = Bitmap::Create(m_original->Width(), m_original->Height());
+    if (!m_current) throw std::bad_alloc();
+    Replay(0);
+}
+
+LabSession::~LabSession() = default;
+
+const std::int32_t* const* LabSession::WaveletPlanes() const { return m_wavelet->m_planes; }
+
+void LabSession::Run(const LabStep& step) {
+    if (step.codec == LabStep::Codec::Cosine) {
+        // The block codec keeps nothing between steps but reads the current pixels, as
+        // the runner's one codec does.
+        CBlockCodec block(m_current->Pixels());
+        block.m_threads = m_threads;
+        CodecRun::RunCosine(block, step.quality);
+    } else {
+        m_wavelet->m_threads = m_threads;
+        CodecRun::RunWavelet(*m_wavelet, step.quality);
+    }
+}
+
+void LabSession::Replay(std::size_t position) {
+    const PixelBuffer& from = m_original->Pixels();
+    RegionCoding::CopyRect(from, m_current->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
+    // The old planes go first, so a replay never holds two sets.
+    m_wavelet.reset();
+    m_wavelet = std::make_unique<CWaveletCodec>(m_current->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
+    for (std::size_t i = 0; i < position; ++i) Run(m_steps[i]);
+    m_position = position;
+}
+
+void LabSession::Apply(const LabStep& step) {
+    Run(step);
+    m_steps.resize(m_position);
+    m_steps.push_back(step);
+    m_position = m_steps.size();
+}
+
+void LabSession::Undo() {
+    if (CanUndo()) Replay(m_position - 1);
+}
+
+void LabSession::Redo() {
+    if (!CanRedo()) return;
+    Run(m_steps[m_position]);
+    ++m_position;
+}
+
+void LabSession::BackToOriginal() { Replay(0); }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/PixelBuffer.h"
+#include "lab/window/LabStep.h"
+#include "platform/bitmap/Bitmap.h"
+
+class CWaveletCodec;
+
+// The picture as loaded and the steps applied to it, run as mozaro-cli runs a session:
+// the block codec works on the current pixels, so its losses build up; the wavelet
+// codec keeps its own planes, filled once from the picture as loaded, so a wavelet
+// step starts from its planes and replaces the pixels. Undo and redo replay the steps
+// from the picture as loaded, which gives the same bytes and keeps only one state.
+class LabSession {
+public:
+    // Takes the loaded picture. Throws std::bad_alloc when the working copies cannot
+    // be had.
+    explicit LabSession(std::unique_ptr<Bitmap> original);
+    ~LabSession();
+
+    LabSession(const LabSession&) = delete;
+    LabSession& operator=(const LabSession&) = delete;
+
+    const PixelBuffer& Original() const { return m_original->Pixels(); }
+    // The picture after the first Position() steps.
+    const PixelBuffer& Current() const { return m_current->Pixels(); }
+    // The wavelet codec's planes after the first Position() steps.
+    const std::int32_t* const* WaveletPlanes() const;
+
+    const std::vector<LabStep>& Steps() const { return m_steps; }
+    std::size_t Position() const { return m_position; }
+    bool CanUndo() const { return m_position > 0; }
+    bool CanRedo() const { return m_position < m_steps.size(); }
+
+    // Runs the step on the whole picture and appends it; the steps that undo left for
+    // redo are dropped.
+    void Apply(const LabStep& step);
+    void Undo();
+    void Redo();
+    // The picture as loaded; every step stays for redo.
+    void BackToOriginal();
+
+    int m_threads;
+
+private:
+    void Run(const LabStep& step);
+    void Replay(std::size_t position);
+
+    std::unique_ptr<Bitmap> m_original;
+    std::unique_ptr<Bitmap> m_current;
+    std::unique_ptr<CWaveletCodec> m_wavelet;
+    std::vector<LabStep> m_steps;
+    std::size_t m_position = 0;
+};

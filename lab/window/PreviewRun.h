@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "codec/PixelBuffer.h"
+#include "lab/window/LabStep.h"
+#include "lab/window/RegionCoding.h"
+
+class LabSession;
+
+// One live result: the session's current picture with one more step, written into
+// `target` (a picture of the session's size). The visible rectangle goes first, with
+// every thread, then the rest in bands of rows; between pieces the run stops as soon
+// as `cancel` is set, leaving the target partly done.
+class PreviewRun {
+public:
+    // Rows per band of the rest (a multiple of RegionCoding::kUnit): small enough that
+    // a newer request waits for little, large enough that the per-piece codec set-up
+    // does not count.
+    static constexpr std::int32_t kBandRows = 128;
+
+    struct Hooks {
+        std::function<void()> visibleDone;               // after the visible part
+        std::function<void(double fraction)> progress;   // after every band
+    };
+
+    // Returns true when the whole target is done, false when cancelled.
+    static bool Run(const LabSession& session, const LabStep& step, const RegionCoding::Rect& visible,
+                    const PixelBuffer& target, const std::atomic<bool>& cancel, const Hooks& hooks, int threads);
+};

@@ -1,0 +1,91 @@
+#include "lab/window/RegionCoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/CodecExecution.h"
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+
+namespace RegionCoding {
+
+namespace {
+
+std::int32_t Down(std::int32_t v) { return v - v % kUnit; }
+std::int32_t Up(std::int32_t v, std::int32_t limit) { return std::min(limit, (v + kUnit - 1) / kUnit * kUnit); }
+
+}  // namespace
+
+Rect Align(const Rect& r, std::int32_t width, std::int32_t height) {
+    const std::int32_t x0 = std::clamp(r.x, 0, width);
+    const std::int32_t y0 = std::clamp(r.y, 0, height);
+    const std::int32_t x1 = std::clamp(r.x + std::max(r.w, 0), 0, width);
+    const std::int32_t y1 = std::clamp(r.y + std::max(r.h, 0), 0, height);
+    if (x1 <= x0 || y1 <= y0) return Rect{};
+    const std::int32_t ax = Down(x0);
+    const std::int32_t ay = Down(y0);
+    return Rect{ax, ay, Up(x1, width) - ax, Up(y1, height) - ay};
+}
+
+std::vector<Rect> Subtract(const Rect& outer, const Rect& inner) {
+    std::vector<Rect> pieces;
+    const std::int32_t ox1 = outer.x + outer.w;
+    const std::int32_t oy1 = outer.y + outer.h;
+    const std::int32_t ix0 = std::clamp(inner.x, outer.x, ox1);
+    const std::int32_t iy0 = std::clamp(inner.y, outer.y, oy1);
+    const std::int32_t ix1 = std::clamp(inner.x + inner.w, outer.x, ox1);
+    const std::int32_t iy1 = std::clamp(inner.y + inner.h, outer.y, oy1);
+    if (inner.Empty() || ix1 <= ix0 || iy1 <= iy0) {
+        if (!outer.Empty()) pieces.push_back(outer);
+        return pieces;
+    }
+    const Rect candidates[4] = {
+        {outer.x, outer.y, outer.w, iy0 - outer.y},  // below
+        {outer.x, iy1, outer.w, oy1 - iy1},          // above
+        {outer.x, iy0, ix0 - outer.x, iy1 - iy0},    // left
+        {ix1, iy0, ox1 - ix1, iy1 - iy0},            // right
+    };
+    for (const Rect& c : candidates)
+        if (!c.Empty()) pieces.push_back(c);
+    return pieces;
+}
+
+PixelBuffer View(const PixelBuffer& pixels, const Rect& r) {
+    PixelBuffer view;
+    view.base = pixels.Pixel(r.x, r.y);
+    view.width = r.w;
+    view.height = r.h;
+    view.stride = pixels.stride;
+    return view;
+}
+
+void CopyRect(const PixelBuffer& from, const PixelBuffer& to, const Rect& r) {
+    const std::size_t bytes = static_cast<std::size_t>(r.w) * 3;
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) std::memcpy(to.Pixel(r.x, y), from.Pixel(r.x, y), bytes);
+}
+
+void Run(const LabStep& step, const PixelBuffer& target, const std::int32_t* const planes[3], const Rect& r,
+         int threads) {
+    if (r.Empty()) return;
+    const PixelBuffer view = View(target, r);
+    if (step.codec == LabStep::Codec::Cosine) {
+        CBlockCodec codec(view);
+        codec.m_threads = threads;
+        CodecRun::RunCosine(codec, step.quality);
+        return;
+    }
+    // The region's codec loads its planes from the pixels; they are replaced by the
+    // session codec's planes, which may hold values outside 0..255 after earlier steps.
+    CWaveletCodec codec(view, CodecExecution::SimdFromEnvironment(), threads);
+    const std::size_t bytes = static_cast<std::size_t>(r.w) * sizeof(std::int32_t);
+    for (int k = 0; k < 3; ++k) {
+        for (std::int32_t y = 0; y < r.h; ++y) {
+            const std::int32_t* from = planes[k] + static_cast<std::size_t>(r.y + y) * target.width + r.x;
+            std::memcpy(codec.m_planes[k] + static_cast<std::size_t>(y) * r.w, from, bytes);
+        }
+    }
+    CodecRun::RunWavelet(codec, step.quality);
+}
+
+}  // namespace RegionCoding

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "lab/window/LabSession.h"
+#include "lab/window/PreviewRun.h"
+#include "tests/lab/window/LabPictures.h"
+
+namespace {
+
+using Codec = LabStep::Codec;
+using RegionCoding::Rect;
+
+constexpr LabStep Dct(int q) { return LabStep{Codec::Cosine, q}; }
+constexpr LabStep Wav(int q) { return LabStep{Codec::Wavelet, q}; }
+
+struct PreviewCase {
+    const char* name;
+    int width;
+    int height;
+    std::vector<LabStep> applied;  // steps already in the session
+    LabStep trial;                 // the step the live result shows
+    Rect visible;                  // memory coordinates, not aligned
+};
+
+// Sizes with partial blocks and tiles on the right and top, bands of the rest cut by
+// the visible part, and wavelet steps after block steps (the wavelet starts from its
+// own planes) and after wavelet steps (planes beyond 0..255).
+const PreviewCase kCases[] = {
+    {"small_dct", 70, 45, {}, Dct(50), {10, 5, 30, 20}},
+    {"small_wavelet", 70, 45, {}, Wav(40), {10, 5, 30, 20}},
+    {"dct_after_dct_top_right", 150, 300, {Dct(30), Dct(80)}, Dct(10), {100, 250, 60, 60}},
+    {"wavelet_after_wavelet", 150, 300, {Wav(20), Wav(60)}, Wav(5), {3, 130, 17, 1}},
+    {"wavelet_after_dct", 83, 161, {Dct(20)}, Wav(70), {0, 0, 83, 161}},
+    {"dct_after_wavelet_no_view", 83, 161, {Wav(1), Dct(99)}, Dct(1), {}},
+    {"quality_100", 40, 17, {Dct(100)}, Wav(100), {0, 0, 8, 8}},
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class LivePreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+// The live result, its visible part as soon as it is announced and the whole picture
+// at the end, is the picture mozaro-cli saves for the session's steps plus the trial.
+TEST_P(LivePreviewTest, EqualsTheCommandLine) {
+    const PreviewCase& c = GetParam();
+    auto picture = LabPictures::Pattern(c.width, c.height);
+    std::vector<LabStep> all = c.applied;
+    all.push_back(c.trial);
+    auto expected = LabPictures::CliResult(picture->Pixels(), all);
+    ASSERT_TRUE(expected);
+
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    for (const LabStep& s : c.applied) session.Apply(s);
+    auto target = Bitmap::Create(c.width, c.height);
+    const PixelBuffer& out = target->Pixels();
+    const Rect aligned = RegionCoding::Align(c.visible, c.width, c.height);
+    std::atomic<bool> cancel{false};
+    bool visibleChecked = aligned.Empty();
+    PreviewRun::Hooks hooks;
+    hooks.visibleDone = [&] {
+        EXPECT_EQ(LabPictures::FirstDifference(out, expected->Pixels(), aligned.x, aligned.y, aligned.x + aligned.w,
+                                               aligned.y + aligned.h),
+                  "");
+        visibleChecked = true;
+    };
+    for (int threads : {1, 3}) {
+        visibleChecked = aligned.Empty();
+        ASSERT_TRUE(PreviewRun::Run(session, c.trial, c.visible, out, cancel, hooks, threads));
+        EXPECT_TRUE(visibleChecked);
+        EXPECT_EQ(LabPictures::FirstDifference(out, expected->Pixels()), "") << threads << " threads";
+    }
+    // Applying the trial gives the same picture as the session's state.
+    session.Apply(c.trial);
+    EXPECT_EQ(LabPictures::FirstDifference(session.Current(), expected->Pixels()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LivePreviewTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Undo replays from the picture as loaded, redo runs the next step again, a new step
+// after undo drops what redo had; every state is mozaro-cli's for the steps in force.
+TEST(LabSessionTest, UndoRedoAndBackToOriginalMatchTheCommandLine) {
+    auto picture = LabPictures::Pattern(61, 53, 7);
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    const std::vector<LabStep> steps = {Wav(30), Dct(40), Wav(10), Dct(70)};
+    for (const LabStep& s : steps) session.Apply(s);
+    auto expectState = [&](std::vector<LabStep> inForce) {
+        EXPECT_EQ(session.Position(), inForce.size());
+        if (inForce.empty()) {
+            EXPECT_EQ(LabPictures::FirstDifference(session.Current(), picture->Pixels()), "");
+            return;
+        }
+        auto expected = LabPictures::CliResult(picture->Pixels(), inForce);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(LabPictures::FirstDifference(session.Current(), expected->Pixels()), "");
+    };
+    session.Undo();
+    session.Undo();
+    expectState({steps[0], steps[1]});
+    session.Redo();
+    expectState({steps[0], steps[1], steps[2]});
+    session.BackToOriginal();
+    expectState({});
+    EXPECT_FALSE(session.CanUndo());
+    session.Redo();
+    session.Redo();
+    session.Redo();
+    session.Redo();
+    expectState(steps);
+    EXPECT_FALSE(session.CanRedo());
+    session.Undo();
+    session.Undo();
+    session.Apply(Dct(5));
+    EXPECT_FALSE(session.CanRedo());
+    EXPECT_EQ(session.Steps().size(), 3u);
+    expectState({steps[0], steps[1], Dct(5)});
+}
+
+// A cancel set once the visible part is done stops the run before the rest: the
+// visible part is right, the rest of the target untouched.
+TEST(PreviewRunTest, CancelStopsAfterTheVisiblePart) {
+    auto picture = LabPictures::Pattern(64, 400, 3);
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    auto expected = LabPictures::CliResult(picture->Pixels(), {Dct(20)});
+    ASSERT_TRUE(expected);
+    auto target = Bitmap::Create(64, 400);
+    std::atomic<bool> cancel{false};
+    PreviewRun::Hooks hooks;
+    hooks.visibleDone = [&] { cancel = true; };
+    int bands = 0;
+    hooks.progress = [&](double) { ++bands; };
+    EXPECT_FALSE(PreviewRun::Run(session, Dct(20), Rect{0, 200, 64, 32}, target->Pixels(), cancel, hooks, 2));
+    EXPECT_EQ(bands, 0);
+    const PixelBuffer& out = target->Pixels();
+    EXPECT_EQ(LabPictures::FirstDifference(out, expected->Pixels(), 0, 192, 64, 240), "");
+    for (int y : {0, 191, 240, 399}) EXPECT_EQ(out.Pixel(5, y)[0], 0) << y;
+}
+
+}  // namespace
