@@ -121,7 +121,8 @@ void BM_WaveletLoad(benchmark::State& state) {
     Report(state, total);
 }
 
-// The plain path runs the codec's steps, the others its fused tiles.
+// One round trip as the program runs it: Compress(4) and WriteBack in one fused pass
+// over the planes, through the scalar kernels (plain) or the vector ones.
 void BM_WaveletCompress(benchmark::State& state) {
     SimdPath path;
     int threads;

@@ -1,10 +1,13 @@
-// How fast the view paints and opens: painting one 800 x 600 viewport must cost
-// the same for a small picture and for a 100-megapixel one, and opening a
-// 24-megapixel picture up to its first paint is measured as a whole.
+// How fast the view paints, opens and transforms: painting one 800 x 600 viewport
+// must cost the same for a small picture and for a 100-megapixel one; opening a
+// 24-megapixel picture up to its first paint, and a transform command on it up to
+// the repaint, are measured as a whole. The program's huge-page advice is in force,
+// as in the program.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -16,9 +19,12 @@
 #include <string>
 
 #include "app/Resource.h"
+#include "codec/CodecMemory.h"
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "platform/bitmap/HugePages.h"
 #include "platform/framework/UiProvider.h"
+#include "view/CMozaroDialog.h"
 #include "view/CMozaroView.h"
 #include "view/PictureState.h"
 
@@ -32,6 +38,17 @@ public:
     void ShowMessage(QWidget*, const QString&) override {}
     int RunModal(QDialog&) override { return 0; }
     QString path;
+};
+
+// Answers the quality dialog with quality 50 and OK, as a user typing it would.
+class QualityUi : public FixedOpenUi {
+public:
+    int RunModal(QDialog& dialog) override {
+        auto& quality = static_cast<CMozaroDialog&>(dialog);
+        quality.QualityField()->setText(QStringLiteral("50"));
+        quality.OnClickedOk();
+        return quality.result();
+    }
 };
 
 QTemporaryDir& Scratch() {
@@ -137,10 +154,39 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A transform command at quality 50 on a freshly opened 6000 x 4000 picture, from the
+// command to the end of the repaint that shows its result: Arg 0 the block codec, 1
+// the wavelet codec. The picture is opened again, untimed, before every command: a
+// second wavelet step at the same quality changes nothing and would only measure
+// the write-back.
+void BM_TransformToRepaint(benchmark::State& state) {
+    const QString path = PictureFile(6000, 4000);
+    std::unique_ptr<CMozaroView> view = MakeView();
+    const int command = state.range(0) == 0 ? ID_TRANSFORM_COSINE : ID_TRANSFORM_WAVELET;
+    QualityUi ui;
+    ui.path = path;
+    UiProvider::Install(&ui);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->OnCommand(ID_FILE_OPEN);
+        const bool opened = g_pMemDC != nullptr;
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("the picture did not open");
+            break;
+        }
+        view->OnCommand(command);
+    }
+    UiProvider::Install(nullptr);
+    state.SetLabel(state.range(0) == 0 ? "dct:50" : "wavelet:50");
+}
+BENCHMARK(BM_TransformToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CodecMemory::SetLargeBufferHook(&AdviseHugePages);  // as the program's main() does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
