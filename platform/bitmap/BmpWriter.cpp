@@ -1,16 +1,12 @@
 #include "platform/bitmap/BmpWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <random>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/bitmap/OutputFile.h"
 
 namespace {
 
@@ -29,36 +25,6 @@ void Put32(std::uint8_t* p, std::uint32_t v)
     Put16(p + 2, v >> 16);
 }
 
-std::string Lowercase(const char* text)
-{
-    std::string out(text);
-    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') {
-        out[0] = static_cast<char>(out[0] - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string Reason(const char* what, int error)
-{
-    return std::string(what) + ": " + Lowercase(std::strerror(error));
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t done = ::write(fd, data, count);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += done;
-        count -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
 bool PaddingIsZero(const PixelBuffer& pixels, std::size_t used)
 {
     for (std::int32_t y = 0; y < pixels.height; ++y) {
@@ -75,16 +41,16 @@ bool PaddingIsZero(const PixelBuffer& pixels, std::size_t used)
 // Writes the rows in file layout. Usually the pixel memory already is that layout and
 // goes out in one call; otherwise rows are copied through a buffer that carries zeros
 // in the padding.
-bool WritePixels(int fd, const PixelBuffer& pixels, std::size_t fileStride)
+bool WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t fileStride, std::string& reason)
 {
     const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
     if (pixels.stride == fileStride && PaddingIsZero(pixels, used)) {
-        return WriteAll(fd, pixels.base, fileStride * static_cast<std::size_t>(pixels.height));
+        return file.Write(pixels.base, fileStride * static_cast<std::size_t>(pixels.height), &reason);
     }
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t{1} << 20) / fileStride);
     std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[rowsPerChunk * fileStride]);
     if (!chunk) {
-        errno = ENOMEM;
+        reason = "cannot write file: out of memory";
         return false;
     }
     std::memset(chunk.get(), 0, rowsPerChunk * fileStride);
@@ -94,32 +60,11 @@ bool WritePixels(int fd, const PixelBuffer& pixels, std::size_t fileStride)
         for (std::size_t i = 0; i < rows; ++i) {
             std::memcpy(chunk.get() + i * fileStride, pixels.base + (y + i) * pixels.stride, used);
         }
-        if (!WriteAll(fd, chunk.get(), rows * fileStride)) {
+        if (!file.Write(chunk.get(), rows * fileStride, &reason)) {
             return false;
         }
     }
     return true;
-}
-
-// Creates "<path>.XXXXXX" with a random suffix. open() with mode 0666 lets the umask
-// decide the permissions, as for any new file.
-int CreateTemporary(const std::string& path, std::string& temporary)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device entropy;
-    std::mt19937 pick(entropy() ^ static_cast<unsigned>(::getpid()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + '.';
-        for (int i = 0; i < 6; ++i) {
-            temporary += kLetters[pick() % (sizeof kLetters - 1)];
-        }
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 }  // namespace
@@ -155,32 +100,7 @@ bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);
 
-    std::string temporary;
-    const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) {
-        reason = Reason("cannot create file", errno);
-        return false;
-    }
-    // Saving over an existing file keeps that file's permissions.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
-    }
-
-    bool ok = WriteAll(fd, header, sizeof header) && WritePixels(fd, pixels, static_cast<std::size_t>(fileStride));
-    int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        reason = Reason("cannot write file", failure);
-        return false;
-    }
-    return true;
+    OutputFile file;
+    return file.Open(path, &reason) && file.Write(header, sizeof header, &reason) &&
+           WritePixels(file, pixels, static_cast<std::size_t>(fileStride), reason) && file.Commit(&reason);
 }

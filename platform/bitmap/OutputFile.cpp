@@ -1,0 +1,336 @@
+#include "platform/bitmap/OutputFile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- removing named temporaries when a signal ends the process ----------------------
+
+// A fixed table, so that the handler only reads memory and calls unlink. A slot is
+// free (0), being filled (1) or holds a name (2). Names longer than a slot are not
+// registered; such a path is longer than the system accepts anyway.
+constexpr int kSlots = 8;
+constexpr std::size_t kSlotPath = 4096;
+
+struct CleanupSlot {
+    std::atomic<int> state{0};
+    char path[kSlotPath];
+};
+
+CleanupSlot g_slots[kSlots];
+
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    for (CleanupSlot& slot : g_slots) {
+        if (slot.state.load() == 2) {
+            ::unlink(slot.path);
+        }
+    }
+    // Then end as the signal asks: with the default action restored, the re-raised
+    // signal is delivered as soon as this handler returns.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installed once per process, at the first Open. A signal that the program ignores
+// or handles itself is left alone (nohup's ignored SIGHUP stays ignored).
+void InstallSignalHandling()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+                current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporariesAndEnd;
+            sigemptyset(&action.sa_mask);
+            sigaddset(&action.sa_mask, SIGINT);
+            sigaddset(&action.sa_mask, SIGTERM);
+            sigaddset(&action.sa_mask, SIGHUP);
+            ::sigaction(signal, &action, nullptr);
+        }
+        // Past the file-size limit a write then fails with EFBIG, which is reported.
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+            current.sa_handler == SIG_DFL) {
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+}
+
+int Register(const std::string& path)
+{
+    if (path.size() >= kSlotPath) {
+        return -1;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Unregister(int slot)
+{
+    if (slot >= 0) {
+        g_slots[slot].state.store(0);
+    }
+}
+
+// ---- names and reasons ---------------------------------------------------------------
+
+std::string Lowercase(const char* text)
+{
+    std::string out(text);
+    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') {
+        out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string Reason(const char* what, int error)
+{
+    return std::string(what) + ": " + Lowercase(std::strerror(error));
+}
+
+// "<folder>/.mz" and six letters: short, so that the temporary of a target whose name
+// has the longest length a folder entry may have still fits.
+std::string TemporaryName(const std::string& prefix)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::string name = prefix + ".mz";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[pick() % (sizeof kLetters - 1)];
+    }
+    return name;
+}
+
+// The folder part of a path, with its closing slash ("" for a bare name).
+std::string FolderPrefix(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows symbolic links from `path` to the name they finally lead to, which need not
+// exist yet (a dangling link then creates its target). False with errno on a loop or
+// an unreadable link.
+bool ResolveLinks(std::string path, std::string& resolved)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            resolved = path;
+            return true;
+        }
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = (!target.empty() && target[0] == '/') ? target : FolderPrefix(path) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// An O_TMPFILE file is given its name through its /proc/self/fd entry, so that entry
+// must exist; without /proc a named temporary is used from the start.
+bool ProcFdAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile()
+{
+    Discard();
+}
+
+void OutputFile::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());  // before the slot is freed, so a signal still finds it
+        m_temporary.clear();
+    }
+    Unregister(m_slot);
+    m_slot = -1;
+    m_direct = false;
+    m_unnamed = false;
+    m_target.clear();
+}
+
+bool OutputFile::Open(const std::string& path, std::string* error)
+{
+    Discard();
+    InstallSignalHandling();
+
+    struct stat followed {};
+    const bool exists = ::stat(path.c_str(), &followed) == 0;
+    const bool special = S_ISCHR(followed.st_mode) || S_ISBLK(followed.st_mode) || S_ISFIFO(followed.st_mode);
+    // Names under /dev and /proc are the system's (/dev/stdout, /dev/fd/3): whatever
+    // they lead to is written in place, a regular file truncated first as the shell's
+    // ">" would, and never replaced by a file of ours.
+    const bool systemName = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    if (exists && (special || (systemName && S_ISREG(followed.st_mode)))) {
+        // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
+        const int truncate = S_ISREG(followed.st_mode) ? O_TRUNC : 0;
+        m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | truncate);
+        if (m_fd < 0) {
+            *error = errno == ENXIO && S_ISFIFO(followed.st_mode) ? std::string("cannot write file: no process reads it")
+                                                                   : Reason("cannot write file", errno);
+            return false;
+        }
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags >= 0) {
+            static_cast<void>(::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK));
+        }
+        m_direct = true;
+        return true;
+    }
+    if (exists && S_ISSOCK(followed.st_mode)) {
+        *error = "cannot write file: it is a socket";
+        return false;
+    }
+    if (exists && S_ISDIR(followed.st_mode)) {
+        *error = Reason("cannot write file", EISDIR);
+        return false;
+    }
+
+    if (!ResolveLinks(path, m_target)) {
+        *error = Reason("cannot create file", errno);
+        m_target.clear();
+        return false;
+    }
+    struct stat existing {};
+    const bool regular = ::lstat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (regular && existing.st_nlink > 1) {
+        *error = "cannot write file: file has other hard links";
+        m_target.clear();
+        return false;
+    }
+
+    // Mode 0666 lets the umask decide the permissions of a new file, as for any file.
+    const std::string prefix = FolderPrefix(m_target);
+    if (m_preferUnnamed && ProcFdAvailable()) {
+        const std::string folder = prefix.empty() ? std::string(".") : prefix;
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_unnamed = m_fd >= 0;
+    }
+    if (m_fd < 0) {
+        // No O_TMPFILE here (the file system or the kernel lacks it): a named file.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryName(prefix);
+            m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_temporary = name;
+                m_slot = Register(m_temporary);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_fd < 0) {
+            *error = Reason("cannot create file", errno);
+            m_target.clear();
+            return false;
+        }
+    }
+    // Saving over an existing file keeps that file's permissions.
+    if (regular) {
+        static_cast<void>(::fchmod(m_fd, existing.st_mode & 07777));
+    }
+    return true;
+}
+
+bool OutputFile::Write(const void* data, std::size_t count, std::string* error)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t done = ::write(m_fd, bytes, count);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = Reason("cannot write file", errno);
+            return false;
+        }
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool OutputFile::Commit(std::string* error)
+{
+    if (m_fd < 0) {
+        *error = "cannot write file: not open";
+        return false;
+    }
+    int failure = 0;
+    if (m_unnamed) {
+        // The finished file gets a name only now, then replaces the target like a
+        // named temporary would.
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+        const std::string prefix = FolderPrefix(m_target);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryName(prefix);
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_temporary = name;
+                m_slot = Register(m_temporary);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_temporary.empty()) {
+            failure = errno;
+        }
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    // A full disk on a network file system may show up only when closing.
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0 && !m_direct && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        Discard();
+        *error = Reason("cannot write file", failure);
+        return false;
+    }
+    m_temporary.clear();  // it is the target now
+    Discard();
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file written whole or not at all. What Open does depends on what the path names:
+//  - nothing, or a regular file with one link: the bytes go to a temporary file in
+//    the same folder, which replaces the target only in Commit. Where the file system
+//    allows it the temporary has no name at all until it is complete (O_TMPFILE);
+//    elsewhere it has a short name (".mz" and six letters, so a target name of 255
+//    bytes still works) that is removed on failure and on SIGINT, SIGTERM and SIGHUP.
+//    A replaced file keeps its permissions;
+//  - a symbolic link: the link is followed and the real file replaced as above, so
+//    the link stays a link;
+//  - a regular file with other hard links: refused ("file has other hard links"),
+//    because replacing it would split the links and writing it in place would leave
+//    a partial file on failure;
+//  - a character or block device or a FIFO, or anything under /dev or /proc: written
+//    straight into, so /dev/stdout, /dev/null and pipes work; a FIFO that no process
+//    reads is refused at once rather than waited for;
+//  - a folder or a socket: refused.
+// SIGXFSZ is ignored from the first Open on, so a write past the file-size limit
+// fails with "file too large" instead of ending the process.
+class OutputFile {
+public:
+    // preferUnnamed false: always a named temporary, as on file systems without
+    // O_TMPFILE (tests use it to see that such a name is cleaned up).
+    explicit OutputFile(bool preferUnnamed = true) : m_preferUnnamed(preferUnnamed) {}
+    ~OutputFile();  // discards whatever was not committed
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // On failure returns false with a reason such as "cannot create file: ...".
+    bool Open(const std::string& path, std::string* error);
+    // Writes all of the bytes; on failure returns false with "cannot write file: ...".
+    bool Write(const void* data, std::size_t count, std::string* error);
+    // Puts the finished file in place (or closes the device); false with a reason
+    // when that fails, and then nothing of this file is left.
+    bool Commit(std::string* error);
+
+    // The descriptor being written, for writers that issue their own writes.
+    int Descriptor() const { return m_fd; }
+
+private:
+    void Discard();
+
+    bool m_preferUnnamed;
+    int m_fd = -1;
+    bool m_direct = false;      // a device or FIFO written in place
+    bool m_unnamed = false;     // an O_TMPFILE temporary
+    int m_slot = -1;            // the signal clean-up entry of a named temporary
+    std::string m_target;       // the file to replace, symbolic links resolved
+    std::string m_temporary;    // the named temporary, once it has a name
+};
