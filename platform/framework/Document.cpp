@@ -1,9 +1,19 @@
 #include "platform/framework/Document.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/bitmap/OutputFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/FrameworkStrings.h"
 #include "platform/framework/StandardIds.h"
@@ -27,22 +37,39 @@ void Document::SetPathName(const QString& path) {
 
 void Document::SetDefaultTitle() {
     m_pathName.clear();
+    m_written = {};
     SetTitle(FrameworkString(AFX_IDS_UNTITLED));
 }
 
 bool Document::OnNewDocument() {
     DeleteContents();
     m_pathName.clear();
+    m_written = {};
     return true;
 }
 
 bool Document::OnOpenDocument(const QString& path) {
-    QFile file(path);
-    // A folder opens for reading on this platform but is no document.
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only regular files are documents. The file is opened without waiting, so that
+    // a FIFO is refused at once instead of blocking until some process writes it;
+    // folders and devices are refused the same way.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, QStringLiteral("not a regular file"));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, file.errorString());
         return false;
     }
+    m_written = {};
     DeleteContents();
     Archive archive(file, Archive::Mode::Load);
     Serialize(archive);
@@ -55,20 +82,48 @@ bool Document::OnOpenDocument(const QString& path) {
 }
 
 bool Document::OnSaveDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Report(AFX_IDP_FAILED_TO_SAVE_DOC, path, file.errorString());
+    // Serialised into memory first (documents here are small), then written whole.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        Archive archive(buffer, Archive::Mode::Store);
+        Serialize(archive);
+    }
+    const QByteArray& bytes = buffer.data();
+    std::string error;
+    OutputFile file;
+    if (!file.Open(QFile::encodeName(path).toStdString(), &error) ||
+        !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &error) || !file.Commit(&error)) {
+        Report(AFX_IDP_FAILED_TO_SAVE_DOC, path, QString::fromStdString(error));
         return false;
     }
-    Archive archive(file, Archive::Mode::Store);
-    Serialize(archive);
-    // Buffered bytes reach the disk only here; a full disk shows up at this point.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        Report(AFX_IDP_FAILED_TO_SAVE_DOC, path, file.errorString());
-        return false;
-    }
-    file.close();
     return true;
+}
+
+bool Document::DoFileSave() {
+    if (!m_pathName.isEmpty() && !MayRewrite(m_pathName)) return DoSave(QString());
+    return DoSave(m_pathName);
+}
+
+bool Document::MayRewrite(const QString& path) const {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return true;  // gone: nothing to lose
+    if (info.st_size == 0) return true;
+    return m_written.known && m_written.device == info.st_dev && m_written.inode == info.st_ino &&
+           m_written.size == info.st_size && m_written.modifiedSeconds == info.st_mtim.tv_sec &&
+           m_written.modifiedNanoseconds == info.st_mtim.tv_nsec;
+}
+
+void Document::RememberWritten(const QString& path) {
+    struct stat info {};
+    m_written = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return;
+    m_written = {true,
+                 static_cast<unsigned long long>(info.st_dev),
+                 static_cast<unsigned long long>(info.st_ino),
+                 static_cast<long long>(info.st_size),
+                 static_cast<long long>(info.st_mtim.tv_sec),
+                 static_cast<long long>(info.st_mtim.tv_nsec)};
 }
 
 bool Document::DoSave(const QString& path) {
@@ -80,6 +135,7 @@ bool Document::DoSave(const QString& path) {
         if (target.isEmpty()) return false;  // cancelled
     }
     if (!OnSaveDocument(target)) return false;
+    RememberWritten(target);
     SetPathName(target);
     return true;
 }

@@ -34,8 +34,9 @@ public:
     // Opens the file for reading and serialises from it; false, after telling the
     // user, when it cannot be opened or read. Path and title are left to the caller.
     virtual bool OnOpenDocument(const QString& path);
-    // Creates or truncates the file and serialises into it; false, after telling
-    // the user, when it cannot be written.
+    // Serialises into a new file that replaces the one at path only when it is
+    // complete (see OutputFile); false, after telling the user, when it cannot be
+    // written.
     virtual bool OnSaveDocument(const QString& path);
     virtual void DeleteContents() {}
     virtual void Serialize(Archive& archive) = 0;
@@ -43,7 +44,11 @@ public:
     // Saves under path, or asks for a name first when path is empty. On success
     // the document takes the path; on failure path and title stay as they were.
     bool DoSave(const QString& path);
-    bool DoFileSave() { return DoSave(m_pathName); }
+    // Save: rewrites the document's file without a question only when that cannot
+    // lose anything, that is when the file is gone, empty, or still exactly what
+    // this document last wrote there. Any other file (one opened as the document,
+    // or changed since) is saved as Save As does, with its dialog and questions.
+    bool DoFileSave();
 
     bool HandlesCommand(int id) const override;
     void OnCommand(int id) override;
@@ -55,8 +60,21 @@ signals:
 
 private:
     void Report(int messageId, const QString& path, const QString& reason) const;
+    bool MayRewrite(const QString& path) const;
+
+    // The file this document last wrote, as the system identifies it.
+    struct WrittenFile {
+        bool known = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedSeconds = 0;
+        long long modifiedNanoseconds = 0;
+    };
+    void RememberWritten(const QString& path);
 
     QString m_title;
     QString m_pathName;
     QWidget* m_pDialogParent = nullptr;
+    WrittenFile m_written;
 };

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include "app/CMozaroDoc.h"
 #include "app/Resource.h"
 #include "app/Settings.h"
@@ -39,6 +41,13 @@ QStringList FileMenuItems(CMainFrame* frame) {
     return items;
 }
 
+QToolButton* SaveButton(CMainFrame* frame) {
+    auto* save = qobject_cast<QToolButton*>(
+        frame->ToolBar()->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)));
+    EXPECT_NE(save, nullptr);
+    return save;
+}
+
 TEST_F(ShellTest, SaveCreatesAnEmptyFileThenRewritesItWithoutAsking) {
     ASSERT_TRUE(Start());
     CMainFrame* frame = Frame();
@@ -60,18 +69,17 @@ TEST_F(ShellTest, SaveCreatesAnEmptyFileThenRewritesItWithoutAsking) {
     EXPECT_TRUE(items[5].startsWith(QStringLiteral("&1 "))) << items[5].toStdString();
     EXPECT_TRUE(items[5].endsWith(QStringLiteral("文档 && 1.mzr"))) << items[5].toStdString();
 
-    // The toolbar's Save button rewrites the same file without a question.
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("old contents");
-    }
-    auto* save = qobject_cast<QToolButton*>(
-        frame->ToolBar()->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)));
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
+    // The toolbar's Save button rewrites the same empty file without a question.
+    const auto inode = [&path] {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode();
+    QTest::mouseClick(SaveButton(frame), Qt::LeftButton);
     EXPECT_EQ(ui.saveQuestions.size(), 1u);
     EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_NE(inode(), before);  // a new file took the old one's place
 
     // File > New gives back an untitled document, whose save asks again.
     QTest::keyClick(frame->View(), Qt::Key_N, Qt::ControlModifier);
@@ -79,6 +87,48 @@ TEST_F(ShellTest, SaveCreatesAnEmptyFileThenRewritesItWithoutAsking) {
     EXPECT_EQ(frame->View()->TotalSize(), QSize(100, 100));
     QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ui.saveQuestions.size(), 2u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A file that holds bytes this document did not write is never truncated by Save:
+// the picture named on the command line, and the document's own empty file after
+// another program filled it. Save then asks as Save As does; cancelling keeps the
+// file, another name gets the document's empty file.
+TEST_F(ShellTest, SaveNeverTruncatesAFileWithContent) {
+    const QString picture = Path("photo.bmp");
+    WriteBmp(picture);
+    const qint64 pictureSize = QFileInfo(picture).size();
+    ASSERT_TRUE(Start({picture}));
+    CMainFrame* frame = Frame();
+
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(ui.saveQuestions.size(), 1u);
+    EXPECT_EQ(ui.saveQuestions[0].caption, QStringLiteral("Save As"));
+    EXPECT_EQ(ui.saveQuestions[0].proposed, picture);
+    EXPECT_EQ(QFileInfo(picture).size(), pictureSize);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("photo.bmp - Mozaro"));
+
+    const QString copy = Path("copy.mzr");
+    ui.saveAnswers.push_back(copy);
+    QTest::mouseClick(SaveButton(frame), Qt::LeftButton);
+    ASSERT_EQ(ui.saveQuestions.size(), 2u);
+    EXPECT_EQ(QFileInfo(picture).size(), pictureSize);
+    EXPECT_EQ(QFileInfo(copy).size(), 0);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("copy.mzr - Mozaro"));
+
+    // The saved empty file is rewritten without a question until something else
+    // writes into it.
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui.saveQuestions.size(), 2u);
+    const QByteArray other("written by another program");
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other);
+    }
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui.saveQuestions.size(), 3u);
+    EXPECT_EQ(QFileInfo(copy).size(), other.size());
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <iterator>
+
 #include "platform/framework/Archive.h"
 #include "platform/framework/StandardIds.h"
 #include "tests/support/ScriptedUi.h"
@@ -92,11 +96,34 @@ TEST_F(DocumentTest, OpenReadsThroughSerializeAndRefusesMissingFilesAndFolders) 
     EXPECT_TRUE(document.OnOpenDocument(PathOf("in.bin")));
     EXPECT_EQ(document.loaded, QByteArray("payload"));
 
-    for (const QString& bad : {PathOf("missing.bin"), dir.path()}) {
-        EXPECT_FALSE(document.OnOpenDocument(bad)) << bad.toStdString();
+    // A FIFO without a writer would block a plain open: it is refused at once, like
+    // a folder or a device.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo.bin")).constData(), 0644), 0);
+    const QString bad[] = {PathOf("missing.bin"), dir.path(), PathOf("fifo.bin"), QStringLiteral("/dev/zero")};
+    for (const QString& path : bad) {
+        EXPECT_FALSE(document.OnOpenDocument(path)) << path.toStdString();
     }
-    ASSERT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), std::size(bad));
     for (const QString& message : ui.messages) EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to open document.")));
+    EXPECT_TRUE(ui.messages[2].endsWith(QStringLiteral("not a regular file"))) << ui.messages[2].toStdString();
+}
+
+// Saves go through the same writer as pictures: a symbolic link stays a link, a FIFO
+// that nobody reads is reported at once instead of blocking the window.
+TEST_F(DocumentTest, SaveKeepsLinksAndNeverWaitsForAFifo) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.bin"), PathOf("link.bin")));
+    document.payload = "abc";
+    ui.saveAnswers.push_back(PathOf("link.bin"));
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_TRUE(QFileInfo(PathOf("link.bin")).isSymLink());
+    EXPECT_EQ(QFileInfo(PathOf("real.bin")).size(), 3);
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo.bin")).constData(), 0644), 0);
+    ui.saveAnswers.push_back(PathOf("fifo.bin"));
+    document.OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Failed to save document."))) << ui.messages[0].toStdString();
+    EXPECT_EQ(document.GetTitle(), QStringLiteral("link.bin"));
 }
 
 TEST_F(DocumentTest, SaveCommandsAreTheDocumentsOwn) {
