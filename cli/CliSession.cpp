@@ -1,6 +1,5 @@
 #include "cli/CliSession.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,14 +24,15 @@ bool CliSession::ParseStep(const std::string& text, Step* step) {
     } else {
         return false;
     }
-    if (number.empty()) return false;
-    // A whole decimal number, optionally signed; out-of-range values saturate and are
-    // then clamped like any other quality.
-    const char* begin = number.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin || *end != '\0' || number[0] == ' ' || number[0] == '\t') return false;
+    // ASCII digits with an optional sign and nothing else (strtoll alone would also
+    // take leading white space and control characters); out-of-range values
+    // saturate and are then clamped like any other quality.
+    const std::size_t digits = (!number.empty() && (number[0] == '+' || number[0] == '-')) ? 1 : 0;
+    if (number.size() == digits) return false;
+    for (std::size_t i = digits; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9') return false;
+    }
+    const long long value = std::strtoll(number.c_str(), nullptr, 10);
     step->quality = CodecRun::ClampQuality(value);
     return true;
 }

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,7 +63,13 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            // A help text that cannot be written (a closed or full output) is a failure.
+            if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+                std::string reason = std::strerror(errno);
+                if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+                std::fprintf(stderr, "mozaro-cli: cannot write help: %s\n", reason.c_str());
+                return 1;
+            }
             return 0;
         }
     }

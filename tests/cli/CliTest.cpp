@@ -62,13 +62,30 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    Outcome Run(const std::vector<std::string>& args) {
+    Outcome Run(const std::vector<std::string>& args) { return RunShell("", args, ""); }
+
+    // Runs the runner from sh, with `before` (shell commands ending in ';') ahead of
+    // it and `redirect` in place of the default redirection of its standard output.
+    Outcome RunShell(const std::string& before, const std::vector<std::string>& args, const std::string& redirect) {
         std::ostringstream command;
-        command << MOZARO_CLI_PATH;
+        command << before << ' ' << MOZARO_CLI_PATH;
         for (const auto& a : args) command << ' ' << Quote(a);
-        command << " >" << Quote((dir / "stdout").string()) << " 2>" << Quote((dir / "stderr").string());
+        if (redirect.empty()) {
+            command << " >" << Quote((dir / "stdout").string());
+        } else {
+            command << ' ' << redirect;
+        }
+        command << " 2>"
+                << Quote((dir / "stderr").string());
         const int raw = std::system(command.str().c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+    }
+
+    std::vector<std::string> Entries(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // A 24-bit picture with gradients and edges, written with the program's own saver.
@@ -130,6 +147,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
         {in.string(), out, "jpeg:50"},
         {in.string(), out, "dct:"},
         {in.string(), out, "dct:5x"},
+        {in.string(), out, "dct:\n50"},  // only digits after the sign
+        {in.string(), out, "dct:\t50"},
+        {in.string(), out, "dct: 50"},
+        {in.string(), out, "dct:50\n"},
+        {in.string(), out, "dct:+"},
+        {in.string(), out, "dct:+-5"},
         {in.string(), out, "dct:50", "wavelet"},
         {in.string(), in.string(), "dct:50"},  // would overwrite its input
     };
@@ -223,6 +246,124 @@ TEST_F(CliTest, HelpExplainsTheStepsWithAnExample) {
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"dct:Q", "wavelet:Q", "1..100", "Example", "Exit status"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(CliTest, HelpThatCannotBeWrittenExitsWithOne) {
+    const Outcome r = RunShell("", {"--help"}, ">/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no space left on device"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, SignedQualitiesAreAccepted) {
+    const fs::path in = MakePicture("in.bmp", 4, 4);
+    for (const char* step : {"dct:+50", "dct:-5", "wavelet:007"}) {
+        const Outcome r = Run({in.string(), (dir / "out.bmp").string(), step});
+        EXPECT_EQ(r.status, 0) << step << ": " << r.err;
+    }
+}
+
+// A symbolic link stays a link: the picture replaces the file it leads to, whose
+// temporary is made beside it. A dangling link creates its target.
+TEST_F(CliTest, SymlinkedOutputReplacesItsTargetAndStaysALink) {
+    const fs::path in = MakePicture("in.bmp", 6, 5);
+    ASSERT_EQ(Run({in.string(), (dir / "plain.bmp").string(), "dct:50"}).status, 0);
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real" / "target.bmp") << "old content";
+    fs::create_symlink("real/target.bmp", dir / "link.bmp");
+    fs::create_symlink("real/new.bmp", dir / "dangling.bmp");
+    for (const char* name : {"link.bmp", "dangling.bmp"}) {
+        const Outcome r = Run({in.string(), (dir / name).string(), "dct:50"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+        EXPECT_EQ(ReadAll(dir / name), ReadAll(dir / "plain.bmp")) << name;
+    }
+    EXPECT_EQ(Entries(dir / "real"), (std::vector<std::string>{"new.bmp", "target.bmp"}));
+}
+
+// Replacing a hard-linked file would split the links, and writing it in place would
+// leave a partial file on failure: it is refused and both names keep their content.
+TEST_F(CliTest, HardLinkedOutputIsRefused) {
+    const fs::path in = MakePicture("in.bmp", 6, 5);
+    std::ofstream(dir / "one.bmp") << "shared content";
+    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp");
+    const Outcome r = Run({in.string(), (dir / "two.bmp").string(), "dct:50"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("file has other hard links"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::hard_link_count(dir / "one.bmp"), 2u);
+    EXPECT_EQ(ReadAll(dir / "two.bmp"), "shared content");
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"in.bmp", "one.bmp", "stderr", "stdout", "two.bmp"}));
+}
+
+// Devices and FIFOs are written straight into and stay what they are. The FIFO's
+// reader is the shell's descriptor 3, opened before the runner starts; the picture
+// fits in the pipe's buffer and is copied out afterwards.
+TEST_F(CliTest, DevicesAndFifosAreWrittenStraightInto) {
+    const fs::path in = MakePicture("in.bmp", 6, 5);
+    ASSERT_EQ(Run({in.string(), (dir / "plain.bmp").string(), "dct:50"}).status, 0);
+    const std::string expected = ReadAll(dir / "plain.bmp");
+
+    Outcome r = Run({in.string(), "/dev/null", "dct:50"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    r = Run({in.string(), "/dev/stdout", "dct:50"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+
+    const fs::path fifo = dir / "fifo.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::ostringstream open;
+    open << "exec 3<>" << Quote(fifo.string()) << ';';
+    std::ostringstream drain;
+    drain << "&& head -c " << expected.size() << " <&3 >" << Quote((dir / "stdout").string());
+    r = RunShell(open.str(), {in.string(), fifo.string(), "dct:50"}, drain.str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // No process reads the FIFO: refused at once instead of waiting for one.
+    r = Run({in.string(), fifo.string(), "dct:50"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no process reads it"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Input that is no regular file never blocks the runner: a FIFO without a writer, a
+// device and a folder are refused alike.
+TEST_F(CliTest, InputThatIsNoRegularFileIsRefused) {
+    const fs::path fifo = dir / "fifo.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.bmp");
+    for (const fs::path& input : {fifo, fs::path("/dev/zero"), dir / "folder.bmp"}) {
+        const Outcome r = Run({input.string(), (dir / "out.bmp").string(), "dct:50"});
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    }
+}
+
+// The temporary name is short and independent of the output's, so an output name of
+// the longest length a folder entry may have works and leaves nothing else behind.
+TEST_F(CliTest, OutputNamesOfTheLongestLengthWork) {
+    const fs::path in = MakePicture("in.bmp", 6, 5);
+    for (std::size_t length : {249u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".bmp";
+        const Outcome r = Run({in.string(), (dir / name).string(), "dct:50"});
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+        EXPECT_TRUE(fs::exists(dir / name));
+        fs::remove(dir / name);
+    }
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"in.bmp", "stderr", "stdout"}));
+}
+
+// Over the file-size limit the write fails with a reason instead of the process
+// being ended by SIGXFSZ, and no partial file is left.
+TEST_F(CliTest, FileSizeLimitFailsTheWriteCleanly) {
+    const fs::path in = MakePicture("in.bmp", 100, 100);  // 30 KB
+    const Outcome r = RunShell("ulimit -f 8;", {in.string(), (dir / "out.bmp").string(), "dct:50"}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("file too large"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"in.bmp", "stderr", "stdout"}));
 }
 
 }  // namespace
