@@ -188,15 +188,50 @@ CBlockCodec::~CBlockCodec() = default;
 
 // Block rows are shared among the threads; every block reads only its own pixels and
 // writes only its own coefficients, so the threads never write the same memory.
-void CBlockCodec::Compress() {
+void CBlockCodec::Compress() { Forward(false, m_yBlocks, m_crBlocks, m_cbBlocks); }
+
+void CBlockCodec::ForwardSums(FloatBlock* sums) const {
+    const std::size_t count = BlockCount();
+    Forward(true, sums, sums + count, sums + 2 * count);
+}
+
+// The same rounding as Quantise, with the factors of the pass computed once.
+void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
+    const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
+    const std::size_t count = BlockCount();
+    FloatBlock* out[3] = {m_yBlocks, m_crBlocks, m_cbBlocks};
+    CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
+        const std::size_t first = static_cast<std::size_t>(row) * m_blockCols;
+        for (int p = 0; p < 3; ++p) {
+            const double* factor = pc.factor[p == 0 ? 0 : 1];
+            for (std::size_t b = first; b < first + static_cast<std::size_t>(m_blockCols); ++b) {
+                const float* sum = sums[p * count + b].m_data;
+                float* coefficient = out[p][b].m_data;
+                for (int k = 0; k < 64; ++k) {
+                    coefficient[k] = pc.unquantised ? static_cast<float>(static_cast<double>(sum[k]) * factor[k])
+                                                    : RoundQuantised(sum[k], factor[k]);
+                }
+            }
+        }
+    });
+}
+
+// For the sums alone the kernels get a factor of exactly 1.0 and no rounding, so they
+// store each float accumulator as it is.
+void CBlockCodec::Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const {
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
-    const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
+    BlockPassConstants pc = MakeBlockPassConstants(m_scale);
+    if (sumsOnly) {
+        pc.unquantised = true;
+        for (auto& table : pc.factor)
+            for (double& f : table) f = 1.0;
+    }
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
             const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-            float* out[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
+            float* out[3] = {yOut[b].m_data, crOut[b].m_data, cbOut[b].m_data};
             if (WholeBlock(*this, i, j)) {
                 kernels->forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
             } else {

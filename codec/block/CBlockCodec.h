@@ -35,6 +35,15 @@ public:
     void CompressAsWritten();
     void DecompressAsWritten();
 
+    // Compress in two halves, for tools that quantise one picture at many scales:
+    // ForwardSums stores every block's 64 forward sums (the float accumulators before
+    // the quantise factor) into `sums`, and QuantiseSums(sums) then leaves in the
+    // coefficient blocks exactly what Compress leaves at m_scale, on every path and
+    // thread count. `sums` holds 3 * BlockCount() blocks: the Y blocks, then Cr, then
+    // Cb, each in grid order like m_yBlocks. Neither reads nor writes anything else.
+    void ForwardSums(FloatBlock* sums) const;
+    void QuantiseSums(const FloatBlock* sums);
+
     std::int32_t m_height;
     std::int32_t m_width;
     std::int32_t m_blockRows;
@@ -59,6 +68,9 @@ public:
     }
 
 private:
+    // The forward pass into the given blocks: quantised at m_scale, or only summed.
+    void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;
+
     struct FreeDeleter {
         void operator()(FloatBlock* p) const;
     };

@@ -195,7 +195,11 @@ void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
     if (!temp) throw std::bad_alloc();
 
     Decompose(levels, temp.get());
+    Threshold(levels);
+    Reconstruct(levels, temp.get());
+}
 
+void CWaveletCodec::Threshold(std::int32_t levels) {
     // The low band is i < H / D and j < W / D in real arithmetic, D = 2^levels, which
     // for integers is i * D < H and j * D < W. Outside it, a position whose three
     // samples' summed offset from 128 is within the threshold is reset in all planes.
@@ -217,8 +221,6 @@ void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
             }
         }
     }
-
-    Reconstruct(levels, temp.get());
 }
 
 void CWaveletCodec::WriteBack() {

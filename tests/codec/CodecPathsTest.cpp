@@ -217,6 +217,49 @@ TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
     }
 }
 
+// The forward pass in two halves (sums once, then the quantisation at each scale), as
+// a sweep over qualities runs it: every quality's coefficients and pixels equal a
+// fresh Compress and Decompress of the picture.
+TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
+    for (auto [w, h] : kSizes) {
+        TestPicture picture = MakePicture(w, h, 0);
+        CBlockCodec codec(picture.Buffer());
+        codec.m_simd = TypeParam::kSimd;
+        codec.m_threads = TypeParam::kThreads;
+        std::vector<FloatBlock> sums(codec.BlockCount() * 3);
+        codec.ForwardSums(sums.data());
+        for (int quality : kQualities) {
+            codec.m_scale = CodecRun::ScaleForQuality(quality);
+            codec.QuantiseSums(sums.data());
+            const BlockResult& fresh = PlainBlock(w, h, 0, quality);
+            ASSERT_TRUE(CoefficientBits(codec) == fresh.coefficients[0]) << w << "x" << h << " quality " << quality;
+            codec.Decompress();
+            ASSERT_TRUE(picture.Bytes() == fresh.pixels[0]) << w << "x" << h << " quality " << quality;
+        }
+    }
+}
+
+// Decompose, Threshold and Reconstruct called one by one, as measuring tools call them
+// to see the thresholded decomposition, give the planes of Compress on every path.
+TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : kQualities) {
+            const int kind = quality == 50 ? 3 : 0;
+            TestPicture picture = MakePicture(w, h, kind);
+            CWaveletCodec whole(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
+            whole.m_threshold = CodecRun::ThresholdForQuality(quality);
+            whole.Compress(4);
+            CWaveletCodec steps(picture.Buffer(), SimdPath::Plain, 1);
+            steps.m_threshold = whole.m_threshold;
+            std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
+            steps.Decompose(4, temp.data());
+            steps.Threshold(4);
+            steps.Reconstruct(4, temp.data());
+            ASSERT_TRUE(Planes(steps) == Planes(whole)) << w << "x" << h << " quality " << quality;
+        }
+    }
+}
+
 // The inverse kernels leave out terms whose coefficient is 0. The output blocks of a
 // kernel must equal, bit for bit and the sign of every zero included, the sums with
 // every term added, as the plain loops add them.
