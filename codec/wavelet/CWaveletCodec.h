@@ -72,8 +72,12 @@ public:
     // Integers of working memory that a step over region (w, h) needs.
     static std::size_t TempSize(std::int32_t w, std::int32_t h);
 
-private:
+    // Refills the planes from m_pixels, as construction does: a tool that runs many
+    // fresh wavelet steps on one picture reuses one codec instead of building one per
+    // step.
     void LoadPlanes();
+
+private:
 
     struct FreeDeleter {
         void operator()(std::int32_t* p) const;
