@@ -64,9 +64,9 @@ public:
     void Reconstruct(std::int32_t levels, std::int32_t* temp);
     // The reset between the two: on planes holding a `levels`-level decomposition,
     // sets every position outside the low band whose three samples' summed offset
-    // from 128 is within m_threshold to 128 in all planes. Compress on the plain path
-    // is Decompose, Threshold, Reconstruct; measuring tools call the three themselves
-    // to see the thresholded decomposition.
+    // from 128 is within m_threshold to 128 in all planes. CompressAsWritten is
+    // Decompose, Threshold, Reconstruct; measuring tools call the three themselves to
+    // see the thresholded decomposition.
     void Threshold(std::int32_t levels);
 
     // Integers of working memory that a step over region (w, h) needs.

@@ -231,7 +231,7 @@ TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
         for (int quality : kQualities) {
             codec.m_scale = CodecRun::ScaleForQuality(quality);
             codec.QuantiseSums(sums.data());
-            const BlockResult& fresh = PlainBlock(w, h, 0, quality);
+            const BlockResult& fresh = AsWrittenBlock(w, h, 0, quality);
             ASSERT_TRUE(CoefficientBits(codec) == fresh.coefficients[0]) << w << "x" << h << " quality " << quality;
             codec.Decompress();
             ASSERT_TRUE(picture.Bytes() == fresh.pixels[0]) << w << "x" << h << " quality " << quality;
