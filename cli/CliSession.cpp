@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
@@ -38,23 +39,24 @@ bool CliSession::ParseStep(const std::string& text, Step* step) {
 }
 
 int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps) {
-    BmpReader::Result loaded = BmpReader::LoadFile(input);
+    // Only the codecs the steps use, both built before the first step: the wavelet
+    // codec copies the pixels as they were loaded, and its steps start from that
+    // copy whatever block steps ran before them. The reader is told which, so that
+    // it refuses a picture whose codecs would not fit before loading it.
+    PictureMemory::Codecs codecs;
+    codecs.threads = CodecExecution::ThreadsFromEnvironment();
+    for (const Step& step : steps) (step.codec == Codec::Cosine ? codecs.block : codecs.wavelet) = true;
+    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs);
     if (!loaded.bitmap) {
         std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
     try {
-        // Only the codecs the steps use, both built before the first step: the
-        // wavelet codec copies the pixels as they were loaded, and its steps start
-        // from that copy whatever block steps ran before them.
-        bool anyCosine = false;
-        bool anyWavelet = false;
-        for (const Step& step : steps) (step.codec == Codec::Cosine ? anyCosine : anyWavelet) = true;
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
-        if (anyCosine) block.emplace(pixels);
-        if (anyWavelet) wavelet.emplace(pixels);
+        if (codecs.block) block.emplace(pixels);
+        if (codecs.wavelet) wavelet.emplace(pixels);
         for (const Step& step : steps) {
             if (step.codec == Codec::Cosine) {
                 CodecRun::RunCosine(*block, step.quality);

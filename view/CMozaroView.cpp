@@ -18,6 +18,7 @@
 
 #include "app/Resource.h"
 #include "app/Settings.h"
+#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/FrameworkStrings.h"
@@ -103,7 +104,10 @@ void CMozaroView::OnFileOpen() {
     // A large picture takes a moment to load and to build its codecs over.
     WaitCursor wait;
     // Only the first of several selected files is opened.
-    BmpReader::Result loaded = BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString());
+    // Both codecs are built over every picture; one that cannot fit with them is
+    // refused here and leaves the current picture, as any file that does not load.
+    BmpReader::Result loaded =
+        BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString(), {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
     if (!loaded.bitmap) return;  // a file that does not load leaves the current picture
 
     ReleasePicture();

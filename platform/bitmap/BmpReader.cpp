@@ -571,13 +571,19 @@ const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer
     return nullptr;
 }
 
-BmpReader::Result DecodeSource(ByteSource& source)
+BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs)
 {
     BmpReader::Result result;
     // BmpInfo carries a 768-byte palette; it lives on the stack only for this call.
     BmpInfo info;
     if (const char* error = ParseHeader(source, info)) {
         result.error = error;
+        return result;
+    }
+    // The declared size is legal but may still be more than this process can hold
+    // together with the codecs that will follow.
+    if (!PictureMemory::Fits(info.width, info.height, codecs)) {
+        result.error = "picture too large for memory";
         return result;
     }
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(info.width, info.height);
@@ -603,21 +609,21 @@ BmpReader::Result DecodeSource(ByteSource& source)
 
 }  // namespace
 
-BmpReader::Result BmpReader::LoadFile(const std::string& path)
+BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs)
 {
     ByteSource source;
     Result result;
     if (!source.OpenFile(path, &result.error)) {
         return result;
     }
-    return DecodeSource(source);
+    return DecodeSource(source, codecs);
 }
 
-BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size)
+BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)
 {
     if (data == nullptr) {
         size = 0;
     }
     ByteSource source(data, size);
-    return DecodeSource(source);
+    return DecodeSource(source, codecs);
 }

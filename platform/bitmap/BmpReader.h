@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/PictureMemory.h"
 
 // Reads BMP files of any common kind into 24-bit pixel memory. Every header field is
 // checked before anything is allocated; a bad file gives a reason, never an exception.
@@ -16,6 +17,9 @@ public:
         std::string error;               // set on failure: "not a BMP file", "truncated pixel data", ...
     };
 
-    static Result LoadFile(const std::string& path);
-    static Result Decode(const std::uint8_t* data, std::size_t size);
+    // `codecs` are those the caller will build over the picture: a picture whose
+    // pixels and codecs do not fit in what the process may have (PictureMemory) is
+    // refused as "picture too large for memory" before its pixels are allocated.
+    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs = {});
+    static Result Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs = {});
 };

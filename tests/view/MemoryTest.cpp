@@ -94,7 +94,10 @@ constexpr std::int32_t kHeight = 131072;
 constexpr std::size_t kPictureBytes = 24 * kMiB;
 constexpr std::size_t kCodecBytes = 96 * kMiB;
 
-TEST_F(MemoryTest, CodecsThatCannotBeBuiltLeaveNoPictureAndTheProgramRunsOn) {
+// A picture whose codecs would not fit is refused by the reader before anything is
+// allocated, as any file that does not load: the current picture stays whole and
+// the program runs on.
+TEST_F(MemoryTest, APictureWhoseCodecsCannotFitIsRefusedAndTheCurrentOneStays) {
     const QString small = Write(QStringLiteral("small.bmp"), 37, 23);
     const QString tall = Write(QStringLiteral("tall.bmp"), kWidth, kHeight);
 
@@ -107,10 +110,11 @@ TEST_F(MemoryTest, CodecsThatCannotBeBuiltLeaveNoPictureAndTheProgramRunsOn) {
             AddressSpaceLimit limit(room);
             Open(tall);
         }
-        EXPECT_FALSE(g_pMemDC) << "room " << room / kMiB << " MiB";
-        EXPECT_FALSE(g_pBlockCodec);
-        EXPECT_FALSE(g_pWaveletCodec);
-        EXPECT_EQ(m_view->TotalSize(), QSize(100, 100));
+        ASSERT_TRUE(g_pMemDC && g_pBlockCodec && g_pWaveletCodec) << "room " << room / kMiB << " MiB";
+        EXPECT_EQ(g_pMemDC->Height(), 23);
+        EXPECT_EQ(g_pBlockCodec->m_height, 23);
+        EXPECT_EQ(g_pWaveletCodec->m_height, 23);
+        EXPECT_EQ(m_view->TotalSize(), QSize(37, 23));
     }
 
     // With the memory back, the same file opens.

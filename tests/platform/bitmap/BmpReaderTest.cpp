@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "platform/bitmap/BmpReader.h"
 #include "tests/platform/bitmap/BmpBytes.h"
@@ -348,6 +351,46 @@ TEST(BmpReaderTest, AcceptsTheSizeLimits)
         EXPECT_EQ(result.bitmap->Width(), w);
         EXPECT_EQ(result.bitmap->Height(), h);
     }
+}
+
+// A small file may legally declare 16 000 x 16 000 pixels. Whether it loads depends on
+// what the process may have: under a limit on the address space or on the data
+// segment it is refused before its pixels are allocated, and so is 6 000 x 6 000,
+// whose 108 MB of pixels would fit while its codecs would not; a picture that fits
+// beside the same limit with both codecs loads. The limits are set in a child
+// process; sanitizer runtimes reserve more address space than any such limit.
+TEST(BmpReaderTest, DeclaredSizeMustFitInTheMemoryTheProcessMayHave)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory limits do not apply under AddressSanitizer";
+#else
+    const std::vector<std::uint8_t> huge = Rle8(16000, 16000, Bytes({0, 1})).Build();
+    const std::vector<std::uint8_t> codecsTooLarge = Rle8(6000, 6000, Bytes({0, 1})).Build();
+    const std::vector<std::uint8_t> fits = Rle8(1000, 1000, Bytes({0, 1})).Build();
+    const PictureMemory::Codecs both{.block = true, .wavelet = true};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (auto [resource, used] : {std::pair{RLIMIT_AS, "VmSize:"}, std::pair{RLIMIT_DATA, "VmData:"}}) {
+        SCOPED_TRACE(used);
+        EXPECT_EXIT(
+            {
+                std::uint64_t inUse = 0;
+                std::ifstream status("/proc/self/status");
+                for (std::string line; std::getline(status, line);) {
+                    if (line.rfind(used, 0) == 0) inUse = std::stoull(line.substr(std::strlen(used))) * 1024;
+                }
+                rlimit limit{};
+                getrlimit(resource, &limit);
+                limit.rlim_cur = inUse + (std::uint64_t{512} << 20);
+                if (inUse == 0 || setrlimit(resource, &limit) != 0) std::_Exit(2);
+                for (const std::vector<std::uint8_t>* file : {&huge, &codecsTooLarge}) {
+                    const BmpReader::Result refused = BmpReader::Decode(file->data(), file->size(), both);
+                    if (refused.bitmap || refused.error != "picture too large for memory") std::_Exit(1);
+                }
+                std::_Exit(BmpReader::Decode(fits.data(), fits.size(), both).bitmap ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+#endif
 }
 
 class BmpReaderFileTest : public ::testing::Test {
