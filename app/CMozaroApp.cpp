@@ -154,7 +154,7 @@ void CMozaroApp::AddToRecentFileList(const QString& path) {
     SaveRecentFileList();
 }
 
-void CMozaroApp::SaveRecentFileList() const {
+void CMozaroApp::SaveRecentFileList() {
     QSettings settings;
     m_recentFiles.WriteList(settings);
     if (m_pMainWnd) m_pMainWnd->UpdateCommandUi();

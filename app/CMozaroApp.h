@@ -49,7 +49,7 @@ public:
 
 private:
     void AddToRecentFileList(const QString& path);
-    void SaveRecentFileList() const;
+    void SaveRecentFileList();
 
     StringTable m_strings;
     RecentFileList m_recentFiles;

@@ -16,6 +16,7 @@
 #include "platform/bitmap/OutputFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/FrameworkStrings.h"
+#include "platform/framework/RecentFileList.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/UiProvider.h"
 
@@ -150,9 +151,28 @@ void Document::OnCommand(int id) {
     }
 }
 
+namespace {
+
+// A path as a message shows it: at most kShownPathLength characters, so that a
+// damaged or absurd path (megabytes long) neither stalls the message box's layout nor
+// hides the message. Leading folders give way first, as in the recent-file menu; a
+// file name that alone is too long keeps its start and its end.
+constexpr int kShownPathLength = 120;
+
+QString ShownPath(const QString& path) {
+    QString shown = RecentFileList::Abbreviate(QDir::toNativeSeparators(path), kShownPathLength);
+    if (shown.size() > kShownPathLength) {
+        const int half = (kShownPathLength - 3) / 2;
+        shown = shown.left(half) + QStringLiteral("...") + shown.right(half);
+    }
+    return shown;
+}
+
+}  // namespace
+
 void Document::Report(int messageId, const QString& path, const QString& reason) const {
     QString text = FrameworkString(messageId);
-    text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    text += QLatin1Char('\n') + ShownPath(path);
     if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
     UiProvider::Current().ShowMessage(m_pDialogParent, text);
 }

@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMenu>
 #include <QSettings>
+
+#include <climits>
 
 #include "platform/framework/CommandUi.h"
 
@@ -18,28 +22,69 @@ constexpr int kMaxDisplayLength = 30;
 RecentFileList::RecentFileList(int firstCommandId, const QString& section, const QString& entryFormat, int size)
     : m_firstCommandId(firstCommandId), m_section(section), m_entryFormat(entryFormat), m_size(size) {}
 
+namespace {
+
+// Moves path to the front of paths, keeping at most size entries.
+void PutFirst(QStringList& paths, const QString& path, int size) {
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > size) paths.removeLast();
+}
+
+// How long to wait for another instance that is writing the list. QLockFile takes a
+// lock left by a process that has ended at once.
+constexpr int kLockWaitMs = 2000;
+
+}  // namespace
+
 void RecentFileList::Add(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    m_paths.removeAll(absolute);
-    m_paths.prepend(absolute);
-    while (m_paths.size() > m_size) m_paths.removeLast();
+    PutFirst(m_paths, absolute, m_size);
+    m_changes.append({true, absolute});
 }
 
 void RecentFileList::Remove(int index) {
-    if (index >= 0 && index < m_paths.size()) m_paths.removeAt(index);
+    if (index < 0 || index >= m_paths.size()) return;
+    m_changes.append({false, m_paths.at(index)});
+    m_paths.removeAt(index);
 }
 
-void RecentFileList::ReadList(QSettings& settings) {
-    m_paths.clear();
+QStringList RecentFileList::ReadStored(QSettings& settings) const {
+    QStringList paths;
     settings.beginGroup(m_section);
     for (int i = 0; i < m_size; ++i) {
         const QString path = settings.value(m_entryFormat.arg(i + 1)).toString();
-        if (!path.isEmpty() && !m_paths.contains(path)) m_paths.append(path);
+        // A value longer than any path the system can open is damage, not a file; it
+        // would only make every message and menu that shows it slow and unreadable.
+        if (path.isEmpty() || QFile::encodeName(path).size() >= PATH_MAX || paths.contains(path)) continue;
+        paths.append(path);
     }
     settings.endGroup();
+    return paths;
 }
 
-void RecentFileList::WriteList(QSettings& settings) const {
+void RecentFileList::ReadList(QSettings& settings) {
+    m_paths = ReadStored(settings);
+    m_changes.clear();
+}
+
+void RecentFileList::WriteList(QSettings& settings) {
+    // Not QSettings' own lock file ("<file>.lock"), which it takes while syncing. The
+    // folder may not exist yet on a first run.
+    QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+    QLockFile lock(settings.fileName() + QStringLiteral(".list-lock"));
+    const bool locked = lock.tryLock(kLockWaitMs);
+    settings.sync();  // takes in what other instances wrote
+    QStringList merged = ReadStored(settings);
+    for (const Change& change : m_changes) {
+        if (change.added) {
+            PutFirst(merged, change.path, m_size);
+        } else {
+            merged.removeAll(change.path);
+        }
+    }
+    m_paths = merged;
+    m_changes.clear();
     settings.beginGroup(m_section);
     for (int i = 0; i < m_size; ++i) {
         const QString key = m_entryFormat.arg(i + 1);
@@ -51,6 +96,7 @@ void RecentFileList::WriteList(QSettings& settings) const {
     }
     settings.endGroup();
     settings.sync();
+    if (locked) lock.unlock();
 }
 
 QString RecentFileList::MenuText(int index, const QString& currentDir) const {

@@ -24,9 +24,16 @@ public:
     void Add(const QString& path);
     void Remove(int index);
 
-    // Missing or damaged values read as no entry; a write that fails is dropped.
+    // Missing or damaged values read as no entry: empty, repeated, or longer than
+    // the system's path limit.
     void ReadList(QSettings& settings);
-    void WriteList(QSettings& settings) const;
+    // Other instances of the program share the settings: under a lock beside the
+    // settings file, the list as stored now is read again, this list's additions
+    // and removals since the last read or write are applied to it in order, and the
+    // result is stored and becomes this list. So every instance's newest entries
+    // survive. A write that fails is dropped; without the lock the list is merged
+    // and written all the same.
+    void WriteList(QSettings& settings);
 
     // The menu text of an entry: "&n " then the name, the path shortened to the
     // name alone inside currentDir, with ampersands doubled.
@@ -45,9 +52,17 @@ public:
     static QString Abbreviate(const QString& path, int maxLength);
 
 private:
+    QStringList ReadStored(QSettings& settings) const;
+
+    struct Change {
+        bool added;  // else removed
+        QString path;
+    };
+
     int m_firstCommandId;
     QString m_section;
     QString m_entryFormat;
     int m_size;
     QStringList m_paths;
+    QList<Change> m_changes;  // since the last read or write
 };

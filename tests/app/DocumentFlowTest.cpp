@@ -202,6 +202,38 @@ TEST_F(ShellTest, RecentEntriesThatAreFoldersOrDevicesKeepTheRestOfTheList) {
     EXPECT_TRUE(frame->isVisible());
 }
 
+// A FIFO without a writer would block any plain open. Named on the command line it
+// is refused as a file that cannot be opened; as a recent entry it is reported and
+// removed; through Ctrl+O it loads no picture; as the Save As answer it is reported.
+// The window stays usable throughout.
+TEST_F(ShellTest, AFifoNeverBlocksTheWindow) {
+    const QString fifo = Path("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_FALSE(Start({fifo}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].endsWith(QStringLiteral("not a regular file"))) << ui.messages[0].toStdString();
+    app.reset();
+
+    const QString kept = Path("kept.bmp");
+    WriteBmp(kept);
+    WriteRecentSettings({fifo, kept});
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    frame->Commands().FindAction(ID_FILE_MRU_FILE1)->trigger();
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(app->RecentFiles().Paths(), QStringList{kept});
+
+    ui.openAnswers.push_back({fifo});
+    QTest::keyClick(frame->View(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(g_pMemDC, nullptr);
+
+    ui.saveAnswers.push_back(fifo);
+    QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Mozaro"));
+    EXPECT_TRUE(frame->isVisible());
+}
+
 TEST_F(ShellTest, SettingsThatCannotBeReadOrWrittenNeverStopStartUp) {
     const QString file = SettingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));

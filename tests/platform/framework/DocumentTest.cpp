@@ -126,6 +126,31 @@ TEST_F(DocumentTest, SaveKeepsLinksAndNeverWaitsForAFifo) {
     EXPECT_EQ(document.GetTitle(), QStringLiteral("link.bin"));
 }
 
+// A message shows at most a readable stretch of a path, however long the path: the
+// file name survives a long folder chain, and a name that alone is too long keeps
+// its start and end.
+TEST_F(DocumentTest, MessagesShowLongPathsShortened) {
+    QString deep;
+    for (int i = 0; i < 2000; ++i) deep += QStringLiteral("/folder");
+    const struct {
+        QString path;
+        QString shownPart;
+    } cases[] = {
+        {deep + QStringLiteral("/name.bin"), QStringLiteral("/.../folder/folder/")},
+        {QStringLiteral("/") + QString(1000000, QLatin1Char('n')) + QStringLiteral(".bin"), QStringLiteral("nnn...nnn")},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        EXPECT_FALSE(document.OnOpenDocument(c.path));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_LE(lines[1].size(), 120);
+        EXPECT_TRUE(lines[1].contains(c.shownPart)) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".bin"))) << lines[1].toStdString();
+    }
+}
+
 TEST_F(DocumentTest, SaveCommandsAreTheDocumentsOwn) {
     EXPECT_TRUE(document.HandlesCommand(ID_FILE_SAVE));
     EXPECT_TRUE(document.HandlesCommand(ID_FILE_SAVE_AS));

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/CommandUi.h"
 #include "platform/framework/StringTable.h"
@@ -63,6 +68,63 @@ TEST(RecentFileList, RoundTripsThroughNumberedKeysAndSkipsDamagedValues) {
     RecentFileList list = MakeList();
     list.ReadList(settings);
     EXPECT_EQ(list.Paths(), (QStringList{"/p"}));
+}
+
+// A value longer than the system's path limit is damage (a 10 MB value once kept the
+// window busy for a minute): dropped like other damaged values.
+TEST(RecentFileList, ValuesLongerThanThePathLimitAreDamaged) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    const QString tooLong = QStringLiteral("/") + QString(PATH_MAX, QLatin1Char('x'));
+    const QString longest = QStringLiteral("/") + QString(PATH_MAX - 2, QLatin1Char('y'));
+    settings.setValue(QStringLiteral("Recent File List/File1"), tooLong);
+    settings.setValue(QStringLiteral("Recent File List/File2"), QStringLiteral("/kept.bmp"));
+    settings.setValue(QStringLiteral("Recent File List/File3"), longest);
+    RecentFileList list = MakeList();
+    list.ReadList(settings);
+    EXPECT_EQ(list.Paths(), (QStringList{"/kept.bmp", longest}));
+}
+
+// Instances that read the list at start-up and write it later keep each other's
+// entries: each write merges into what is stored then, so the newest entries of all
+// of them survive, newest first, and a removal by one is not undone by another.
+TEST(RecentFileList, InstancesSharingTheSettingsKeepEachOthersEntries) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.conf"));
+    std::vector<std::unique_ptr<QSettings>> settings;
+    std::vector<RecentFileList> lists;
+    for (int i = 0; i < 6; ++i) {
+        settings.push_back(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        lists.push_back(MakeList());
+        lists.back().ReadList(*settings.back());
+    }
+    for (int i = 0; i < 6; ++i) {
+        lists[i].Add(QStringLiteral("/p%1").arg(i));
+        lists[i].WriteList(*settings[i]);
+    }
+    EXPECT_EQ(lists[5].Paths(), (QStringList{"/p5", "/p4", "/p3", "/p2"}));
+    lists[5].Remove(1);  // "/p4"
+    lists[5].WriteList(*settings[5]);
+    lists[0].Add(QStringLiteral("/p0 again"));
+    lists[0].WriteList(*settings[0]);
+    EXPECT_EQ(lists[0].Paths(), (QStringList{"/p0 again", "/p5", "/p3", "/p2"}));
+
+    // Another process writes in between: its entry is read back from the file. (The
+    // child is forked, so that it writes this test's file.)
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            QSettings other(file, QSettings::IniFormat);
+            RecentFileList list = MakeList();
+            list.ReadList(other);
+            list.Add(QStringLiteral("/other"));
+            list.WriteList(other);
+            std::_Exit(other.status() == QSettings::NoError ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    lists[1].Add(QStringLiteral("/p1 again"));
+    lists[1].WriteList(*settings[1]);
+    EXPECT_EQ(lists[1].Paths(), (QStringList{"/p1 again", "/other", "/p0 again", "/p5"}));
 }
 
 TEST(RecentFileList, MenuTextIsNumberedEscapesAmpersandsAndShortensLongPaths) {
