@@ -8,9 +8,11 @@
 #include "platform/bitmap/ByteSource.h"
 
 // The decoder works in two strict phases. ParseHeader reads at most the first 154
-// bytes, checks every field and fills one BmpInfo; nothing is allocated before it has
-// agreed. The decoding functions then trust BmpInfo and only ever read ranges that
-// ParseHeader proved to lie inside the source.
+// bytes and the palette, checks every field and fills one BmpInfo, in four steps:
+// read the information header, choose the coding, read masks and palette, check the
+// pixel data. Nothing is allocated before it has agreed. The decoding functions then
+// trust BmpInfo and only ever read ranges that ParseHeader proved to lie inside the
+// source; they share no code with the header steps.
 
 namespace {
 
@@ -83,57 +85,76 @@ bool ValidMask(std::uint32_t mask, unsigned bitCount)
     return (run & (run + 1)) == 0;  // wraps to 0 for a full 32-bit run, which is fine
 }
 
-const char* ParseHeader(ByteSource& source, BmpInfo& info)
-{
-    std::uint8_t head[kHeaderBytes] = {};
-    info.fileSize = source.Size();
-    const std::size_t headLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(info.fileSize, kHeaderBytes));
-    if (!source.ReadAt(0, head, headLength)) {
-        return "cannot read file";
-    }
-    if (headLength < 2 || head[0] != 'B' || head[1] != 'M') {
-        return "not a BMP file";
-    }
-    if (headLength < 18) {
-        return "bad header";
-    }
-    info.pixelOffset = U32(head + 10);
-    const std::uint32_t headerSize = U32(head + 14);
-    if (!ValidHeaderSize(headerSize) || headLength < 14 + headerSize) {
-        return "bad header";
-    }
-    const std::uint8_t* h = head + 14;
+// ---- header parsing ------------------------------------------------------------------
 
+// The raw fields of the file and information headers, as ReadInfoHeader finds them
+// and before the later steps have judged them.
+struct HeaderFields {
+    std::uint8_t head[kHeaderBytes] = {};
+    std::size_t headLength = 0;
+    std::uint32_t headerSize = 0;
     std::int64_t width = 0;
     std::int64_t height = 0;
     unsigned planes = 0;
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
-    std::uint64_t paletteOffset = 14 + headerSize;
+    std::uint64_t paletteOffset = 0;  // where the masks or the palette start
     unsigned paletteEntrySize = 4;
-    if (headerSize == 12) {
-        width = U16(h + 4);
-        height = U16(h + 6);  // unsigned here: OS/2 1.x files are always bottom-up
-        planes = U16(h + 8);
+    unsigned maskBytes = 0;  // masks stored after a 40-byte header
+    bool os2 = false;
+
+    const std::uint8_t* Info() const { return head + 14; }
+};
+
+// Reads the file header and the information header of whichever of its lengths the
+// file has.
+const char* ReadInfoHeader(ByteSource& source, HeaderFields& f, BmpInfo& info)
+{
+    info.fileSize = source.Size();
+    f.headLength = static_cast<std::size_t>(std::min<std::uint64_t>(info.fileSize, kHeaderBytes));
+    if (!source.ReadAt(0, f.head, f.headLength)) {
+        return "cannot read file";
+    }
+    if (f.headLength < 2 || f.head[0] != 'B' || f.head[1] != 'M') {
+        return "not a BMP file";
+    }
+    if (f.headLength < 18) {
+        return "bad header";
+    }
+    info.pixelOffset = U32(f.head + 10);
+    f.headerSize = U32(f.head + 14);
+    if (!ValidHeaderSize(f.headerSize) || f.headLength < 14 + f.headerSize) {
+        return "bad header";
+    }
+    const std::uint8_t* h = f.Info();
+    f.paletteOffset = 14 + f.headerSize;
+    if (f.headerSize == 12) {
+        f.width = U16(h + 4);
+        f.height = U16(h + 6);  // unsigned here: OS/2 1.x files are always bottom-up
+        f.planes = U16(h + 8);
         info.bitCount = U16(h + 10);
-        paletteEntrySize = 3;
+        f.paletteEntrySize = 3;
     } else {
-        width = static_cast<std::int32_t>(U32(h + 4));
-        height = static_cast<std::int32_t>(U32(h + 8));
-        planes = U16(h + 12);
+        f.width = static_cast<std::int32_t>(U32(h + 4));
+        f.height = static_cast<std::int32_t>(U32(h + 8));
+        f.planes = U16(h + 12);
         info.bitCount = U16(h + 14);
-        if (headerSize >= 40) {
-            compression = U32(h + 16);
-            colorsUsed = U32(h + 32);
+        if (f.headerSize >= 40) {
+            f.compression = U32(h + 16);
+            f.colorsUsed = U32(h + 32);
         }
     }
     // Header sizes 16 and 64 only occur in OS/2 2.x files, where compression codes 3
     // and 4 mean Huffman 1D and RLE24 instead of bit fields and JPEG.
-    const bool os2 = headerSize == 16 || headerSize == 64;
+    f.os2 = f.headerSize == 16 || f.headerSize == 64;
+    return nullptr;
+}
 
-    unsigned maskBytes = 0;  // masks stored after a 40-byte header
-    switch (compression) {
+// Chooses the coding from the compression code and checks that it fits the bit
+// depth, then checks the picture's size and row order.
+const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
+{
+    switch (f.compression) {
     case 0:
         info.coding = Coding::Rgb;
         break;
@@ -144,21 +165,21 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
         info.coding = Coding::Rle4;
         break;
     case 3:
-        if (os2) {
+        if (f.os2) {
             return "unsupported compression";
         }
         info.coding = Coding::Bitfields;
-        maskBytes = headerSize == 40 ? 12 : 0;
+        f.maskBytes = f.headerSize == 40 ? 12 : 0;
         break;
     case 4:
-        if (!os2) {
+        if (!f.os2) {
             return "unsupported compression";  // embedded JPEG
         }
         info.coding = Coding::Rle24;
         break;
     case 6:  // bit fields with an alpha mask, which we ignore
         info.coding = Coding::Bitfields;
-        maskBytes = headerSize == 40 ? 16 : 0;
+        f.maskBytes = f.headerSize == 40 ? 16 : 0;
         break;
     default:  // 5 is embedded PNG
         return "unsupported compression";
@@ -176,40 +197,47 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
         (info.coding == Coding::Rle4 && info.bitCount == 4) ||
         (info.coding == Coding::Rle24 && info.bitCount == 24) ||
         (info.coding == Coding::Bitfields && (info.bitCount == 16 || info.bitCount == 32));
-    if (!codingFitsDepth || planes != 1) {
+    if (!codingFitsDepth || f.planes != 1) {
         return "bad header";
     }
 
+    std::int64_t height = f.height;
     if (height < 0) {
         info.topDown = true;
         height = -height;  // int64, so -INT32_MIN is fine
     }
-    if (width <= 0 || height == 0) {
+    if (f.width <= 0 || height == 0) {
         return "bad picture size";
     }
     if (info.topDown && info.coding != Coding::Rgb && info.coding != Coding::Bitfields) {
         return "bad header";  // compressed files are bottom-up by definition
     }
-    if (width > kMaxSide || height > kMaxSide) {
+    if (f.width > kMaxSide || height > kMaxSide) {
         return "picture too large";
     }
-    info.width = static_cast<std::int32_t>(width);
+    info.width = static_cast<std::int32_t>(f.width);
     info.height = static_cast<std::int32_t>(height);
+    return nullptr;
+}
 
+// Reads the channel masks (or takes the default ones of the depth) and the palette
+// that lies between the headers and the pixels.
+const char* ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& info)
+{
     if (info.coding == Coding::Bitfields) {
-        if (headLength < 14 + headerSize + maskBytes) {
+        if (f.headLength < 14 + f.headerSize + f.maskBytes) {
             return "bad header";
         }
         // The masks sit at the same place whether they end a 40-byte header or belong
         // to a longer one.
-        const std::uint8_t* m = h + 40;
+        const std::uint8_t* m = f.Info() + 40;
         for (int c = 0; c < 3; ++c) {
             info.masks[c] = U32(m + 4 * c);
             if (!ValidMask(info.masks[c], info.bitCount)) {
                 return "bad bit fields";
             }
         }
-        paletteOffset += maskBytes;
+        f.paletteOffset += f.maskBytes;
     } else if (info.bitCount == 16) {
         info.masks[0] = 0x7C00;  // the default 16-bit layout is 5-5-5
         info.masks[1] = 0x03E0;
@@ -220,7 +248,7 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
         info.masks[2] = 0x000000FF;
     }
 
-    if (info.pixelOffset < paletteOffset) {
+    if (info.pixelOffset < f.paletteOffset) {
         return "bad header";
     }
     if (info.bitCount <= 8) {
@@ -228,24 +256,30 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
         // it holds what fits there (OS/2 1.x files have no count at all); a declared
         // count must fit. Only the first 2^bitCount entries can ever be addressed.
         const std::uint64_t paletteEnd = std::min(info.pixelOffset, info.fileSize);
-        const std::uint64_t room = (paletteEnd - std::min(paletteEnd, paletteOffset)) / paletteEntrySize;
+        const std::uint64_t room = (paletteEnd - std::min(paletteEnd, f.paletteOffset)) / f.paletteEntrySize;
         const std::uint64_t addressable = std::uint64_t{1} << info.bitCount;
-        if (colorsUsed > room) {
+        if (f.colorsUsed > room) {
             return "bad palette";
         }
-        const std::uint64_t entries = std::min(colorsUsed != 0 ? colorsUsed : room, addressable);
+        const std::uint64_t entries = std::min(f.colorsUsed != 0 ? f.colorsUsed : room, addressable);
         if (entries == 0) {
             return "bad palette";
         }
         std::uint8_t raw[256 * 4];
-        if (!source.ReadAt(paletteOffset, raw, static_cast<std::size_t>(entries * paletteEntrySize))) {
+        if (!source.ReadAt(f.paletteOffset, raw, static_cast<std::size_t>(entries * f.paletteEntrySize))) {
             return "cannot read file";
         }
         for (std::uint64_t i = 0; i < entries; ++i) {
-            std::memcpy(info.palette[i], raw + i * paletteEntrySize, 3);
+            std::memcpy(info.palette[i], raw + i * f.paletteEntrySize, 3);
         }
     }
+    return nullptr;
+}
 
+// Checks that the pixel data starts inside the file, that uncompressed rows are all
+// there, and that the 24-bit pixel memory stays within its limit.
+const char* CheckPixelData(BmpInfo& info)
+{
     // Rows are padded to whole 32-bit words in the file.
     info.rowBytes = (static_cast<std::uint64_t>(info.width) * info.bitCount + 31) / 32 * 4;
     if (info.pixelOffset >= info.fileSize) {
@@ -263,6 +297,23 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
         return "picture too large";
     }
     return nullptr;
+}
+
+// The four steps in order, over one BmpInfo; the first refusal ends the parse.
+const char* ParseHeader(ByteSource& source, BmpInfo& info)
+{
+    HeaderFields fields;
+    const char* error = ReadInfoHeader(source, fields, info);
+    if (error == nullptr) {
+        error = ChooseCoding(fields, info);
+    }
+    if (error == nullptr) {
+        error = ReadMasksAndPalette(source, fields, info);
+    }
+    if (error == nullptr) {
+        error = CheckPixelData(info);
+    }
+    return error;
 }
 
 // ---- uncompressed rows -------------------------------------------------------------
