@@ -12,7 +12,9 @@
 // depend only on aligned 16 x 16 tiles (codec/wavelet/WaveletTiles.h). So a rectangle
 // whose left and bottom edges lie on multiples of 16 and whose right and top edges do
 // too, or are the picture's own edges, is a small picture of whole units: coding it as
-// one gives exactly the pixels the whole picture gets there.
+// one gives exactly the pixels the whole picture gets there. One exception of the
+// wavelet codec's low-band test depends on the picture's size; Run() allows for it
+// (see RegionCoding.cpp).
 namespace RegionCoding {
 
 // A rectangle in memory coordinates: columns x..x+w-1, memory rows y..y+h-1 (row 0 is

@@ -33,6 +33,7 @@ const PreviewCase kCases[] = {
     {"wavelet_after_wavelet", 150, 300, {Wav(20), Wav(60)}, Wav(5), {3, 130, 17, 1}},
     {"wavelet_after_dct", 83, 161, {Dct(20)}, Wav(70), {0, 0, 83, 161}},
     {"dct_after_wavelet_no_view", 83, 161, {Wav(1), Dct(99)}, Dct(1), {}},
+    {"wavelet_left_part_first", 150, 97, {Dct(30)}, Wav(20), {3, 0, 86, 97}},
     {"quality_100", 40, 17, {Dct(100)}, Wav(100), {0, 0, 8, 8}},
 };
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "codec/CodecRun.h"
+#include "codec/wavelet/CWaveletCodec.h"
 #include "lab/window/RegionCoding.h"
+#include "tests/lab/window/LabPictures.h"
 
 namespace {
 
@@ -35,6 +40,39 @@ TEST(RegionCodingTest, SubtractCoversTheRestOnce) {
                 const bool inside = x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h;
                 ASSERT_EQ(count[y][x], inside ? 0 : 1) << x << "," << y;
             }
+    }
+}
+
+// Every aligned piece of a wavelet step equals the whole picture's step there, for
+// sizes of every kind modulo 16 (the codec treats sizes with 1..7 left over apart) and
+// pieces at every edge, of every shape; planes start beyond 0..255 as after a step.
+TEST(RegionCodingTest, WaveletPiecesEqualTheWholePicture) {
+    const int sizes[][2] = {{150, 97}, {97, 150}, {40, 23}, {23, 40}, {64, 48}, {17, 9}, {9, 17}, {58, 75}};
+    for (const auto& size : sizes) {
+        const int w = size[0];
+        const int h = size[1];
+        auto picture = LabPictures::Pattern(w, h, static_cast<unsigned>(w * h));
+        CWaveletCodec session(picture->Pixels(), CodecExecution::SimdPath::Plain, 1);
+        CodecRun::RunWavelet(session, 30);  // planes as a later step finds them
+        auto whole = LabPictures::Copy(picture->Pixels());
+        {
+            CWaveletCodec codec(whole->Pixels());
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(codec.m_planes[k], session.m_planes[k], sizeof(std::int32_t) * w * h);
+            CodecRun::RunWavelet(codec, 12);
+        }
+        for (int x0 : {0, 16, 32}) {
+            for (int y0 : {0, 16, 48}) {
+                for (const Rect& want : {Rect{x0, y0, 16, 16}, Rect{x0, y0, w, h}, Rect{x0, y0, 32, h}, Rect{x0, y0, w, 16}}) {
+                    const Rect r = RegionCoding::Align(want, w, h);
+                    if (r.Empty()) continue;
+                    auto target = Bitmap::Create(w, h);
+                    RegionCoding::Run(LabStep{LabStep::Codec::Wavelet, 12}, target->Pixels(), session.m_planes, r, 2);
+                    ASSERT_EQ(LabPictures::FirstDifference(target->Pixels(), whole->Pixels(), r.x, r.y, r.x + r.w, r.y + r.h), "")
+                        << w << "x" << h << " piece " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+                }
+            }
+        }
     }
 }
 

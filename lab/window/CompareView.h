@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include "codec/PixelBuffer.h"
+#include "lab/window/RegionCoding.h"
+
+// Shows two pictures of one size for comparison: the original on the left and the
+// right picture (the result, or a picture of the difference). Modes: a swipe with a
+// draggable divider, side by side with one zoom and scroll, or flicker (Space shows
+// one, then the other). Zoom is nearest-neighbour only, so every picture pixel stays a
+// crisp square; an optional grid marks the codec's units, counted from memory row 0
+// (the picture's bottom row) and column 0, as the codecs count them.
+//
+// The pixels are borrowed, drawn straight from the pictures' memory: rows bottom-up,
+// blue, green, red, as PixelBuffer lays them out.
+class CompareView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Swipe, SideBySide, Flicker };
+
+    explicit CompareView(QWidget* parent = nullptr);
+
+    // Both pictures of the same size; an empty left clears the view.
+    void SetPictures(const PixelBuffer& left, const PixelBuffer& right);
+    // Only the right picture changes (a new result over the same original).
+    void SetRight(const PixelBuffer& right);
+    void RefreshPictures() { update(); }
+    // The captions drawn in the panes' corners.
+    void SetLabels(const QString& left, const QString& right);
+
+    void SetMode(Mode mode);
+    Mode GetMode() const { return m_mode; }
+    void SetGrid(bool on, int unit);
+    bool ShowsOriginal() const { return m_flickerOriginal; }
+    void SetShowsOriginal(bool original);
+
+    // The zoom steps from 1/8 to 32.
+    static constexpr double kMinZoom = 0.125;
+    static constexpr double kMaxZoom = 32.0;
+    double Zoom() const { return m_zoom; }
+    bool FitsWindow() const { return m_fit; }
+    // Zooms about a point of the widget (the centre when none is given).
+    void SetZoom(double zoom, QPointF about = QPointF(-1, -1));
+    void ZoomIn();
+    void ZoomOut();
+    void FitToWindow();
+    double Divider() const { return m_divider; }
+    void SetDivider(double fraction);
+
+    // The part of the picture on screen, in memory coordinates (rows counted from the
+    // bottom), for computing it first.
+    RegionCoding::Rect VisibleRect() const;
+    // The picture pixel under a widget point (column, display row from the top), or
+    // (-1, -1) outside the picture.
+    QPoint PixelAt(QPointF widgetPoint) const;
+
+signals:
+    void visibleRectChanged();
+    void zoomChanged(double zoom);
+    // Column and display row (top row 0) of the pixel under the cursor; (-1, -1) when
+    // it leaves the picture.
+    void pixelHovered(int x, int row);
+    // A click without dragging on a picture pixel.
+    void pixelClicked(int x, int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // Width of one pane: the whole widget, or half of it side by side.
+    int PaneWidth() const;
+    void ClampOffset();
+    void DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const;
+    void DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const;
+    void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
+    static QImage Wrap(const PixelBuffer& pixels);
+
+    QString m_leftLabel;
+    QString m_rightLabel;
+    QImage m_left;
+    QImage m_right;
+    int m_width = 0;
+    int m_height = 0;
+    Mode m_mode = Mode::Swipe;
+    bool m_flickerOriginal = false;
+    bool m_grid = false;
+    int m_gridUnit = 8;
+    double m_zoom = 1.0;
+    bool m_fit = true;
+    // Picture coordinates (column, display row) at the pane's top-left corner.
+    QPointF m_offset;
+    double m_divider = 0.5;
+
+    enum class Drag { None, Pan, Divider };
+    Drag m_drag = Drag::None;
+    QPointF m_pressAt;
+    QPointF m_pressOffset;
+    bool m_moved = false;
+};

@@ -1,0 +1,96 @@
+#include "lab/window/LabPictureFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cstring>
+
+#include "platform/bitmap/BmpReader.h"
+#include "platform/bitmap/BmpWriter.h"
+
+namespace LabPictureFile {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("LabPictureFile", text); }
+
+bool LooksLikeBmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray magic = file.read(2);
+    return magic == "BM";
+}
+
+}  // namespace
+
+Loaded Load(const QString& path) {
+    Loaded loaded;
+    if (LooksLikeBmp(path)) {
+        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString());
+        loaded.bitmap = std::move(r.bitmap);
+        if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
+        return loaded;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Pictures of any size the memory allows; the lab is made for large photographs.
+    QImageReader::setAllocationLimit(0);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        loaded.error = reader.error() == QImageReader::FileNotFoundError ? Tr("cannot open the file")
+                                                                         : reader.errorString();
+        return loaded;
+    }
+    if (image.hasAlphaChannel()) loaded.note = Tr("The alpha channel was dropped.");
+    // Straight to blue, green, red bytes; an alpha channel is dropped, not blended.
+    if (image.format() != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
+    loaded.bitmap = Bitmap::Create(image.width(), image.height());
+    if (!loaded.bitmap) {
+        loaded.error = Tr("picture too large for memory");
+        return loaded;
+    }
+    const PixelBuffer& px = loaded.bitmap->Pixels();
+    const std::size_t bytes = static_cast<std::size_t>(px.width) * 3;
+    for (int row = 0; row < px.height; ++row)
+        std::memcpy(px.Pixel(0, px.height - 1 - row), image.constScanLine(row), bytes);
+    return loaded;
+}
+
+QString OpenFilter() {
+    QStringList patterns;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(suffix);
+    if (!patterns.contains("*.bmp")) patterns << "*.bmp";
+    return Tr("Pictures (%1)").arg(patterns.join(' ')) + ";;" + Tr("All files (*)");
+}
+
+QString ExportFilter() { return Tr("PNG picture (*.png)") + ";;" + Tr("BMP picture (*.bmp)"); }
+
+QString Save(const QString& path, const PixelBuffer& pixels) {
+    if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0) {
+        std::string error;
+        if (BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) return QString();
+        return QString::fromStdString(error);
+    }
+    // Memory row 0 is the bottom row: the image is built top row first.
+    QImage image(pixels.width, pixels.height, QImage::Format_BGR888);
+    if (image.isNull()) return Tr("picture too large for memory");
+    const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
+    for (int row = 0; row < pixels.height; ++row)
+        std::memcpy(image.scanLine(row), pixels.Pixel(0, pixels.height - 1 - row), bytes);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return writer.errorString();
+    }
+    if (!file.commit()) return file.errorString();
+    return QString();
+}
+
+}  // namespace LabPictureFile

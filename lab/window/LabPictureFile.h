@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "codec/PixelBuffer.h"
+#include "platform/bitmap/Bitmap.h"
+
+// Pictures in and out of the lab. BMP files go through the program's own reader and
+// writer; PNG, JPEG and the other formats Qt reads are converted once to the same
+// 24-bit layout (alpha dropped). Every save goes to a temporary beside the target and
+// is renamed over it, so a failure never leaves a partial file.
+namespace LabPictureFile {
+
+struct Loaded {
+    std::unique_ptr<Bitmap> bitmap;  // set on success
+    QString error;                   // set on failure
+    QString note;                    // e.g. that an alpha channel was dropped
+};
+
+Loaded Load(const QString& path);
+
+// The file dialogs' filters for opening and for export.
+QString OpenFilter();
+QString ExportFilter();
+
+// Saves as BMP or PNG by the name's suffix (anything but .png is BMP). Returns an
+// empty string on success, else the reason.
+QString Save(const QString& path, const PixelBuffer& pixels);
+
+}  // namespace LabPictureFile

@@ -1,0 +1,653 @@
+#include "lab/window/LabWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <new>
+
+#include "codec/block/ColourConversion.h"
+#include "lab/window/LabPictureFile.h"
+#include "lab/window/LabSession.h"
+
+namespace {
+
+constexpr int kMaxRecent = 8;
+
+// A path as one word for a POSIX shell.
+QString ShellQuote(const QString& s) {
+    static const QString safe = QStringLiteral("-_./=:+,@%");
+    bool plain = !s.isEmpty();
+    for (const QChar c : s)
+        if (!c.isLetterOrNumber() && !safe.contains(c)) plain = false;
+    if (plain) return s;
+    QString quoted = s;
+    quoted.replace('\'', QStringLiteral("'\\''"));
+    return '\'' + quoted + '\'';
+}
+
+QString Decibels(double db) {
+    return std::isinf(db) ? QStringLiteral("inf") : QString::number(db, 'f', 2) + QStringLiteral(" dB");
+}
+
+}  // namespace
+
+LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new CompareView(this)) {
+    setWindowTitle(tr("Mozaro Lab"));
+    setAcceptDrops(true);
+    setCentralWidget(m_view);
+    m_view->SetLabels(tr("Original"), tr("Result"));
+
+    connect(m_worker.get(), &LabWorker::visibleReady, this, &LabWindow::OnVisibleReady);
+    connect(m_worker.get(), &LabWorker::progress, this, &LabWindow::OnProgress);
+    connect(m_worker.get(), &LabWorker::resultReady, this, &LabWindow::OnResultReady);
+    connect(m_worker.get(), &LabWorker::failed, this, &LabWindow::OnFailed);
+    connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
+
+    BuildControls();
+    BuildNumbers();
+    BuildActions();
+
+    m_pixelLabel = new QLabel(this);
+    m_statusLabel = new QLabel(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setMaximumWidth(160);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_cancel = new QToolButton(this);
+    m_cancel->setText(tr("Cancel"));
+    m_cancel->setToolTip(tr("Stop computing the rest of the result"));
+    m_cancel->hide();
+    connect(m_cancel, &QToolButton::clicked, this, [this] { m_worker->Cancel(); });
+    statusBar()->addWidget(m_pixelLabel, 1);
+    statusBar()->addPermanentWidget(m_statusLabel);
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_cancel);
+
+    RestoreSettings();
+    UpdateEnabled();
+}
+
+LabWindow::~LabWindow() {
+    m_worker->Cancel();
+    m_worker->WaitIdle();
+}
+
+void LabWindow::BuildControls() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+
+    auto* form = new QFormLayout;
+    m_codec = new QComboBox(panel);
+    m_codec->addItem(tr("DCT (8 × 8 blocks)"));
+    m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
+    form->addRow(tr("&Codec:"), m_codec);
+
+    auto* qualityRow = new QHBoxLayout;
+    m_slider = new QSlider(Qt::Horizontal, panel);
+    m_slider->setRange(1, 100);
+    m_slider->setValue(50);
+    m_quality = new QSpinBox(panel);
+    m_quality->setRange(1, 100);
+    m_quality->setValue(50);
+    qualityRow->addWidget(m_slider, 1);
+    qualityRow->addWidget(m_quality);
+    auto* qualityLabel = new QLabel(tr("&Quality:"), panel);
+    qualityLabel->setBuddy(m_slider);
+    form->addRow(qualityLabel, qualityRow);
+    layout->addLayout(form);
+
+    connect(m_slider, &QSlider::valueChanged, m_quality, &QSpinBox::setValue);
+    connect(m_quality, qOverload<int>(&QSpinBox::valueChanged), m_slider, &QSlider::setValue);
+    connect(m_quality, qOverload<int>(&QSpinBox::valueChanged), this, [this] { OnControlsChanged(); });
+    connect(m_codec, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        m_view->SetGrid(m_gridAction != nullptr && m_gridAction->isChecked(), m_codec->currentIndex() == 0 ? 8 : 16);
+        OnControlsChanged();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    m_apply = new QPushButton(tr("&Apply"), panel);
+    m_apply->setToolTip(tr("Add this step to the session"));
+    connect(m_apply, &QPushButton::clicked, this, &LabWindow::Apply);
+    auto* copy = new QPushButton(tr("Copy command line"), panel);
+    copy->setToolTip(tr("Put the equivalent mozaro-cli command on the clipboard"));
+    connect(copy, &QPushButton::clicked, this, &LabWindow::CopyCommandLine);
+    buttons->addWidget(m_apply);
+    buttons->addWidget(copy);
+    layout->addLayout(buttons);
+
+    layout->addWidget(new QLabel(tr("Steps:"), panel));
+    m_stepList = new QListWidget(panel);
+    m_stepList->setSelectionMode(QAbstractItemView::NoSelection);
+    layout->addWidget(m_stepList, 1);
+
+    auto* history = new QHBoxLayout;
+    auto* undo = new QPushButton(tr("Undo"), panel);
+    auto* redo = new QPushButton(tr("Redo"), panel);
+    auto* back = new QPushButton(tr("Back to the original"), panel);
+    connect(undo, &QPushButton::clicked, this, &LabWindow::Undo);
+    connect(redo, &QPushButton::clicked, this, &LabWindow::Redo);
+    connect(back, &QPushButton::clicked, this, &LabWindow::BackToOriginal);
+    undo->setObjectName("undoButton");
+    redo->setObjectName("redoButton");
+    back->setObjectName("backButton");
+    history->addWidget(undo);
+    history->addWidget(redo);
+    layout->addLayout(history);
+    layout->addWidget(back);
+
+    auto* show = new QFormLayout;
+    m_show = new QComboBox(panel);
+    m_show->addItem(tr("Result"));
+    m_show->addItem(tr("Difference (abs × gain)"));
+    m_show->addItem(tr("Difference (signed)"));
+    m_show->addItem(tr("SSIM map"));
+    m_gain = new QSpinBox(panel);
+    m_gain->setRange(1, 64);
+    m_gain->setValue(8);
+    show->addRow(tr("&Show:"), m_show);
+    show->addRow(tr("&Gain:"), m_gain);
+    layout->addLayout(show);
+    connect(m_show, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (index == 1) m_gain->setValue(LabMeasures::DefaultGain(LabMeasures::DiffMode::Abs));
+        if (index == 2) m_gain->setValue(LabMeasures::DefaultGain(LabMeasures::DiffMode::Signed));
+        UpdateRight(true);
+    });
+    connect(m_gain, qOverload<int>(&QSpinBox::valueChanged), this, [this] { UpdateRight(true); });
+
+    auto* dock = new QDockWidget(tr("Controls"), this);
+    dock->setObjectName("controlsDock");
+    dock->setWidget(panel);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void LabWindow::BuildNumbers() {
+    m_numbersText = new QLabel(this);
+    m_numbersText->setTextFormat(Qt::RichText);
+    m_numbersText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_numbersText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_numbersText->setMargin(6);
+    auto* dock = new QDockWidget(tr("Numbers"), this);
+    dock->setObjectName("numbersDock");
+    dock->setWidget(m_numbersText);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void LabWindow::BuildActions() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open..."), this, &LabWindow::OnOpen);
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(tr("Open &Recent"));
+    m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
+    m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("E&xit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    m_undoAction = edit->addAction(tr("&Undo Step"), this, &LabWindow::Undo);
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_redoAction = edit->addAction(tr("&Redo Step"), this, &LabWindow::Redo);
+    m_redoAction->setShortcuts({QKeySequence::Redo, QKeySequence(tr("Ctrl+Y"))});
+    m_backAction = edit->addAction(tr("&Back to the Original"), this, &LabWindow::BackToOriginal);
+    edit->addSeparator();
+    m_applyAction = edit->addAction(tr("&Apply Step"), this, &LabWindow::Apply);
+    m_applyAction->setShortcut(QKeySequence(tr("Ctrl+Return")));
+    m_copyAction = edit->addAction(tr("&Copy Command Line"), this, &LabWindow::CopyCommandLine);
+    m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    m_modeGroup = new QActionGroup(this);
+    const struct {
+        const char* text;
+        const char* key;
+        CompareView::Mode mode;
+    } modes[] = {
+        {QT_TR_NOOP("S&wipe"), "1", CompareView::Mode::Swipe},
+        {QT_TR_NOOP("&Side by Side"), "2", CompareView::Mode::SideBySide},
+        {QT_TR_NOOP("&Flicker (Space)"), "3", CompareView::Mode::Flicker},
+    };
+    for (const auto& m : modes) {
+        QAction* a = view->addAction(tr(m.text));
+        a->setCheckable(true);
+        a->setShortcut(QKeySequence(QString::fromLatin1(m.key)));
+        a->setData(static_cast<int>(m.mode));
+        a->setChecked(m.mode == m_view->GetMode());
+        m_modeGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode = m.mode] { m_view->SetMode(mode); });
+    }
+    view->addSeparator();
+    QAction* zoomIn = view->addAction(tr("Zoom &In"), m_view, &CompareView::ZoomIn);
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(tr("Ctrl+="))});
+    QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_view, &CompareView::ZoomOut);
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { m_view->SetZoom(1.0); });
+    actual->setShortcut(QKeySequence(tr("Ctrl+0")));
+    QAction* fit = view->addAction(tr("&Fit to Window"), m_view, &CompareView::FitToWindow);
+    fit->setShortcut(QKeySequence(tr("Ctrl+9")));
+    view->addSeparator();
+    m_gridAction = view->addAction(tr("Codec &Grid"));
+    m_gridAction->setCheckable(true);
+    m_gridAction->setShortcut(QKeySequence(tr("G")));
+    connect(m_gridAction, &QAction::toggled, this,
+            [this](bool on) { m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16); });
+}
+
+void LabWindow::RestoreSettings() {
+    QSettings settings;
+    restoreGeometry(settings.value("window/geometry").toByteArray());
+    restoreState(settings.value("window/state").toByteArray());
+    m_lastFolder = settings.value("files/lastFolder").toString();
+    m_recent = settings.value("files/recent").toStringList();
+    const int mode = settings.value("view/mode", 0).toInt();
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == mode) a->trigger();
+    const QString zoom = settings.value("view/zoom", "fit").toString();
+    if (zoom != "fit") {
+        bool ok = false;
+        const double z = zoom.toDouble(&ok);
+        if (ok) m_view->SetZoom(z);
+    }
+    m_gridAction->setChecked(settings.value("view/grid", false).toBool());
+    RebuildRecentMenu();
+}
+
+void LabWindow::SaveSettings() const {
+    QSettings settings;
+    settings.setValue("window/geometry", saveGeometry());
+    settings.setValue("window/state", saveState());
+    settings.setValue("files/lastFolder", m_lastFolder);
+    settings.setValue("files/recent", m_recent);
+    settings.setValue("view/mode", static_cast<int>(m_view->GetMode()));
+    settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
+    settings.setValue("view/grid", m_gridAction->isChecked());
+}
+
+void LabWindow::AddRecent(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(full);
+    m_recent.prepend(full);
+    while (m_recent.size() > kMaxRecent) m_recent.removeLast();
+    RebuildRecentMenu();
+}
+
+void LabWindow::RebuildRecentMenu() {
+    m_recentMenu->clear();
+    for (int i = 0; i < m_recent.size(); ++i) {
+        const QString path = m_recent[i];
+        m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), this,
+                                [this, path] { OpenFile(path); })
+            ->setToolTip(path);
+    }
+    m_recentMenu->setEnabled(!m_recent.isEmpty());
+}
+
+bool LabWindow::OpenFile(const QString& path) {
+    LabPictureFile::Loaded loaded = LabPictureFile::Load(path);
+    if (!loaded.bitmap) {
+        ShowError(tr("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
+        return false;
+    }
+    m_worker->Cancel();
+    m_worker->WaitIdle();
+    m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
+    m_diff.reset();
+    try {
+        m_worker->SetSession(nullptr);
+        m_worker->SetSession(std::make_unique<LabSession>(std::move(loaded.bitmap)));
+    } catch (const std::bad_alloc&) {
+        m_worker->SetSession(nullptr);
+        ShowError(tr("Cannot open %1: picture too large for memory").arg(QDir::toNativeSeparators(path)));
+        UpdateEnabled();
+        return false;
+    }
+    m_path = path;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    AddRecent(path);
+    m_steps.clear();
+    m_position = 0;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
+    m_view->SetPictures(original, m_worker->Result());
+    statusBar()->showMessage(loaded.note, 8000);
+    m_trialActive = true;
+    ShowSteps();
+    RequestResult(LabWorker::Change::None);
+    return true;
+}
+
+LabStep LabWindow::ControlsStep() const {
+    return LabStep{m_codec->currentIndex() == 0 ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet, m_quality->value()};
+}
+
+void LabWindow::SetControls(const LabStep& step) {
+    m_codec->setCurrentIndex(step.codec == LabStep::Codec::Cosine ? 0 : 1);
+    m_quality->setValue(step.quality);
+}
+
+void LabWindow::OnControlsChanged() {
+    if (!m_worker->HasSession()) return;
+    m_trialActive = true;
+    RequestResult(LabWorker::Change::None);
+}
+
+void LabWindow::RequestResult(LabWorker::Change change) {
+    if (!m_worker->HasSession()) return;
+    const bool trial = m_trialActive || change == LabWorker::Change::Apply;
+    // The worker makes the same change to the session in order; the window keeps its
+    // own copy of the steps so that it never reads the session while it changes.
+    switch (change) {
+        case LabWorker::Change::Apply:
+            m_steps.resize(m_position);
+            m_steps.push_back(ControlsStep());
+            m_position = m_steps.size();
+            break;
+        case LabWorker::Change::Undo:
+            --m_position;
+            break;
+        case LabWorker::Change::Redo:
+            ++m_position;
+            break;
+        case LabWorker::Change::BackToOriginal:
+            m_position = 0;
+            break;
+        case LabWorker::Change::None:
+            break;
+    }
+    if (change != LabWorker::Change::None) ShowSteps();
+    m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
+    if (change == LabWorker::Change::Apply) m_trialActive = false;
+    m_busy = true;
+    m_statusLabel->setText(tr("Computing..."));
+    UpdateEnabled();
+}
+
+void LabWindow::Apply() {
+    if (!m_worker->HasSession()) return;
+    RequestResult(LabWorker::Change::Apply);
+}
+
+void LabWindow::Undo() {
+    if (m_position == 0) return;
+    m_trialActive = false;
+    RequestResult(LabWorker::Change::Undo);
+}
+
+void LabWindow::Redo() {
+    if (m_position >= m_steps.size()) return;
+    m_trialActive = false;
+    RequestResult(LabWorker::Change::Redo);
+}
+
+void LabWindow::BackToOriginal() {
+    if (!m_worker->HasSession()) return;
+    m_trialActive = false;
+    RequestResult(LabWorker::Change::BackToOriginal);
+}
+
+QString LabWindow::CommandLine() const {
+    if (m_path.isEmpty()) return QString();
+    const QFileInfo in(m_path);
+    const QString out = in.dir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
+    QStringList words{QStringLiteral("mozaro-cli"), ShellQuote(m_path), ShellQuote(out)};
+    for (std::size_t i = 0; i < m_position; ++i) words << QString::fromStdString(m_steps[i].Text());
+    if (m_trialActive) words << QString::fromStdString(ControlsStep().Text());
+    return words.join(' ');
+}
+
+void LabWindow::CopyCommandLine() {
+    const QString command = CommandLine();
+    if (command.isEmpty()) return;
+    QApplication::clipboard()->setText(command);
+    QString message = tr("Copied: %1").arg(command);
+    if (!m_path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        message += tr(" (mozaro-cli reads BMP files: export the original as BMP first)");
+    statusBar()->showMessage(message, 10000);
+}
+
+void LabWindow::ShowSteps() {
+    m_stepList->clear();
+    auto* original = new QListWidgetItem(tr("Original"), m_stepList);
+    QFont bold = original->font();
+    bold.setBold(true);
+    if (m_position == 0) original->setFont(bold);
+    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(m_steps[i].Text())),
+                                         m_stepList);
+        if (i >= m_position) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        if (i + 1 == m_position) item->setFont(bold);
+    }
+    UpdateEnabled();
+}
+
+void LabWindow::OnVisibleReady(quint64 request) {
+    if (request != m_worker->Latest()) return;
+    m_shown = request;
+    UpdateRight(false);
+    m_view->RefreshPictures();
+}
+
+void LabWindow::OnProgress(quint64 request, double fraction) {
+    if (request != m_worker->Latest()) return;
+    m_progress->setValue(static_cast<int>(fraction * 1000));
+    m_progress->show();
+    m_cancel->show();
+}
+
+void LabWindow::OnResultReady(quint64 request, bool complete) {
+    if (request != m_worker->Latest()) return;
+    m_busy = false;
+    m_complete = complete;
+    m_progress->hide();
+    m_cancel->hide();
+    m_statusLabel->setText(complete ? QString() : tr("Result incomplete (cancelled)"));
+    UpdateRight(true);
+    m_view->RefreshPictures();
+    if (complete) {
+        m_numbers = LabMeasures::Measure(m_worker->Session()->Original(), m_worker->Result());
+    } else {
+        m_numbers = LabMeasures::Numbers{};
+    }
+    UpdateNumbers();
+    UpdateEnabled();
+}
+
+void LabWindow::OnFailed(quint64, const QString& reason) {
+    m_busy = false;
+    m_progress->hide();
+    m_cancel->hide();
+    m_statusLabel->clear();
+    ShowError(reason);
+}
+
+void LabWindow::UpdateRight(bool wholePicture) {
+    if (!m_worker->HasSession()) return;
+    const int index = m_show->currentIndex();
+    m_gain->setEnabled(index == 1 || index == 2);
+    const PixelBuffer& original = m_worker->Session()->Original();
+    if (index == 0) {
+        m_diff.reset();
+        m_view->SetRight(m_worker->Result());
+        m_view->SetLabels(tr("Original"), tr("Result"));
+        return;
+    }
+    if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
+    if (!m_diff) return;
+    const auto mode = index == 1 ? LabMeasures::DiffMode::Abs
+                                 : (index == 2 ? LabMeasures::DiffMode::Signed : LabMeasures::DiffMode::Ssim);
+    const RegionCoding::Rect r = wholePicture ? RegionCoding::Rect{0, 0, original.width, original.height}
+                                              : RegionCoding::Align(m_view->VisibleRect(), original.width, original.height);
+    if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(), r)) {
+        statusBar()->showMessage(tr("This picture is not available yet."), 5000);
+    }
+    m_view->SetRight(m_diff->Pixels());
+    m_view->SetLabels(tr("Original"), m_show->currentText());
+}
+
+void LabWindow::UpdateEnabled() {
+    const bool has = m_worker->HasSession();
+    m_undoAction->setEnabled(has && m_position > 0);
+    m_redoAction->setEnabled(has && m_position < m_steps.size());
+    m_backAction->setEnabled(has && m_position > 0);
+    m_applyAction->setEnabled(has);
+    m_apply->setEnabled(has);
+    m_copyAction->setEnabled(has);
+    m_exportAction->setEnabled(has);
+    if (auto* b = findChild<QPushButton*>("undoButton")) b->setEnabled(m_undoAction->isEnabled());
+    if (auto* b = findChild<QPushButton*>("redoButton")) b->setEnabled(m_redoAction->isEnabled());
+    if (auto* b = findChild<QPushButton*>("backButton")) b->setEnabled(m_backAction->isEnabled());
+}
+
+void LabWindow::UpdateNumbers() {
+    const LabMeasures::Numbers& n = m_numbers;
+    if (!n.available) {
+        m_numbersText->setText(m_worker->HasSession() ? tr("<i>The numbers are not available in this build.</i>")
+                                                      : QString());
+        return;
+    }
+    QString html = QStringLiteral("<table cellspacing=3>");
+    auto row = [&html](const QString& name, const QString& value) {
+        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
+    };
+    row(tr("PSNR"), Decibels(n.psnr));
+    row(tr("PSNR R / G / B"), Decibels(n.psnrR) + " / " + Decibels(n.psnrG) + " / " + Decibels(n.psnrB));
+    row(tr("PSNR Y"), Decibels(n.psnrY));
+    row(tr("SSIM-Y"), n.ssimY ? QString::number(*n.ssimY, 'f', 4) : tr("n/a"));
+    row(tr("SSIM-RGB"), n.ssimRgb ? QString::number(*n.ssimRgb, 'f', 4) : tr("n/a"));
+    row(tr("MSE"), QString::number(n.mse, 'f', 3));
+    row(tr("Maximum error"), QString::number(n.maxError));
+    row(tr("Changed pixels"), QString::number(n.changedPixels));
+    html += QStringLiteral("</table>");
+    m_numbersText->setText(html);
+}
+
+void LabWindow::OnPixelHovered(int x, int row) {
+    if (x < 0 || !m_worker->HasSession()) {
+        m_pixelLabel->clear();
+        return;
+    }
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const PixelBuffer& result = m_worker->Result();
+    const int y = original.height - 1 - row;  // memory row
+    const std::uint8_t* a = original.Pixel(x, y);
+    const std::uint8_t* b = result.Pixel(x, y);
+    // Y, Cr and Cb as the block codec computes them, before its level shift.
+    const PlaneValues pv = ForwardConvert(b[0], b[1], b[2]);
+    m_pixelLabel->setText(tr("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   "
+                             "Y/Cr/Cb %9 %10 %11   error %12 %13 %14")
+                              .arg(x)
+                              .arg(row)
+                              .arg(a[2])
+                              .arg(a[1])
+                              .arg(a[0])
+                              .arg(b[2])
+                              .arg(b[1])
+                              .arg(b[0])
+                              .arg(static_cast<double>(pv.y) + 128.0, 0, 'f', 2)
+                              .arg(static_cast<double>(pv.cr) + 128.0, 0, 'f', 2)
+                              .arg(static_cast<double>(pv.cb) + 128.0, 0, 'f', 2)
+                              .arg(int{b[2]} - int{a[2]})
+                              .arg(int{b[1]} - int{a[1]})
+                              .arg(int{b[0]} - int{a[0]}));
+}
+
+QString LabWindow::PixelText() const { return m_pixelLabel->text(); }
+QString LabWindow::StatusText() const { return m_statusLabel->text(); }
+
+void LabWindow::WaitForResult() {
+    // The worker's signals are queued to this thread: let them arrive.
+    while (m_busy) {
+        m_worker->WaitIdle();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString LabWindow::ExportResult(const QString& path) {
+    if (!m_worker->HasSession()) return tr("no picture");
+    WaitForResult();
+    // A result whose rest was cancelled is finished first.
+    if (!m_complete) {
+        RequestResult(LabWorker::Change::None);
+        WaitForResult();
+    }
+    return LabPictureFile::Save(path, m_worker->Result());
+}
+
+void LabWindow::OnOpen() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
+    if (!path.isEmpty()) OpenFile(path);
+}
+
+void LabWindow::OnExport() {
+    if (!m_worker->HasSession()) return;
+    const QFileInfo in(m_path);
+    const QString proposed = QDir(m_lastFolder).filePath(in.completeBaseName() + QStringLiteral("-result.png"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter());
+    if (path.isEmpty()) return;
+    const QString error = ExportResult(path);
+    if (!error.isEmpty()) {
+        ShowError(tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error));
+    } else {
+        m_lastFolder = QFileInfo(path).absolutePath();
+        statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+    }
+}
+
+void LabWindow::ShowError(const QString& text) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        statusBar()->showMessage(text);
+        return;
+    }
+    QMessageBox::warning(this, tr("Mozaro Lab"), text);
+}
+
+void LabWindow::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    m_worker->Cancel();
+    m_worker->WaitIdle();
+    event->accept();
+}
+
+void LabWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void LabWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            OpenFile(url.toLocalFile());
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}

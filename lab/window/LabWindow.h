@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "lab/window/CompareView.h"
+#include "lab/window/LabMeasures.h"
+#include "lab/window/LabStep.h"
+#include "lab/window/LabWorker.h"
+#include "platform/bitmap/Bitmap.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+
+// The lab's main window: the compare view in the middle, the controls and the list of
+// steps on the left, the numbers on the right, the pixel under the cursor and the
+// progress of long work in the status bar.
+class LabWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    LabWindow();
+    ~LabWindow() override;
+
+    // Opens a picture; false (with the reason in a message) when it cannot be read.
+    bool OpenFile(const QString& path);
+    // Exports the shown result; returns the reason on failure, empty on success.
+    QString ExportResult(const QString& path);
+
+    // What the window shows, for tests and the command line.
+    const LabWorker& Worker() const { return *m_worker; }
+    // Blocks until the live result of the last request is done (tests).
+    void WaitForResult();
+    LabStep ControlsStep() const;
+    void SetControls(const LabStep& step);
+    bool TrialActive() const { return m_trialActive; }
+    // The mozaro-cli command for the steps in force (and the live step).
+    QString CommandLine() const;
+    CompareView* View() const { return m_view; }
+    QString StatusText() const;
+    QString PixelText() const;
+
+public slots:
+    void Apply();
+    void Undo();
+    void Redo();
+    void BackToOriginal();
+    void CopyCommandLine();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildControls();
+    void BuildNumbers();
+    void RestoreSettings();
+    void SaveSettings() const;
+    void AddRecent(const QString& path);
+    void RebuildRecentMenu();
+
+    void OnControlsChanged();
+    void RequestResult(LabWorker::Change change);
+    void ShowSteps();
+    void OnVisibleReady(quint64 request);
+    void OnProgress(quint64 request, double fraction);
+    void OnResultReady(quint64 request, bool complete);
+    void OnFailed(quint64 request, const QString& reason);
+    void OnPixelHovered(int x, int row);
+    void UpdateRight(bool wholePicture);
+    void UpdateEnabled();
+    void UpdateNumbers();
+    void OnOpen();
+    void OnExport();
+    void ShowError(const QString& text);
+
+    std::unique_ptr<LabWorker> m_worker;
+    std::unique_ptr<Bitmap> m_diff;
+    QString m_path;
+    QString m_lastFolder;
+    QStringList m_recent;
+    bool m_trialActive = false;
+    bool m_busy = false;
+    bool m_complete = true;  // the shown result is whole
+    std::uint64_t m_shown = 0;  // the request whose result is on screen
+    std::vector<LabStep> m_steps;
+    std::size_t m_position = 0;
+    LabMeasures::Numbers m_numbers;
+
+    CompareView* m_view;
+    QComboBox* m_codec = nullptr;
+    QSlider* m_slider = nullptr;
+    QSpinBox* m_quality = nullptr;
+    QPushButton* m_apply = nullptr;
+    QListWidget* m_stepList = nullptr;
+    QLabel* m_numbersText = nullptr;
+    QLabel* m_pixelLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QToolButton* m_cancel = nullptr;
+    QComboBox* m_show = nullptr;
+    QSpinBox* m_gain = nullptr;
+
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_backAction = nullptr;
+    QAction* m_applyAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_exportAction = nullptr;
+    QAction* m_gridAction = nullptr;
+    QActionGroup* m_modeGroup = nullptr;
+    QMenu* m_recentMenu = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "lab/window/LabWorker.h"
+
+#include <QThread>
+
+#include <new>
+
+#include "lab/window/LabSession.h"
+#include "lab/window/PreviewRun.h"
+
+LabWorker::LabWorker() : m_thread(new QThread) {
+    m_thread->setObjectName(QStringLiteral("lab worker"));
+    m_thread->start();
+    moveToThread(m_thread);
+}
+
+LabWorker::~LabWorker() {
+    Cancel();
+    WaitIdle();
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
+    m_result.reset();
+    m_session = std::move(session);
+    if (m_session) {
+        m_result = Bitmap::Create(m_session->Current().width, m_session->Current().height);
+        if (!m_result) {
+            m_session.reset();
+            throw std::bad_alloc();
+        }
+        RegionCoding::CopyRect(m_session->Current(), m_result->Pixels(),
+                               RegionCoding::Rect{0, 0, m_result->Width(), m_result->Height()});
+    }
+}
+
+std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible) {
+    const std::uint64_t request = m_latest.fetch_add(1) + 1;
+    // Set after the number: a run that starts before it sees the flag and stops; one
+    // that starts after it sees the newer number.
+    m_cancel.store(true);
+    QMetaObject::invokeMethod(
+        this, [this, request, change, trial, visible] { Process(request, change, trial, visible); },
+        Qt::QueuedConnection);
+    return request;
+}
+
+void LabWorker::Cancel() { m_cancel.store(true); }
+
+void LabWorker::WaitIdle() {
+    if (QThread::currentThread() == m_thread) return;
+    QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+}
+
+void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabStep> trial,
+                        RegionCoding::Rect visible) {
+    if (!m_session) return;
+    try {
+        if (change != Change::None) {
+            switch (change) {
+                case Change::Apply:
+                    if (trial) m_session->Apply(*trial);
+                    trial.reset();
+                    break;
+                case Change::Undo:
+                    m_session->Undo();
+                    break;
+                case Change::Redo:
+                    m_session->Redo();
+                    break;
+                case Change::BackToOriginal:
+                    m_session->BackToOriginal();
+                    break;
+                case Change::None:
+                    break;
+            }
+            emit sessionChanged(request);
+        }
+        // A newer request will draw its own result.
+        m_cancel.store(false);
+        if (request != m_latest.load()) return;
+        const PixelBuffer& target = m_result->Pixels();
+        if (!trial) {
+            RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            emit visibleReady(request);
+            emit resultReady(request, true);
+            return;
+        }
+        PreviewRun::Hooks hooks;
+        hooks.visibleDone = [this, request] { emit visibleReady(request); };
+        hooks.progress = [this, request](double fraction) { emit progress(request, fraction); };
+        const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks, m_session->m_threads);
+        emit resultReady(request, complete);
+    } catch (const std::bad_alloc&) {
+        emit failed(request, tr("Not enough memory for this step."));
+    }
+}

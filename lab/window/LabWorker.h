@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "lab/window/LabStep.h"
+#include "lab/window/RegionCoding.h"
+#include "platform/bitmap/Bitmap.h"
+
+class LabSession;
+class QThread;
+
+// Runs the session's steps and the live result on one thread of its own, so the
+// window never waits for a codec. Requests are numbered; a newer one cancels the
+// live result of older ones between pieces (session changes always run, in order).
+// The window reads the session and the result only after the signal for its request,
+// and never while a session change is queued.
+class LabWorker : public QObject {
+    Q_OBJECT
+public:
+    enum class Change { None, Apply, Undo, Redo, BackToOriginal };
+
+    LabWorker();
+    ~LabWorker() override;
+
+    // Takes a new session and its result picture (the worker must be idle: see
+    // WaitIdle). Either may be null to drop the picture.
+    void SetSession(std::unique_ptr<LabSession> session);
+    const LabSession* Session() const { return m_session.get(); }
+    const PixelBuffer& Result() const { return m_result->Pixels(); }
+    bool HasSession() const { return m_session != nullptr; }
+
+    // Queues a change of the session (Apply runs `trial`), then the live result: the
+    // current picture with `trial` when given, else the current picture itself. Returns
+    // the request's number.
+    std::uint64_t Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
+    // Stops the live result at the next piece; the result stays partly done.
+    void Cancel();
+    // Blocks until every queued request has run (Cancel first to cut it short).
+    void WaitIdle();
+
+    std::uint64_t Latest() const { return m_latest.load(); }
+
+
+signals:
+    void sessionChanged(quint64 request);
+    void visibleReady(quint64 request);
+    void progress(quint64 request, double fraction);
+    // The whole result is done; `complete` is false when it was cancelled.
+    void resultReady(quint64 request, bool complete);
+    void failed(quint64 request, QString reason);
+
+private:
+    void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
+
+    QThread* m_thread;
+    std::unique_ptr<LabSession> m_session;
+    std::unique_ptr<Bitmap> m_result;
+    std::atomic<std::uint64_t> m_latest{0};
+    std::atomic<bool> m_cancel{false};
+};

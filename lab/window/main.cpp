@@ -1,0 +1,35 @@
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "codec/CodecMemory.h"
+#include "lab/window/LabWindow.h"
+#include "platform/bitmap/HugePages.h"
+
+int main(int argc, char* argv[]) {
+    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Mozaro"));
+    QApplication::setApplicationName(QStringLiteral("Mozaro Lab"));
+    QApplication::setDesktopFileName(QStringLiteral("mozaro-lab"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lab/mozaro-lab.svg")));
+
+    // The lab's texts in the system's language where a translation exists, and Qt's
+    // own (dialog buttons) with them.
+    QTranslator lab;
+    if (lab.load(QLocale(), QStringLiteral("mozaro-lab"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QApplication::installTranslator(&lab);
+    QTranslator qt;
+    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt);
+
+    LabWindow window;
+    window.resize(1280, 800);
+    window.show();
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) window.OpenFile(args[1]);
+    return QApplication::exec();
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "lab/window/LabPictureFile.h"
+#include "lab/window/LabSession.h"
+#include "lab/window/LabWindow.h"
+#include "tests/lab/window/LabPictures.h"
+#include "tests/support/TestApplication.h"
+
+namespace {
+
+using Codec = LabStep::Codec;
+
+class LabWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(dir.isValid());
+        picture = LabPictures::Pattern(150, 97, 11);
+        path = dir.filePath("in.bmp");
+        std::string error;
+        ASSERT_TRUE(BmpWriter::SaveFile(path.toStdString(), picture->Pixels(), &error)) << error;
+        window.resize(900, 600);
+        window.show();
+    }
+
+    // The window's result once it is done.
+    const PixelBuffer& Result() {
+        window.WaitForResult();
+        return window.Worker().Result();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Bitmap> picture;
+    QString path;
+    LabWindow window;
+};
+
+// Moving the controls, applying, undoing and redoing, as a person would; after each
+// move the shown result is mozaro-cli's for the steps in force plus the live step.
+TEST_F(LabWindowTest, ShownResultFollowsTheCommandLineThroughASession) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.View()->SetZoom(4.0);  // only part of the picture is visible at first
+    auto expectShown = [&](const std::vector<LabStep>& steps) {
+        std::string trace = "steps:";
+        for (const LabStep& s : steps) trace.append(" ").append(s.Text());
+        SCOPED_TRACE(trace);
+        const PixelBuffer& shown = Result();
+        if (steps.empty()) {
+            EXPECT_EQ(LabPictures::FirstDifference(shown, picture->Pixels()), "");
+            return;
+        }
+        auto expected = LabPictures::CliResult(picture->Pixels(), steps);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(LabPictures::FirstDifference(shown, expected->Pixels()), "");
+    };
+    expectShown({{Codec::Cosine, 50}});  // the live step as the window opens
+    for (int q : {49, 48, 30}) window.SetControls({Codec::Cosine, q});
+    expectShown({{Codec::Cosine, 30}});
+    window.Apply();
+    expectShown({{Codec::Cosine, 30}});
+    window.SetControls({Codec::Wavelet, 20});
+    expectShown({{Codec::Cosine, 30}, {Codec::Wavelet, 20}});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 70});
+    window.Apply();
+    expectShown({{Codec::Cosine, 30}, {Codec::Wavelet, 20}, {Codec::Cosine, 70}});
+    window.Undo();
+    expectShown({{Codec::Cosine, 30}, {Codec::Wavelet, 20}});
+    window.Undo();
+    window.Redo();
+    expectShown({{Codec::Cosine, 30}, {Codec::Wavelet, 20}});
+    window.BackToOriginal();
+    expectShown({});
+    window.Redo();
+    expectShown({{Codec::Cosine, 30}});
+}
+
+// The copied command, run as written, saves the picture the window shows.
+TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Wavelet, 35});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 12});
+    window.CopyCommandLine();
+    QString command = QApplication::clipboard()->text();
+    ASSERT_TRUE(command.startsWith("mozaro-cli "));
+    EXPECT_TRUE(command.endsWith(" wavelet:35 dct:12")) << command.toStdString();
+    command.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+    auto saved = BmpReader::LoadFile(dir.filePath("in-lab.bmp").toStdString()).bitmap;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
+}
+
+// Export writes the shown result; reading the file back gives the same pixels, as BMP
+// through the program's reader and as PNG through Qt's.
+TEST_F(LabWindowTest, ExportRoundTrips) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 5});
+    for (const char* name : {"out.bmp", "out.png"}) {
+        const QString out = dir.filePath(name);
+        ASSERT_EQ(window.ExportResult(out), QString()) << name;
+        LabPictureFile::Loaded back = LabPictureFile::Load(out);
+        ASSERT_TRUE(back.bitmap) << back.error.toStdString();
+        EXPECT_EQ(LabPictures::FirstDifference(back.bitmap->Pixels(), Result()), "") << name;
+    }
+    EXPECT_NE(window.ExportResult(dir.filePath("no/such/folder/out.png")), QString());
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).filter("no").size());
+}
+
+// A PNG with alpha opens with its colours, top row first, and a note; a file that is
+// not a picture is refused and the open picture stays.
+TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
+    QImage image(20, 11, QImage::Format_ARGB32);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 20; ++x) image.setPixel(x, y, qRgba(x * 12, y * 20, 7, 100));
+    const QString png = dir.filePath("alpha.png");
+    ASSERT_TRUE(image.save(png));
+    LabPictureFile::Loaded loaded = LabPictureFile::Load(png);
+    ASSERT_TRUE(loaded.bitmap);
+    EXPECT_FALSE(loaded.note.isEmpty());
+    const PixelBuffer& px = loaded.bitmap->Pixels();
+    for (auto [x, row] : {std::pair{0, 0}, {19, 0}, {5, 10}}) {
+        const std::uint8_t* p = px.Pixel(x, 10 - row);
+        EXPECT_EQ(p[2], x * 12);
+        EXPECT_EQ(p[1], row * 20);
+        EXPECT_EQ(p[0], 7);
+    }
+
+    ASSERT_TRUE(window.OpenFile(path));
+    const QString junk = dir.filePath("junk.png");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    EXPECT_FALSE(window.OpenFile(junk));
+    EXPECT_FALSE(window.OpenFile(dir.filePath("missing.bmp")));
+    EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// The view draws every picture pixel as a square of zoom x zoom screen pixels, top
+// row at the top, and maps the cursor back to the same pixel.
+TEST(CompareViewTest, ZoomedPixelsAreCrispSquaresTheRightWayUp) {
+    TestApplication();
+    auto left = LabPictures::Pattern(40, 30, 5);
+    auto right = LabPictures::Pattern(40, 30, 6);
+    for (CompareView::Mode mode : {CompareView::Mode::Swipe, CompareView::Mode::SideBySide, CompareView::Mode::Flicker}) {
+        CompareView view;
+        view.resize(200, 150);
+        view.SetMode(mode);
+        view.SetPictures(left->Pixels(), right->Pixels());
+        view.SetZoom(8.0, QPointF(0, 0));
+        view.SetDivider(0.0);  // the swipe shows the right picture everywhere
+        QImage shot(view.size(), QImage::Format_RGB32);
+        view.render(&shot);
+        const PixelBuffer& shown = mode == CompareView::Mode::SideBySide ? left->Pixels() : right->Pixels();
+        for (auto [x, row] : {std::pair{1, 1}, {3, 2}, {10, 8}}) {
+            const QPoint centre(x * 8 + 4, row * 8 + 4);
+            ASSERT_EQ(view.PixelAt(centre), QPoint(x, row));
+            const std::uint8_t* p = shown.Pixel(x, 29 - row);
+            for (QPoint d : {QPoint(-3, -3), QPoint(3, 3), QPoint(0, 0)})
+                EXPECT_EQ(shot.pixel(centre + d), qRgb(p[2], p[1], p[0])) << x << "," << row;
+        }
+        const RegionCoding::Rect visible = view.VisibleRect();
+        EXPECT_EQ(visible.x, 0);
+        EXPECT_EQ(visible.y + visible.h, 30);  // the top rows are on screen
+    }
+}
+
+}  // namespace
