@@ -1,7 +1,10 @@
 #include "platform/bitmap/ByteSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <pthread.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,21 +52,21 @@ bool ByteSource::OpenFile(const std::string& path, std::string* error)
     return true;
 }
 
-bool ByteSource::ReadAt(std::uint64_t offset, void* destination, std::size_t count)
+namespace {
+
+// Reads of at least this many bytes are split among kReadThreads threads: copying a
+// large file out of the page cache (and supplying the fresh pages it lands in) runs
+// at one core's speed otherwise. Measured on 24-MP pictures, 4 threads halve the
+// read and more are slower than 4.
+constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
+constexpr int kReadThreads = 4;
+
+// pread until `count` bytes are in or the file ends or fails.
+bool ReadRange(int fd, std::uint8_t* out, std::uint64_t offset, std::size_t count)
 {
-    if (offset > m_size || count > m_size - offset) {
-        return false;
-    }
-    if (m_fd < 0) {
-        if (count != 0) {
-            std::memcpy(destination, m_data + offset, count);
-        }
-        return true;
-    }
-    auto* out = static_cast<std::uint8_t*>(destination);
     while (count > 0) {
         // Linux moves at most about 2 GiB per call, so large reads come back in parts.
-        const ssize_t got = ::pread(m_fd, out, count, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -78,4 +81,68 @@ bool ByteSource::ReadAt(std::uint64_t offset, void* destination, std::size_t cou
         count -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// One thread's share of a large read.
+struct Part {
+    int fd;
+    std::uint8_t* out;
+    std::uint64_t offset;
+    std::size_t count;
+    bool ok;
+};
+
+void* ReadPart(void* context)
+{
+    auto* part = static_cast<Part*>(context);
+    part->ok = ReadRange(part->fd, part->out, part->offset, part->count);
+    return nullptr;
+}
+
+constexpr std::size_t kHelperStack = std::size_t{256} << 10;
+
+}  // namespace
+
+bool ByteSource::ReadAt(std::uint64_t offset, void* destination, std::size_t count)
+{
+    if (offset > m_size || count > m_size - offset) {
+        return false;
+    }
+    if (m_fd < 0) {
+        if (count != 0) {
+            std::memcpy(destination, m_data + offset, count);
+        }
+        return true;
+    }
+    auto* out = static_cast<std::uint8_t*>(destination);
+    if (count < kParallelBytes) {
+        return ReadRange(m_fd, out, offset, count);
+    }
+    // Parts of whole 2 MiB runs, so that no two threads fault in the same huge page.
+    constexpr std::size_t kAlign = std::size_t{2} << 20;
+    const std::size_t share = (count + kReadThreads - 1) / kReadThreads;
+    const std::size_t part = (share + kAlign - 1) / kAlign * kAlign;
+    Part parts[kReadThreads];
+    pthread_t helpers[kReadThreads];
+    bool started[kReadThreads] = {};
+    // The helpers need almost no stack; small ones keep a process's address space
+    // (which a memory limit may bound) free for the picture.
+    pthread_attr_t attributes;
+    const bool haveAttributes = pthread_attr_init(&attributes) == 0;
+    if (haveAttributes) pthread_attr_setstacksize(&attributes, kHelperStack);
+    for (int t = 0; t < kReadThreads; ++t) {
+        const std::size_t begin = std::min(count, part * static_cast<std::size_t>(t));
+        parts[t] = Part{m_fd, out + begin, offset + begin, std::min(count, begin + part) - begin, false};
+        if (t > 0) started[t] = pthread_create(&helpers[t], haveAttributes ? &attributes : nullptr, &ReadPart, &parts[t]) == 0;
+    }
+    if (haveAttributes) pthread_attr_destroy(&attributes);
+    for (int t = 0; t < kReadThreads; ++t) {
+        if (!started[t]) ReadPart(&parts[t]);  // the caller's own part, and any without a thread
+    }
+    bool ok = true;
+    for (int t = 0; t < kReadThreads; ++t) {
+        if (started[t]) pthread_join(helpers[t], nullptr);
+        ok = ok && parts[t].ok;
+    }
+    return ok;
 }

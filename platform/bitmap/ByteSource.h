@@ -6,7 +6,8 @@
 
 // The bytes of a file being decoded, addressed by offset: either memory the caller
 // keeps alive, or a regular file read with pread. The reader asks for whole headers,
-// rows or chunks, never single pixels, so one branch per call costs nothing.
+// rows or chunks, never single pixels, so one branch per call costs nothing. A large
+// read from a file is split among a few threads.
 class ByteSource {
 public:
     ByteSource() = default;
