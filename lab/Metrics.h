@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "codec/PixelBuffer.h"
+
+// What was lost between two pictures of the same size, all in double precision.
+//
+// PSNR is 10 log10(255^2 / MSE) with the MSE pooled over every sample it covers (never
+// a mean of per-channel PSNRs); Y is 0.299 R + 0.587 G + 0.114 B in double, unrounded
+// (full-range BT.601). SSIM is Wang et al. (2004): an 11 x 11 Gaussian window of
+// sigma 1.5, K1 = 0.01, K2 = 0.03, L = 255, population (co)variances, at the positions
+// where the whole window lies inside the picture, averaged plainly; the same number as
+// scikit-image's structural_similarity(gaussian_weights=True, sigma=1.5,
+// use_sample_covariance=False, data_range=255).
+struct Metrics {
+    bool identical = false;
+    double mse = 0.0;               // over all W x H x 3 samples
+    int maxAbsError = 0;            // the largest |a - b| of any sample
+    std::int64_t changedPixels = 0; // pixels with any channel different
+    // Infinite when the samples they cover are equal.
+    double psnr = 0.0;
+    double psnrR = 0.0;
+    double psnrG = 0.0;
+    double psnrB = 0.0;
+    double psnrY = 0.0;
+    // Empty for pictures narrower or lower than the 11-pixel window.
+    std::optional<double> ssimY;
+    std::optional<double> ssimRgb;  // the mean of the R, G and B channels' SSIM
+
+    // The two pictures must have the same width and height. `threads` 0 takes
+    // MOZARO_THREADS or all hardware threads; the numbers never depend on it.
+    static Metrics Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads = 0);
+};

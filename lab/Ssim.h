@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "codec/PixelBuffer.h"
+
+// The structural similarity index of two pictures of the same size (see Metrics.h for
+// the definition), on one channel: blue, green or red as stored, or Y.
+class Ssim {
+public:
+    enum class Channel { Blue = 0, Green = 1, Red = 2, Y = 3 };
+
+    // The side of the window; pictures narrower or lower have no SSIM.
+    static constexpr int kWindow = 11;
+    static bool Defined(const PixelBuffer& picture) { return picture.width >= kWindow && picture.height >= kWindow; }
+
+    // The mean of the map. The sum runs row by row in a fixed order, so the result is
+    // the same for any thread count.
+    static double Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
+
+    // The whole map, (width - 10) x (height - 10) values, row r being the window
+    // centred on memory row r + 5.
+    static std::vector<double> Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
+};

@@ -1,0 +1,141 @@
+#include "lab/Sweep.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "codec/CodecExecution.h"
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "lab/OwnedPicture.h"
+#include "lab/RateEstimate.h"
+#include "lab/WaveletRates.h"
+
+namespace {
+
+struct Context {
+    const PixelBuffer& picture;
+    int threads;
+    std::vector<SweepPoint>* points;
+    const Sweep::Progress& progress;
+    const Sweep::PointResult& result;
+    std::size_t total;
+};
+
+// Records a point; false when the caller asks to stop.
+bool Done(const Context& c, SweepPoint point, const PixelBuffer& result) {
+    c.points->push_back(point);
+    if (c.result) c.result(c.points->back(), result);
+    return !c.progress || c.progress(c.points->size(), c.total);
+}
+
+// The forward sums once; per quality the quantisation, the estimate and Decompress
+// into the working copy, whose pixels Compress no longer reads.
+bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
+    work.CopyFrom(c.picture);
+    CBlockCodec codec(work.Buffer());
+    std::unique_ptr<FloatBlock[]> sums(new FloatBlock[codec.BlockCount() * 3]);
+    codec.ForwardSums(sums.get());
+    for (std::int32_t quality : qualities) {
+        SweepPoint point;
+        point.step = LabStep{LabStep::Codec::Cosine, quality};
+        codec.m_scale = CodecRun::ScaleForQuality(quality);
+        codec.QuantiseSums(sums.get());
+        point.rate = RateEstimate::Block(codec, c.threads);
+        codec.Decompress();
+        point.metrics = Metrics::Measure(c.picture, work.Buffer(), c.threads);
+        if (!Done(c, point, work.Buffer())) return false;
+    }
+    return true;
+}
+
+// The decomposition once, on the codec's own steps, for the estimates; per quality a
+// fresh Compress(4) and WriteBack from the planes as loaded.
+bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
+    std::unique_ptr<WaveletRates> rates;
+    {
+        CWaveletCodec decomposed(c.picture, CodecExecution::SimdPath::Plain, c.threads);
+        std::vector<std::int32_t> temp(CWaveletCodec::TempSize(decomposed.m_width, decomposed.m_height));
+        decomposed.Decompose(4, temp.data());
+        rates = std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
+    }
+    work.CopyFrom(c.picture);
+    CWaveletCodec codec(work.Buffer());
+    bool fresh = true;
+    for (std::int32_t quality : qualities) {
+        if (!fresh) {
+            work.CopyFrom(c.picture);
+            codec.LoadPlanes();
+        }
+        fresh = false;
+        SweepPoint point;
+        point.step = LabStep{LabStep::Codec::Wavelet, quality};
+        point.rate = rates->At(CodecRun::ThresholdForQuality(quality));
+        CodecRun::RunWavelet(codec, quality);
+        point.metrics = Metrics::Measure(c.picture, work.Buffer(), c.threads);
+        if (!Done(c, point, work.Buffer())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<SweepPoint>* points,
+                const Progress& progress, const PointResult& result) {
+    const int threads = options.threads > 0 ? options.threads : CodecExecution::ThreadsFromEnvironment();
+    const std::size_t total = options.qualities.size() * ((options.dct ? 1 : 0) + (options.wavelet ? 1 : 0));
+    points->clear();
+    points->reserve(total);
+    const Context c{picture, threads, points, progress, result, total};
+    if (progress && !progress(0, total)) return false;
+    OwnedPicture work(picture.width, picture.height);
+    if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, work)) return false;
+    if (options.wavelet && !options.qualities.empty() && !RunWavelet(c, options.qualities, work)) return false;
+    return true;
+}
+
+namespace {
+
+// A whole number 1..100 from [begin, end).
+bool ParseQuality(const std::string& text, std::int32_t* value) {
+    if (text.empty() || text.size() > 3) return false;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return false;
+    const int v = std::atoi(text.c_str());
+    if (v < 1 || v > 100) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+bool Sweep::ParseQualities(const std::string& text, std::vector<std::int32_t>* qualities) {
+    std::vector<std::int32_t> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t dash = item.find('-');
+        if (dash == std::string::npos) {
+            std::int32_t q;
+            if (!ParseQuality(item, &q)) return false;
+            out.push_back(q);
+        } else {
+            const std::size_t slash = item.find('/', dash);
+            std::int32_t first;
+            std::int32_t last;
+            std::int32_t step = 1;
+            if (!ParseQuality(item.substr(0, dash), &first)) return false;
+            if (!ParseQuality(item.substr(dash + 1, slash == std::string::npos ? std::string::npos : slash - dash - 1), &last))
+                return false;
+            if (slash != std::string::npos && !ParseQuality(item.substr(slash + 1), &step)) return false;
+            if (first > last) return false;
+            for (std::int32_t q = first; q <= last; q += step) out.push_back(q);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    *qualities = out;
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/PixelBuffer.h"
+#include "lab/LabStep.h"
+#include "lab/Metrics.h"
+#include "lab/Rate.h"
+
+// One point of a sweep: a codec step alone on the picture as loaded.
+struct SweepPoint {
+    LabStep step;
+    Rate rate;
+    Metrics metrics;
+};
+
+// Every quality of one or both codecs, each point as a fresh session would run it (a
+// fresh `mozaro-cli IN OUT codec:Q` gives the same pixels), with its rate estimate and
+// metrics against the picture. What does not depend on the quality is done once per
+// sweep: the block codec's forward sums, and the wavelet codec's decomposition, from
+// which the rate estimate at every threshold follows (WaveletRates).
+class Sweep {
+public:
+    struct Options {
+        bool dct = true;
+        bool wavelet = true;
+        std::vector<std::int32_t> qualities;  // each 1..100, in the order to run
+        int threads = 0;                      // 0: MOZARO_THREADS or all
+    };
+    // Called with (0, total) first and after every point; returning false stops the
+    // sweep after the current point.
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+    // Called after every point with the step's result picture (valid during the call).
+    using PointResult = std::function<void(const SweepPoint& point, const PixelBuffer& result)>;
+
+    // Points in order: the block codec's qualities, then the wavelet codec's. Returns
+    // false when the progress callback stopped it (the points done so far are kept).
+    // Throws std::bad_alloc when the working memory cannot be had.
+    static bool Run(const PixelBuffer& picture, const Options& options, std::vector<SweepPoint>* points,
+                    const Progress& progress = {}, const PointResult& result = {});
+
+    // "Q", "A-B" or "A-B/STEP" items separated by commas, e.g. "1-100", "10,20,50",
+    // "5-95/5"; every quality 1..100. False for anything else.
+    static bool ParseQualities(const std::string& text, std::vector<std::int32_t>* qualities);
+};

@@ -1,0 +1,111 @@
+#include "lab/WaveletRates.h"
+
+#include "codec/CodecExecution.h"
+#include "lab/Entropy.h"
+#include "lab/WaveletBands.h"
+
+namespace {
+
+struct Source {
+    const std::int32_t* const* planes;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t levels;
+};
+
+int Threads(int threads) { return threads > 0 ? threads : CodecExecution::ThreadsFromEnvironment(); }
+
+// Rows [first, end) of slice s of n.
+void SliceRows(const Source& src, int s, int n, std::int32_t* first, std::int32_t* end) {
+    *first = static_cast<std::int32_t>(std::int64_t{src.height} * s / n);
+    *end = static_cast<std::int32_t>(std::int64_t{src.height} * (s + 1) / n);
+}
+
+Histograms AllValues(const Source& src, const WaveletBands& bands, int threads) {
+    return Histograms(3 * WaveletBands::Count(src.levels), threads, [&](int s, int n, auto add) {
+        std::int32_t first;
+        std::int32_t end;
+        SliceRows(src, s, n, &first, &end);
+        for (std::int32_t i = first; i < end; ++i) {
+            const std::size_t row = static_cast<std::size_t>(i) * src.width;
+            for (std::int32_t j = 0; j < src.width; ++j) {
+                const int band = bands.Band(i, j);
+                for (int k = 0; k < 3; ++k) add(3 * band + k, src.planes[k][row + j]);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+WaveletRates::WaveletRates(const std::int32_t* const planes[3], std::int32_t width, std::int32_t height,
+                           std::int32_t levels, int threads)
+    : m_width(width),
+      m_height(height),
+      m_bands(WaveletBands::Count(levels)),
+      m_all(AllValues(Source{planes, width, height, levels}, WaveletBands(width, height, levels), Threads(threads))),
+      m_candidates(0, 1, [](int, int, auto) {}) {
+    const Source src{planes, width, height, levels};
+    const WaveletBands bands(width, height, levels);
+    // The codec's low band, which the reset spares: i * 2^levels < H and j * 2^levels < W.
+    const std::int64_t d = levels >= 0 && levels < 62 ? (std::int64_t{1} << levels) : 0;
+    const int count = m_bands;
+    m_candidates = Histograms(kCandidates * 3 * count, Threads(threads), [&](int s, int n, auto add) {
+        std::int32_t first;
+        std::int32_t end;
+        SliceRows(src, s, n, &first, &end);
+        for (std::int32_t i = first; i < end; ++i) {
+            const std::size_t row = static_cast<std::size_t>(i) * width;
+            const bool lowRow = d != 0 && static_cast<std::int64_t>(i) * d < height;
+            for (std::int32_t j = 0; j < width; ++j) {
+                if (lowRow && static_cast<std::int64_t>(j) * d < width) continue;
+                const std::int64_t sum = std::int64_t{planes[0][row + j]} + planes[1][row + j] + planes[2][row + j] - 384;
+                const std::int64_t a = sum < 0 ? -sum : sum;
+                if (a >= kCandidates) continue;
+                const int band = bands.Band(i, j);
+                for (int k = 0; k < 3; ++k) add((static_cast<int>(a) * count + band) * 3 + k, planes[k][row + j]);
+            }
+        }
+    });
+}
+
+Rate WaveletRates::At(float threshold) const {
+    double bits = 0.0;
+    std::uint64_t details = 0;
+    std::uint64_t zeros = 0;
+    for (int band = 0; band < m_bands; ++band) {
+        for (int k = 0; k < 3; ++k) {
+            const int h = 3 * band + k;
+            std::vector<std::uint64_t> counts = m_all.Bins(h);
+            const std::int32_t low = m_all.Low(h);
+            std::uint64_t reset = 0;
+            // |s| < threshold, compared as the codec compares it, in double.
+            for (int a = 0; a < kCandidates && static_cast<double>(a) < static_cast<double>(threshold); ++a) {
+                const int c = (a * m_bands + band) * 3 + k;
+                const std::vector<std::uint64_t>& moved = m_candidates.Bins(c);
+                for (std::size_t i = 0; i < moved.size(); ++i) {
+                    counts[static_cast<std::size_t>(std::int64_t{m_candidates.Low(c)} + static_cast<std::int64_t>(i) - low)] -= moved[i];
+                    reset += moved[i];
+                }
+            }
+            const std::int64_t at128 = 128 - std::int64_t{low};
+            if (at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size())) {
+                counts[static_cast<std::size_t>(at128)] += reset;
+            } else {
+                counts.push_back(reset);
+            }
+            bits += Entropy::Bits(counts);
+            if (band != WaveletBands::kLow) {
+                for (std::uint64_t c : counts) details += c;
+                zeros += at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size()) ? counts[static_cast<std::size_t>(at128)]
+                                                                                      : counts.back();
+            }
+        }
+    }
+    Rate rate;
+    rate.available = true;
+    rate.bits = bits;
+    rate.bpp = bits / (static_cast<double>(m_width) * static_cast<double>(m_height));
+    rate.zeroFraction = details == 0 ? 0.0 : static_cast<double>(zeros) / static_cast<double>(details);
+    return rate;
+}

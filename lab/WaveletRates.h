@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/Histograms.h"
+#include "lab/Rate.h"
+
+// Rate estimates of the wavelet codec's thresholded planes. Built once from the planes
+// after the decomposition (before the reset), it gives the estimate at any detail
+// threshold up to kMaxThreshold without touching the planes again: the reset only
+// ever moves positions whose summed offset |s| is below the threshold, a whole number
+// below 20 at every quality, so their values are kept aside by |s| and moved to 128
+// when the threshold takes them.
+//
+// The estimate: for each plane and band (WaveletBands), the histogram of the integer
+// values; bits = sum over planes and bands of H x the band's size; bpp = bits / (W x H);
+// the zero fraction is the share of detail samples equal to 128 (a zero difference).
+class WaveletRates {
+public:
+    // The largest threshold At() takes: quality 1 gives 19.8.
+    static constexpr float kMaxThreshold = 20.0f;
+
+    // `planes` hold a `levels`-level decomposition of a width x height picture.
+    WaveletRates(const std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
+                 int threads = 0);
+
+    // The estimate after the codec's reset at `threshold` (0 to kMaxThreshold); with 0
+    // the planes' values as they are.
+    Rate At(float threshold) const;
+
+private:
+    // Reset candidates are kept for |s| = 0 .. kCandidates - 1.
+    static constexpr int kCandidates = 20;
+    std::int32_t m_width;
+    std::int32_t m_height;
+    int m_bands;
+    // Histogram 3 * band + plane of every value; and, for the candidates,
+    // (kCandidates * |s| + ...) see the .cpp.
+    Histograms m_all;
+    Histograms m_candidates;
+};

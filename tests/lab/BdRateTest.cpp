@@ -1,0 +1,76 @@
+// BD-rate's two exact answers, numbers from an independent implementation (scipy
+// 1.10's PchipInterpolator.integrate and numpy's polyfit, at development time), and
+// the refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "lab/BdRate.h"
+
+namespace {
+
+using Interp = BdRate::Interpolation;
+
+const BdRate::Curve kA = {{0.5, 1, 2, 4, 8}, {30, 33, 36.5, 39, 41}};
+
+TEST(BdRateTest, IdenticalCurvesAndHalfTheRate) {
+    BdRate::Curve half = kA;
+    for (double& r : half.rate) r /= 2;
+    for (Interp interp : {Interp::Pchip, Interp::Cubic}) {
+        const BdRate::Result same = BdRate::Compute(kA, kA, interp);
+        ASSERT_TRUE(same.error.empty()) << same.error;
+        EXPECT_NEAR(same.bdRatePercent, 0.0, 1e-12);
+        EXPECT_NEAR(*same.bdMetric, 0.0, 1e-12);
+        const BdRate::Result r = BdRate::Compute(kA, half, interp);
+        EXPECT_NEAR(r.bdRatePercent, -50.0, 1e-9);
+    }
+}
+
+TEST(BdRateTest, AgreesWithTheIndependentReference) {
+    const BdRate::Curve b = {{0.4, 0.9, 1.7, 3.6, 7}, {30.2, 33.5, 36.4, 39.5, 41.5}};
+    // Not monotone in its slopes, with two close points: PCHIP's limited slopes matter.
+    const BdRate::Curve c = {{0.3, 0.6, 0.62, 1.5, 3.0, 3.1}, {28, 31, 31.2, 35, 38.5, 38.6}};
+    struct Case {
+        const BdRate::Curve* b;
+        Interp interp;
+        double rate, metric;
+    } cases[] = {
+        {&b, Interp::Pchip, -19.332470905864, 0.854742560053},
+        {&b, Interp::Cubic, -19.059146672770, 0.831780504223},
+        {&c, Interp::Pchip, -4.537727520900, 0.203240192113},
+        {&c, Interp::Cubic, -3.158781068026, 0.136876056643},
+    };
+    for (const Case& k : cases) {
+        const BdRate::Result r = BdRate::Compute(kA, *k.b, k.interp);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        EXPECT_NEAR(r.bdRatePercent, k.rate, 1e-9);
+        EXPECT_NEAR(*r.bdMetric, k.metric, 1e-9);
+    }
+}
+
+// Points without a rate or with an infinite PSNR (identical pictures) are left out;
+// what is left must still be 4 points and overlap.
+TEST(BdRateTest, RefusesTooFewPointsAndNoOverlap) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    BdRate::Curve withGaps = {{0.5, 1, 2, 4, 8, nan, 9}, {30, 33, 36.5, 39, 41, 45, inf}};
+    EXPECT_NEAR(BdRate::Compute(kA, withGaps, Interp::Pchip).bdRatePercent, 0.0, 1e-12);
+    const BdRate::Curve three = {{1, 2, 4, 0.0}, {30, 33, 36, 38}};
+    EXPECT_EQ(BdRate::Compute(kA, three, Interp::Pchip).error, "curve B has fewer than 4 usable points");
+    EXPECT_EQ(BdRate::Compute(three, kA, Interp::Cubic).error, "curve A has fewer than 4 usable points");
+    // Repeated metric values count once.
+    const BdRate::Curve repeated = {{1, 2, 3, 4, 5}, {30, 30, 31, 31, 32}};
+    EXPECT_FALSE(BdRate::Compute(kA, repeated, Interp::Pchip).error.empty());
+    const BdRate::Curve above = {{0.5, 1, 2, 4}, {50, 51, 52, 53}};
+    const BdRate::Result r = BdRate::Compute(kA, above, Interp::Pchip);
+    EXPECT_EQ(r.error, "the curves' metric ranges do not overlap");
+    // Overlapping metrics but not rates: BD-rate without BD-metric.
+    const BdRate::Curve far = {{100, 200, 400, 800}, {31, 34, 37, 40}};
+    const BdRate::Result f = BdRate::Compute(kA, far, Interp::Pchip);
+    EXPECT_TRUE(f.error.empty());
+    EXPECT_FALSE(f.bdMetric.has_value());
+}
+
+}  // namespace
