@@ -38,7 +38,8 @@ bool CliSession::ParseStep(const std::string& text, Step* step) {
     return true;
 }
 
-int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps) {
+int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+                    const Hooks* hooks) {
     // Only the codecs the steps use, both built before the first step: the wavelet
     // codec copies the pixels as they were loaded, and its steps start from that
     // copy whatever block steps ran before them. The reader is told which, so that
@@ -53,12 +54,16 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
     try {
+        if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
         if (codecs.block) block.emplace(pixels);
         if (codecs.wavelet) wavelet.emplace(pixels);
-        for (const Step& step : steps) {
-            if (step.codec == Codec::Cosine) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            if (hooks != nullptr && hooks->runStep) {
+                hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
+            } else if (step.codec == Codec::Cosine) {
                 CodecRun::RunCosine(*block, step.quality);
             } else {
                 CodecRun::RunWavelet(*wavelet, step.quality);

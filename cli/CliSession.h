@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "codec/PixelBuffer.h"
+
+class CBlockCodec;
+class CWaveletCodec;
 
 // One scripted session of the command-line runner: load a picture, build the codecs
 // its steps use over it as opening a file in the window builds both, run the steps in
@@ -18,7 +25,19 @@ public:
     // Parses "dct:Q" or "wavelet:Q"; false for anything else.
     static bool ParseStep(const std::string& text, Step* step);
 
+    // What a measuring run adds to the session: `loaded` sees the picture as loaded,
+    // before any step; `runStep`, when set, runs step `index` instead of CodecRun (it
+    // must run it exactly as CodecRun does) on the codec the step uses (the other one
+    // may be null) and sees the pixels after it.
+    struct Hooks {
+        std::function<void(const PixelBuffer& loaded)> loaded;
+        std::function<void(std::size_t index, const Step& step, CBlockCodec* block, CWaveletCodec* wavelet,
+                           const PixelBuffer& pixels)>
+            runStep;
+    };
+
     // Runs the session; returns the process exit status (0 done, 1 picture could not
     // be read, processed or written) after printing one line on stderr for a failure.
-    static int Run(const std::string& input, const std::string& output, const std::vector<Step>& steps);
+    static int Run(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+                   const Hooks* hooks = nullptr);
 };

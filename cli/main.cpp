@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliSession.h"
+#include "cli/LabModes.h"
 #include "codec/CodecMemory.h"
 #include "platform/bitmap/HugePages.h"
 
@@ -64,13 +66,29 @@ int main(int argc, char* argv[]) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             // A help text that cannot be written (a closed or full output) is a failure.
-            if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+            if (std::fputs(kUsage, stdout) < 0 || std::fputs("\n", stdout) < 0 ||
+                std::fputs(LabModes::Usage(), stdout) < 0 || std::fflush(stdout) != 0) {
                 std::string reason = std::strerror(errno);
                 if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
                 std::fprintf(stderr, "mozaro-cli: cannot write help: %s\n", reason.c_str());
                 return 1;
             }
             return 0;
+        }
+    }
+    if (!args.empty() && LabModes::IsMode(args[0])) return LabModes::Run(args);
+    // --report[=FILE] anywhere after the session's own arguments.
+    bool report = false;
+    std::optional<std::string> reportFile;
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--report" || args[i].rfind("--report=", 0) == 0) {
+            if (report) return UsageError("--report given twice");
+            report = true;
+            if (args[i] != "--report") reportFile = args[i].substr(9);
+            if (reportFile && reportFile->empty()) return UsageError("--report= needs a file (or - for standard output)");
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
         }
     }
     if (args.size() < 3) return UsageError("expected INPUT, OUTPUT and at least one STEP");
@@ -84,5 +102,6 @@ int main(int argc, char* argv[]) {
         steps.push_back(step);
     }
     if (SameFile(args[0], args[1])) return UsageError("OUTPUT is the same file as INPUT");
+    if (report) return LabModes::Report(args[0], args[1], steps, reportFile);
     return CliSession::Run(args[0], args[1], steps);
 }

@@ -1,0 +1,616 @@
+#include "cli/LabModes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <sstream>
+
+#include "cli/LabOutput.h"
+#include "codec/CodecRun.h"
+#include "lab/BdRate.h"
+#include "lab/DiffPicture.h"
+#include "lab/Generations.h"
+#include "lab/OwnedPicture.h"
+#include "lab/Sha256.h"
+#include "lab/Ssim.h"
+#include "lab/StepProbe.h"
+#include "lab/SvgChart.h"
+#include "lab/Sweep.h"
+#include "platform/bitmap/BmpReader.h"
+#include "platform/bitmap/BmpWriter.h"
+
+using namespace LabOutput;
+
+namespace {
+
+const char kUsage[] =
+    "Lab modes (measure what the codecs lose and what their output would cost):\n"
+    "\n"
+    "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE]\n"
+    "      The ordinary run, plus after each step its metrics against the picture as\n"
+    "      loaded and its rate estimate: a table, or JSON into FILE ('-' for standard\n"
+    "      output). OUTPUT is the same as without --report.\n"
+    "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--diff=OUT.bmp\n"
+    "             [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
+    "      The metrics of two pictures of the same size, and a difference picture:\n"
+    "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
+    "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
+    "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
+    "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
+    "      each codec (default both), each point alone on the picture as loaded: the\n"
+    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q'. The SVG is the\n"
+    "      rate-distortion chart, estimated bits per pixel against PSNR.\n"
+    "      CSV columns: codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,\n"
+    "      ssim_y,ssim_rgb (an infinite PSNR is 'inf', a missing value empty).\n"
+    "  mozaro-cli --generations INPUT STEP [--count=N] [--csv[=FILE]] [--json[=FILE]]\n"
+    "             [--svg=FILE]\n"
+    "      The step repeated N times (default 50) in one session, as the window's\n"
+    "      repeated commands run it: the metrics after each generation, the pixels\n"
+    "      changed since the one before, and the first generation that changed\n"
+    "      nothing (the fixed point). The SVG plots PSNR against generation.\n"
+    "  mozaro-cli --bdrate A.csv B.csv [--metric=psnr_db|ssim_y] [--interp=pchip|cubic]\n"
+    "             [--codec=NAME|NAME_A,NAME_B]\n"
+    "      The Bjontegaard delta rate of curve B against curve A (CSV files as --sweep\n"
+    "      writes them): log10(rate) against the metric, integrated over the range both\n"
+    "      cover, as (10^mean - 1) x 100 %; PCHIP interpolation by default, or the\n"
+    "      cubic fit; also the mean metric difference (BD-PSNR). --codec picks the\n"
+    "      curve from files holding both codecs. Each curve needs 4 points.\n"
+    "\n"
+    "Without FILE, --csv and --json write to standard output instead of the table.\n"
+    "Long runs show their progress on standard error when it is a terminal.\n"
+    "\n"
+    "Metrics (double precision): MSE over all W x H x 3 samples, the largest sample\n"
+    "error, the pixels that differ; PSNR = 10 log10(255^2 / MSE) pooled over all\n"
+    "samples, per channel, and on Y = 0.299 R + 0.587 G + 0.114 B (unrounded); 'inf'\n"
+    "(JSON null, \"identical\": true) for identical pictures. SSIM as Wang et al.\n"
+    "(2004): 11 x 11 Gaussian window, sigma 1.5, K1 0.01, K2 0.03, L 255, population\n"
+    "variances, over the positions where the window fits, plainly averaged; the same as\n"
+    "scikit-image's structural_similarity(gaussian_weights=True, sigma=1.5,\n"
+    "use_sample_covariance=False, data_range=255). SSIM-RGB is the mean of the three\n"
+    "channels' SSIM; pictures under 11 pixels wide or high have none (n/a, null).\n"
+    "\n"
+    "Rate estimates: the zeroth-order entropy of the coefficients, the ideal cost of a\n"
+    "memoryless entropy coder. dct: per plane and coefficient position, the histogram\n"
+    "of the quantised coefficients over all blocks (n/a at quality 100, which does not\n"
+    "quantise). wavelet: per plane and band, the thresholded planes before\n"
+    "reconstruction. bpp = bits / pixels, ratio = 24 / bpp. Note that dct:Q follows the\n"
+    "usual JPEG quality scaling only for Q >= 50.\n"
+    "\n"
+    "Examples:\n"
+    "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
+    "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
+    "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
+    "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
+    "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "mozaro-cli: %s\nTry 'mozaro-cli --help'.\n", message.c_str());
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());
+    return 1;
+}
+
+// The mode's options: --name, --name=VALUE; everything else is positional.
+struct Options {
+    std::vector<std::string> positional;
+    std::map<std::string, std::optional<std::string>> named;
+    std::string unknown;
+
+    Options(const std::vector<std::string>& args, std::size_t first, const std::set<std::string>& known) {
+        for (std::size_t i = first; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+                const std::size_t eq = a.find('=');
+                const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+                if (known.count(name) == 0 && unknown.empty()) unknown = a;
+                named[name] = eq == std::string::npos ? std::nullopt : std::optional<std::string>(a.substr(eq + 1));
+            } else {
+                positional.push_back(a);
+            }
+        }
+    }
+    bool Has(const std::string& name) const { return named.count(name) != 0; }
+    // The value of --name=VALUE; nullopt without one.
+    std::optional<std::string> Value(const std::string& name) const {
+        auto it = named.find(name);
+        return it == named.end() ? std::nullopt : it->second;
+    }
+};
+
+struct Loaded {
+    std::unique_ptr<Bitmap> bitmap;
+    std::string sha256;
+};
+
+bool Load(const std::string& path, Loaded* out, std::string* error) {
+    BmpReader::Result result = BmpReader::LoadFile(path);
+    if (!result.bitmap) {
+        *error = path + ": " + result.error;
+        return false;
+    }
+    out->bitmap = std::move(result.bitmap);
+    std::ifstream in(path, std::ios::binary);
+    Sha256 hash;
+    std::vector<char> chunk(1 << 20);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        hash.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    out->sha256 = hash.HexDigest();
+    return true;
+}
+
+std::string JsonInput(const std::string& path, const Loaded& loaded) {
+    return "{\"path\": " + JsonString(path) + ", \"sha256\": " + JsonString(loaded.sha256) +
+           ", \"width\": " + std::to_string(loaded.bitmap->Width()) + ", \"height\": " + std::to_string(loaded.bitmap->Height()) +
+           "}";
+}
+
+const char* Version() { return MOZARO_VERSION; }
+
+std::string Percent(double share) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f %%", 100.0 * share);
+    return buffer;
+}
+
+std::string Pad(const std::string& s, std::size_t width) { return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' '); }
+
+// One table row of a step's rate and metrics.
+std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t pixels) {
+    std::string row;
+    row += Pad(rate.available ? Fixed(rate.bpp, 4) : "n/a", 10);
+    row += Pad(rate.available && rate.bpp > 0 ? Fixed(rate.CompressionRatio(), 1) + ":1" : "n/a", 10);
+    row += Pad(rate.available ? Percent(rate.zeroFraction) : "n/a", 9);
+    row += Pad(Db(m.psnr), 11);
+    row += Pad(Db(m.psnrY), 11);
+    row += Pad(Fixed(m.ssimY, 5), 9);
+    row += Pad(Fixed(m.ssimRgb, 5), 9);
+    row += Pad(std::to_string(m.maxAbsError), 8);
+    row += Percent(pixels > 0 ? static_cast<double>(m.changedPixels) / static_cast<double>(pixels) : 0.0);
+    return row;
+}
+
+const char kRateHeader[] = "bpp(est)  ratio     zeros    PSNR       PSNR-Y     SSIM-Y   SSIM-RGB max err changed\n";
+
+std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
+    return "{\"step\": " + JsonString(step.Text()) + ", \"codec\": " + JsonString(step.CodecName()) +
+           ", \"quality\": " + std::to_string(step.quality) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
+}
+
+LabStep ToLabStep(const CliSession::Step& step) {
+    return LabStep{step.codec == CliSession::Codec::Cosine ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet, step.quality};
+}
+
+// Where each machine format goes; the table goes to standard output unless one of
+// them does.
+struct Outputs {
+    std::optional<std::string> csv;
+    std::optional<std::string> json;
+    std::optional<std::string> svg;
+    bool Table() const { return csv.value_or("") != "-" && json.value_or("") != "-"; }
+};
+
+// --csv and --json without a file write to standard output.
+void ReadOutputs(const Options& o, Outputs* out) {
+    if (o.Has("csv")) out->csv = o.Value("csv").value_or("-");
+    if (o.Has("json")) out->json = o.Value("json").value_or("-");
+    if (o.Has("svg")) out->svg = o.Value("svg");
+}
+
+// Writes every file, standard output last; false (after the message) on a failure.
+bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string error;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [path, text] : files) {
+            if ((path == "-") != (pass == 1)) continue;
+            if (!WriteText(path, text, &error)) {
+                Fail(error);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int Compare(const std::vector<std::string>& args) {
+    const Options o(args, 1, {"json", "diff", "diff-mode", "gain"});
+    if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --compare");
+    if (o.positional.size() != 2) return Usage("--compare needs two pictures, A and B");
+    if (o.Has("diff") && !o.Value("diff")) return Usage("--diff needs a file: --diff=OUT.bmp");
+    DiffPicture::Mode mode = DiffPicture::Mode::Abs;
+    if (o.Has("diff-mode")) {
+        const std::string m = o.Value("diff-mode").value_or("");
+        if (m == "abs") {
+            mode = DiffPicture::Mode::Abs;
+        } else if (m == "signed") {
+            mode = DiffPicture::Mode::Signed;
+        } else if (m == "ssim") {
+            mode = DiffPicture::Mode::Ssim;
+        } else {
+            return Usage("--diff-mode must be abs, signed or ssim");
+        }
+    }
+    double gain = DiffPicture::DefaultGain(mode);
+    if (o.Has("gain")) {
+        const std::string g = o.Value("gain").value_or("");
+        char* end = nullptr;
+        gain = std::strtod(g.c_str(), &end);
+        if (g.empty() || *end != '\0' || !std::isfinite(gain) || gain < 0) return Usage("--gain must be a number of 0 or more");
+    }
+    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff")) return Usage("--diff-mode and --gain need --diff=OUT.bmp");
+    const std::string& pa = o.positional[0];
+    const std::string& pb = o.positional[1];
+    Loaded a;
+    Loaded b;
+    std::string error;
+    if (!Load(pa, &a, &error) || !Load(pb, &b, &error)) return Fail(error);
+    const PixelBuffer& A = a.bitmap->Pixels();
+    const PixelBuffer& B = b.bitmap->Pixels();
+    if (A.width != B.width || A.height != B.height) {
+        return Fail("pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " + std::to_string(A.height) +
+                    ", " + pb + " is " + std::to_string(B.width) + " x " + std::to_string(B.height));
+    }
+    if (mode == DiffPicture::Mode::Ssim && o.Has("diff") && !Ssim::Defined(A))
+        return Fail("the SSIM map needs pictures of at least 11 x 11 pixels");
+    const Metrics m = Metrics::Measure(A, B);
+    std::vector<std::pair<std::string, std::string>> files;
+    std::unique_ptr<OwnedPicture> diff;
+    if (o.Has("diff")) {
+        diff = std::make_unique<OwnedPicture>(A.width, A.height);
+        DiffPicture::Make(A, B, mode, gain, diff->Buffer());
+    }
+    const std::string json = "{\"a\": " + JsonString(pa) + ", \"b\": " + JsonString(pb) +
+                             ", \"width\": " + std::to_string(A.width) + ", \"height\": " + std::to_string(A.height) + ", " +
+                             JsonMetrics(m) + ", \"version\": " + JsonString(Version()) + "}\n";
+    const std::optional<std::string> jsonPath = o.Has("json") ? std::optional<std::string>(o.Value("json").value_or("-")) : std::nullopt;
+    if (jsonPath) files.emplace_back(*jsonPath, json);
+    if (!jsonPath || *jsonPath != "-") {
+        const double pixels = static_cast<double>(A.width) * A.height;
+        std::string t;
+        t += "A               " + pa + "\n";
+        t += "B               " + pb + " (" + std::to_string(A.width) + " x " + std::to_string(A.height) + ")\n";
+        t += "identical       " + std::string(m.identical ? "yes" : "no") + "\n";
+        t += "MSE             " + Fixed(m.mse, 4) + "\n";
+        t += "max abs error   " + std::to_string(m.maxAbsError) + "\n";
+        t += "changed pixels  " + std::to_string(m.changedPixels) + " (" + Percent(m.changedPixels / pixels) + ")\n";
+        t += "PSNR            " + Db(m.psnr) + "\n";
+        t += "PSNR R, G, B    " + Db(m.psnrR) + ", " + Db(m.psnrG) + ", " + Db(m.psnrB) + "\n";
+        t += "PSNR Y          " + Db(m.psnrY) + "\n";
+        t += "SSIM Y          " + Fixed(m.ssimY, 6) + "\n";
+        t += "SSIM RGB        " + Fixed(m.ssimRgb, 6) + "\n";
+        files.emplace_back("-", t);
+    }
+    if (diff) {
+        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Buffer(), &error)) return Fail(*o.Value("diff") + ": " + error);
+    }
+    return WriteAll(files) ? 0 : 1;
+}
+
+int SweepMode(const std::vector<std::string>& args) {
+    const Options o(args, 1, {"codec", "qualities", "csv", "json", "svg"});
+    if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --sweep");
+    if (o.positional.size() != 1) return Usage("--sweep needs one INPUT picture");
+    Sweep::Options options;
+    const std::string codec = o.Has("codec") ? o.Value("codec").value_or("") : "both";
+    if (codec != "dct" && codec != "wavelet" && codec != "both") return Usage("--codec must be dct, wavelet or both");
+    options.dct = codec != "wavelet";
+    options.wavelet = codec != "dct";
+    const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
+    if (!Sweep::ParseQualities(list, &options.qualities))
+        return Usage("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
+    Outputs out;
+    ReadOutputs(o, &out);
+    if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
+    const std::string& input = o.positional[0];
+    Loaded loaded;
+    std::string error;
+    if (!Load(input, &loaded, &error)) return Fail(error);
+    const PixelBuffer& picture = loaded.bitmap->Pixels();
+    std::vector<SweepPoint> points;
+    Progress progress("sweep: points");
+    Sweep::Run(picture, options, &points, [&](std::size_t done, std::size_t total) {
+        progress.Show(done, total);
+        return true;
+    });
+    progress.Finish();
+
+    std::vector<std::pair<std::string, std::string>> files;
+    if (out.csv) {
+        std::string csv = "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
+        for (const SweepPoint& p : points) {
+            csv += std::string(p.step.CodecName()) + "," + std::to_string(p.step.quality) + "," +
+                   (p.rate.available ? CsvNumber(p.rate.bpp) : "") + "," + (p.rate.available ? CsvNumber(p.rate.zeroFraction) : "") +
+                   "," + CsvNumber(p.metrics.psnr) + "," + CsvNumber(p.metrics.psnrY) + "," + CsvNumber(p.metrics.ssimY) + "," +
+                   CsvNumber(p.metrics.ssimRgb) + "\n";
+        }
+        files.emplace_back(*out.csv, csv);
+    }
+    if (out.json) {
+        std::string json = "{\"input\": " + JsonInput(input, loaded) + ", \"points\": [";
+        for (std::size_t i = 0; i < points.size(); ++i)
+            json += std::string(i ? ",\n  " : "\n  ") + JsonStep(points[i].step, points[i].rate, points[i].metrics);
+        json += "\n], \"version\": " + JsonString(Version()) + "}\n";
+        files.emplace_back(*out.json, json);
+    }
+    if (out.svg) {
+        SvgChart chart("Rate and distortion: " + input, "rate estimate (bits per pixel)", "PSNR (dB)");
+        for (LabStep::Codec c : {LabStep::Codec::Cosine, LabStep::Codec::Wavelet}) {
+            SvgChart::Series series;
+            series.name = c == LabStep::Codec::Cosine ? "dct (8 x 8 blocks)" : "wavelet (4 levels)";
+            for (const SweepPoint& p : points) {
+                if (p.step.codec != c || !p.rate.available) continue;
+                series.points.emplace_back(p.rate.bpp, p.metrics.psnr);
+            }
+            if (!series.points.empty()) chart.Add(series);
+        }
+        files.emplace_back(*out.svg, chart.Render());
+    }
+    if (out.Table()) {
+        std::string t = "codec    quality " + std::string(kRateHeader);
+        const std::int64_t pixels = std::int64_t{picture.width} * picture.height;
+        for (const SweepPoint& p : points)
+            t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) + RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
+        files.emplace_back("-", t);
+    }
+    return WriteAll(files) ? 0 : 1;
+}
+
+int GenerationsMode(const std::vector<std::string>& args) {
+    const Options o(args, 1, {"count", "csv", "json", "svg"});
+    if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --generations");
+    if (o.positional.size() != 2) return Usage("--generations needs an INPUT picture and one STEP");
+    CliSession::Step cliStep{};
+    if (!CliSession::ParseStep(o.positional[1], &cliStep))
+        return Usage("bad step '" + o.positional[1] + "' (expected dct:Q or wavelet:Q)");
+    int count = 50;
+    if (o.Has("count")) {
+        const std::string c = o.Value("count").value_or("");
+        char* end = nullptr;
+        const long v = std::strtol(c.c_str(), &end, 10);
+        if (c.empty() || *end != '\0' || v < 1 || v > 100000) return Usage("--count must be a whole number from 1 to 100000");
+        count = static_cast<int>(v);
+    }
+    Outputs out;
+    ReadOutputs(o, &out);
+    if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
+    const std::string& input = o.positional[0];
+    Loaded loaded;
+    std::string error;
+    if (!Load(input, &loaded, &error)) return Fail(error);
+    const PixelBuffer& picture = loaded.bitmap->Pixels();
+    const LabStep step = ToLabStep(cliStep);
+    Progress progress("generations:");
+    const Generations::Result result = Generations::Run(picture, step, count, [&](std::size_t done, std::size_t total) {
+        progress.Show(done, total);
+        return true;
+    });
+    progress.Finish();
+
+    std::vector<std::pair<std::string, std::string>> files;
+    if (out.csv) {
+        std::string csv = "generation,changed_since_previous,mse,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
+        for (const GenerationPoint& g : result.points)
+            csv += std::to_string(g.generation) + "," + std::to_string(g.changedPixels) + "," + CsvNumber(g.metrics.mse) + "," +
+                   CsvNumber(g.metrics.psnr) + "," + CsvNumber(g.metrics.psnrY) + "," + CsvNumber(g.metrics.ssimY) + "," +
+                   CsvNumber(g.metrics.ssimRgb) + "\n";
+        files.emplace_back(*out.csv, csv);
+    }
+    if (out.json) {
+        std::string json = "{\"input\": " + JsonInput(input, loaded) + ", \"step\": " + JsonString(step.Text()) +
+                           ", \"count\": " + std::to_string(count) + ", \"fixed_point\": " +
+                           (result.fixedPoint ? std::to_string(*result.fixedPoint) : "null") + ", \"generations\": [";
+        for (std::size_t i = 0; i < result.points.size(); ++i) {
+            const GenerationPoint& g = result.points[i];
+            json += std::string(i ? ",\n  " : "\n  ") + "{\"generation\": " + std::to_string(g.generation) +
+                    ", \"changed_since_previous\": " + std::to_string(g.changedPixels) + ", " + JsonMetrics(g.metrics) + "}";
+        }
+        json += "\n], \"version\": " + JsonString(Version()) + "}\n";
+        files.emplace_back(*out.json, json);
+    }
+    if (out.svg) {
+        SvgChart chart("Generations of " + step.Text() + ": " + input, "generation", "PSNR against the original (dB)");
+        SvgChart::Series series;
+        series.name = step.Text();
+        for (const GenerationPoint& g : result.points) series.points.emplace_back(g.generation, g.metrics.psnr);
+        chart.Add(series);
+        files.emplace_back(*out.svg, chart.Render());
+    }
+    if (out.Table()) {
+        std::string t = "generation  PSNR       PSNR-Y     SSIM-Y   SSIM-RGB changed since previous\n";
+        for (const GenerationPoint& g : result.points)
+            t += Pad(std::to_string(g.generation), 12) + Pad(Db(g.metrics.psnr), 11) + Pad(Db(g.metrics.psnrY), 11) +
+                 Pad(Fixed(g.metrics.ssimY, 5), 9) + Pad(Fixed(g.metrics.ssimRgb, 5), 9) + std::to_string(g.changedPixels) + "\n";
+        t += "fixed point: " + (result.fixedPoint ? "generation " + std::to_string(*result.fixedPoint) : std::string("none")) + "\n";
+        files.emplace_back("-", t);
+    }
+    return WriteAll(files) ? 0 : 1;
+}
+
+// Splits one CSV line at its commas (the files hold no quoted fields).
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    return fields;
+}
+
+// One curve of a sweep CSV: the rows of `codec` (any when empty; then the file must
+// hold one codec). False with a reason.
+bool ReadCurve(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
+               std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line)) {
+        *error = path + ": empty file";
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> header = Fields(line);
+    int codecCol = -1;
+    int rateCol = -1;
+    int metricCol = -1;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (header[i] == "codec") codecCol = static_cast<int>(i);
+        if (header[i] == "bpp_estimate") rateCol = static_cast<int>(i);
+        if (header[i] == metric) metricCol = static_cast<int>(i);
+    }
+    if (rateCol < 0 || metricCol < 0) {
+        *error = path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)";
+        return false;
+    }
+    std::set<std::string> codecs;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const std::vector<std::string> f = Fields(line);
+        if (static_cast<int>(f.size()) <= std::max({codecCol, rateCol, metricCol})) {
+            *error = path + ": a row with too few columns";
+            return false;
+        }
+        const std::string rowCodec = codecCol >= 0 ? f[static_cast<std::size_t>(codecCol)] : "";
+        if (!codec.empty() && rowCodec != codec) continue;
+        codecs.insert(rowCodec);
+        auto number = [](const std::string& s) {
+            if (s.empty()) return std::nan("");
+            char* end = nullptr;
+            const double v = std::strtod(s.c_str(), &end);
+            return *end == '\0' ? v : std::nan("");
+        };
+        curve->rate.push_back(number(f[static_cast<std::size_t>(rateCol)]));
+        curve->metric.push_back(number(f[static_cast<std::size_t>(metricCol)]));
+    }
+    if (codec.empty() && codecs.size() > 1) {
+        *error = path + ": holds more than one codec; pick one with --codec";
+        return false;
+    }
+    return true;
+}
+
+int BdRateMode(const std::vector<std::string>& args) {
+    const Options o(args, 1, {"metric", "interp", "codec"});
+    if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --bdrate");
+    if (o.positional.size() != 2) return Usage("--bdrate needs two CSV files, A and B");
+    const std::string metric = o.Has("metric") ? o.Value("metric").value_or("") : "psnr_db";
+    if (metric != "psnr_db" && metric != "ssim_y") return Usage("--metric must be psnr_db or ssim_y");
+    const std::string interp = o.Has("interp") ? o.Value("interp").value_or("") : "pchip";
+    if (interp != "pchip" && interp != "cubic") return Usage("--interp must be pchip or cubic");
+    std::string codecA;
+    std::string codecB;
+    if (o.Has("codec")) {
+        const std::string c = o.Value("codec").value_or("");
+        const std::size_t comma = c.find(',');
+        codecA = c.substr(0, comma);
+        codecB = comma == std::string::npos ? codecA : c.substr(comma + 1);
+        for (const std::string& name : {codecA, codecB})
+            if (name != "dct" && name != "wavelet") return Usage("--codec must be dct or wavelet, or two of them: dct,wavelet");
+    }
+    BdRate::Curve a;
+    BdRate::Curve b;
+    std::string error;
+    if (!ReadCurve(o.positional[0], metric, codecA, &a, &error) || !ReadCurve(o.positional[1], metric, codecB, &b, &error))
+        return Fail(error);
+    const BdRate::Result r = BdRate::Compute(a, b, interp == "pchip" ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
+    if (!r.error.empty()) return Fail("BD-rate refused: " + r.error);
+    char line[160];
+    std::string t;
+    std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s): %+.3f %%\n", interp == "pchip" ? "PCHIP" : "cubic fit",
+                  metric.c_str(), r.bdRatePercent);
+    t += line;
+    if (r.bdMetric) {
+        if (metric == "psnr_db") {
+            std::snprintf(line, sizeof line, "BD-PSNR: %+.4f dB\n", *r.bdMetric);
+        } else {
+            std::snprintf(line, sizeof line, "BD-SSIM-Y: %+.6f\n", *r.bdMetric);
+        }
+        t += line;
+    } else {
+        t += "BD-metric: n/a (the rate ranges do not overlap)\n";
+    }
+    return WriteAll({{"-", t}}) ? 0 : 1;
+}
+
+}  // namespace
+
+const char* LabModes::Usage() { return kUsage; }
+
+bool LabModes::IsMode(const std::string& first) {
+    return first == "--compare" || first == "--sweep" || first == "--generations" || first == "--bdrate";
+}
+
+int LabModes::Run(const std::vector<std::string>& args) {
+    try {
+        if (args[0] == "--compare") return Compare(args);
+        if (args[0] == "--sweep") return SweepMode(args);
+        if (args[0] == "--generations") return GenerationsMode(args);
+        return BdRateMode(args);
+    } catch (const std::bad_alloc&) {
+        return Fail("picture too large for memory");
+    }
+}
+
+int LabModes::Report(const std::string& input, const std::string& output, const std::vector<CliSession::Step>& steps,
+                     const std::optional<std::string>& file) {
+    std::unique_ptr<OwnedPicture> original;
+    struct Row {
+        LabStep step;
+        Rate rate;
+        Metrics metrics;
+    };
+    std::vector<Row> rows;
+    CliSession::Hooks hooks;
+    hooks.loaded = [&](const PixelBuffer& pixels) { original = std::make_unique<OwnedPicture>(pixels); };
+    hooks.runStep = [&](std::size_t, const CliSession::Step& s, CBlockCodec* block, CWaveletCodec* wavelet,
+                        const PixelBuffer& pixels) {
+        Row row;
+        row.step = ToLabStep(s);
+        row.rate = s.codec == CliSession::Codec::Cosine ? StepProbe::RunCosine(*block, s.quality)
+                                                        : StepProbe::RunWavelet(*wavelet, s.quality);
+        row.metrics = Metrics::Measure(original->Buffer(), pixels);
+        rows.push_back(row);
+    };
+    const int status = CliSession::Run(input, output, steps, &hooks);
+    if (status != 0) return status;
+    std::string text;
+    if (file) {
+        Loaded info;
+        info.sha256 = [&] {
+            std::ifstream in(input, std::ios::binary);
+            Sha256 hash;
+            std::vector<char> chunk(1 << 20);
+            while (in) {
+                in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                hash.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+            }
+            return hash.HexDigest();
+        }();
+        const PixelBuffer& p = original->Buffer();
+        text = "{\"input\": {\"path\": " + JsonString(input) + ", \"sha256\": " + JsonString(info.sha256) +
+               ", \"width\": " + std::to_string(p.width) + ", \"height\": " + std::to_string(p.height) + "}, \"steps\": [";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            text += std::string(i ? ",\n  " : "\n  ") + JsonStep(rows[i].step, rows[i].rate, rows[i].metrics);
+        text += "\n], \"version\": " + JsonString(Version()) + "}\n";
+    } else {
+        const std::int64_t pixels = std::int64_t{original->Buffer().width} * original->Buffer().height;
+        text = "step          " + std::string(kRateHeader);
+        for (const Row& r : rows) text += Pad(r.step.Text(), 14) + RateAndMetricsRow(r.rate, r.metrics, pixels) + "\n";
+    }
+    std::string error;
+    if (!WriteText(file.value_or("-"), text, &error)) return Fail(error);
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "cli/LabOutput.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cerrno>
+
+namespace LabOutput {
+
+std::string Number(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string JsonNumber(double value) { return std::isfinite(value) ? Number(value) : "null"; }
+
+std::string JsonNumber(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvNumber(double value) {
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (std::isnan(value)) return "";
+    return Number(value);
+}
+
+std::string CsvNumber(const std::optional<double>& value) { return value ? CsvNumber(*value) : ""; }
+
+std::string JsonMetrics(const Metrics& m) {
+    std::string s;
+    s += "\"identical\": " + std::string(m.identical ? "true" : "false");
+    s += ", \"mse\": " + JsonNumber(m.mse);
+    s += ", \"max_abs_error\": " + std::to_string(m.maxAbsError);
+    s += ", \"changed_pixels\": " + std::to_string(m.changedPixels);
+    s += ", \"psnr_db\": " + JsonNumber(m.psnr);
+    s += ", \"psnr_r_db\": " + JsonNumber(m.psnrR);
+    s += ", \"psnr_g_db\": " + JsonNumber(m.psnrG);
+    s += ", \"psnr_b_db\": " + JsonNumber(m.psnrB);
+    s += ", \"psnr_y_db\": " + JsonNumber(m.psnrY);
+    s += ", \"ssim_y\": " + JsonNumber(m.ssimY);
+    s += ", \"ssim_rgb\": " + JsonNumber(m.ssimRgb);
+    return s;
+}
+
+std::string JsonRate(const Rate& rate) {
+    if (!rate.available) return "\"bpp_estimate\": null, \"zero_fraction\": null";
+    return "\"bpp_estimate\": " + JsonNumber(rate.bpp) + ", \"zero_fraction\": " + JsonNumber(rate.zeroFraction);
+}
+
+std::string Db(double value) {
+    if (std::isinf(value)) return "inf dB";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f dB", value);
+    return buffer;
+}
+
+std::string Fixed(const std::optional<double>& value, int decimals) {
+    if (!value) return "n/a";
+    if (std::isinf(*value)) return "inf";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, *value);
+    return buffer;
+}
+
+namespace {
+
+std::string Reason() {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    return reason;
+}
+
+}  // namespace
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+    if (path == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            *error = "standard output: " + Reason();
+            return false;
+        }
+        return true;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string pattern = dir + "/.mozaro-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        *error = path + ": " + Reason();
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    if (ok) {
+        // mkstemp makes the file private; give it the mode a new file would get.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && std::rename(pattern.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        *error = path + ": " + Reason();
+        std::remove(pattern.c_str());
+    }
+    return ok;
+}
+
+namespace {
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Progress::Progress(const char* what) : m_what(what), m_terminal(isatty(2) == 1), m_start(Now()) {}
+
+void Progress::Show(std::size_t done, std::size_t total) {
+    if (!m_terminal || total == 0) return;
+    const double elapsed = Now() - m_start;
+    if (done == 0) {
+        std::fprintf(stderr, "\r%s 0/%zu\033[K", m_what, total);
+    } else {
+        const double left = elapsed / static_cast<double>(done) * static_cast<double>(total - done);
+        std::fprintf(stderr, "\r%s %zu/%zu, %.0f s left\033[K", m_what, done, total, left);
+    }
+    std::fflush(stderr);
+}
+
+void Progress::Finish() {
+    if (!m_terminal) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+}
+
+}  // namespace LabOutput

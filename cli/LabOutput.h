@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "lab/Metrics.h"
+#include "lab/Rate.h"
+
+// How the command line's lab modes write numbers and files.
+namespace LabOutput {
+
+// A double in its shortest form that reads back to the same value.
+std::string Number(double value);
+// JSON: the number, or null when it is not finite or absent.
+std::string JsonNumber(double value);
+std::string JsonNumber(const std::optional<double>& value);
+std::string JsonString(const std::string& text);
+// CSV: the number, "inf" for an infinite one, empty when absent.
+std::string CsvNumber(double value);
+std::string CsvNumber(const std::optional<double>& value);
+
+// The metric keys of one comparison, as JSON members without braces:
+// "identical", "mse", "max_abs_error", "changed_pixels", "psnr_db", "psnr_r_db",
+// "psnr_g_db", "psnr_b_db", "psnr_y_db", "ssim_y", "ssim_rgb".
+std::string JsonMetrics(const Metrics& metrics);
+// "bpp_estimate", "zero_fraction" (null when the rate is not available).
+std::string JsonRate(const Rate& rate);
+
+// For tables: "29.51 dB", "inf dB"; "0.91234"; "n/a".
+std::string Db(double value);
+std::string Fixed(const std::optional<double>& value, int decimals);
+
+// Writes `text` to `path` ("-" for standard output) through a temporary beside it
+// that is renamed over it, so no partial file is ever left. False with a reason.
+bool WriteText(const std::string& path, const std::string& text, std::string* error);
+
+// Progress on standard error when it is a terminal ("points 3/40, 12 s left"), else
+// nothing. Finish() clears the line.
+class Progress {
+public:
+    explicit Progress(const char* what);
+    void Show(std::size_t done, std::size_t total);
+    void Finish();
+
+private:
+    const char* m_what;
+    bool m_terminal;
+    double m_start;
+};
+
+}  // namespace LabOutput

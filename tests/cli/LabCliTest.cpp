@@ -1,0 +1,261 @@
+// The command line's lab modes as a user runs them: outputs, formats, exit codes and
+// every refusal. The numbers themselves are tested in tests/lab/.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/BmpWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string err;
+    std::string out;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class LabCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mozaro-labcli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs mozaro-cli in the test's folder.
+    Outcome Run(const std::vector<std::string>& args) {
+        std::ostringstream command;
+        command << "cd " << Quote(dir.string()) << " && " << MOZARO_CLI_PATH;
+        for (const auto& a : args) command << ' ' << Quote(a);
+        command << " >stdout 2>stderr";
+        const int raw = std::system(command.str().c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+    }
+
+    // A picture with gradients, edges and some noise, `shift` moving every value.
+    void MakePicture(const std::string& name, int w, int h, int shift = 0) {
+        auto bitmap = Bitmap::Create(w, h);
+        const PixelBuffer& px = bitmap->Pixels();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
+                        (x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23 + shift) % 256);
+        std::string error;
+        ASSERT_TRUE(BmpWriter::SaveFile((dir / name).string(), px, &error)) << error;
+    }
+
+    fs::path dir;
+};
+
+// --report changes nothing of the run: the same output picture; the table has a row
+// per step, the JSON the documented keys.
+TEST_F(LabCliTest, ReportKeepsTheOutputAndDescribesEveryStep) {
+    MakePicture("in.bmp", 40, 24);
+    ASSERT_EQ(Run({"in.bmp", "plain.bmp", "dct:50", "wavelet:30", "dct:100"}).status, 0);
+    const Outcome table = Run({"in.bmp", "table.bmp", "dct:50", "wavelet:30", "dct:100", "--report"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(ReadAll(dir / "table.bmp"), ReadAll(dir / "plain.bmp"));
+    EXPECT_EQ(Count(table.out, "\n"), 4);
+    EXPECT_NE(table.out.find("dct:50"), std::string::npos);
+    EXPECT_NE(table.out.find(" dB"), std::string::npos);
+    EXPECT_NE(table.out.find("bpp"), std::string::npos);
+
+    const Outcome json = Run({"in.bmp", "json.bmp", "--report=r.json", "dct:50", "wavelet:30", "dct:100"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, "");
+    EXPECT_EQ(ReadAll(dir / "json.bmp"), ReadAll(dir / "plain.bmp"));
+    const std::string r = ReadAll(dir / "r.json");
+    for (const char* key : {"\"input\"", "\"path\"", "\"sha256\"", "\"width\": 40", "\"height\": 24", "\"version\"",
+                            "\"step\": \"wavelet:30\"", "\"codec\": \"dct\"", "\"quality\": 100", "\"bpp_estimate\"",
+                            "\"zero_fraction\"", "\"identical\"", "\"mse\"", "\"max_abs_error\"", "\"changed_pixels\"",
+                            "\"psnr_db\"", "\"psnr_r_db\"", "\"psnr_g_db\"", "\"psnr_b_db\"", "\"psnr_y_db\"", "\"ssim_y\"",
+                            "\"ssim_rgb\""})
+        EXPECT_NE(r.find(key), std::string::npos) << key;
+    EXPECT_EQ(Count(r, "\"step\": "), 3);
+    // Quality 100 does not quantise: no rate.
+    EXPECT_NE(r.find("\"quality\": 100, \"bpp_estimate\": null, \"zero_fraction\": null"), std::string::npos);
+}
+
+TEST_F(LabCliTest, CompareIdenticalAndDifferentPictures) {
+    MakePicture("a.bmp", 30, 20);
+    MakePicture("b.bmp", 30, 20, 3);
+    const Outcome same = Run({"--compare", "a.bmp", "a.bmp", "--json"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\"identical\": true"), std::string::npos);
+    EXPECT_NE(same.out.find("\"psnr_db\": null"), std::string::npos);
+    EXPECT_NE(same.out.find("\"ssim_y\": 1,"), std::string::npos);
+    EXPECT_NE(same.out.find("\"width\": 30"), std::string::npos);
+    const Outcome table = Run({"--compare", "a.bmp", "a.bmp"});
+    EXPECT_NE(table.out.find("inf dB"), std::string::npos);
+
+    for (const char* mode : {"abs", "signed", "ssim"}) {
+        const Outcome diff = Run({"--compare", "a.bmp", "b.bmp", "--diff=d.bmp", std::string("--diff-mode=") + mode, "--json=m.json"});
+        ASSERT_EQ(diff.status, 0) << diff.err;
+        EXPECT_NE(diff.out.find("PSNR"), std::string::npos);
+        EXPECT_NE(ReadAll(dir / "m.json").find("\"identical\": false"), std::string::npos);
+        EXPECT_EQ(ReadAll(dir / "d.bmp").size(), ReadAll(dir / "a.bmp").size());
+    }
+}
+
+TEST_F(LabCliTest, SweepWritesCsvJsonAndChart) {
+    MakePicture("in.bmp", 33, 21);
+    const Outcome r = Run({"--sweep", "in.bmp", "--qualities=10-50/20,100", "--csv=s.csv", "--json=s.json", "--svg=s.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
+    const std::string csv = ReadAll(dir / "s.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb");
+    EXPECT_EQ(Count(csv, "\n"), 1 + 2 * 4);
+    EXPECT_NE(csv.find("\ndct,100,,,"), std::string::npos);      // no rate at quality 100
+    EXPECT_NE(csv.find("\nwavelet,100,"), std::string::npos);
+    EXPECT_NE(csv.find(",inf,inf,1,1\n"), std::string::npos);      // wavelet:100 keeps the picture
+    EXPECT_EQ(Count(ReadAll(dir / "s.json"), "\"step\": "), 8);
+    const std::string svg = ReadAll(dir / "s.svg");
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("PSNR (dB)"), std::string::npos);
+    EXPECT_NE(r.out.find("wavelet  30"), std::string::npos);  // the table, since no format went to stdout
+
+    const Outcome csvOut = Run({"--sweep", "in.bmp", "--codec=wavelet", "--qualities=50", "--csv"});
+    ASSERT_EQ(csvOut.status, 0);
+    EXPECT_EQ(Count(csvOut.out, "\n"), 2);  // the CSV alone
+}
+
+TEST_F(LabCliTest, GenerationsNameTheFixedPoint) {
+    MakePicture("in.bmp", 24, 24);
+    const Outcome r = Run({"--generations", "in.bmp", "wavelet:40", "--count=4", "--json", "--csv=g.csv", "--svg=g.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"fixed_point\": 2"), std::string::npos);
+    EXPECT_NE(r.out.find("\"step\": \"wavelet:40\""), std::string::npos);
+    EXPECT_EQ(Count(r.out, "\"generation\": "), 4);
+    EXPECT_EQ(Count(ReadAll(dir / "g.csv"), "\n"), 5);
+    EXPECT_NE(ReadAll(dir / "g.svg").find("generation"), std::string::npos);
+    const Outcome once = Run({"--generations", "in.bmp", "wavelet:40", "--count=1", "--json"});
+    EXPECT_NE(once.out.find("\"fixed_point\": null"), std::string::npos);
+}
+
+TEST_F(LabCliTest, BdRateOfSweepFiles) {
+    MakePicture("in.bmp", 48, 32);
+    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=20-90/10", "--csv=both.csv"}).status, 0);
+    const Outcome same = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("+0.000 %"), std::string::npos);
+    const Outcome cross = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y", "--interp=cubic"});
+    ASSERT_EQ(cross.status, 0) << cross.err;
+    EXPECT_NE(cross.out.find("BD-SSIM-Y"), std::string::npos);
+    const Outcome mixed = Run({"--bdrate", "both.csv", "both.csv"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("more than one codec"), std::string::npos);
+    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=20,40,60", "--codec=dct", "--csv=few.csv"}).status, 0);
+    const Outcome few = Run({"--bdrate", "few.csv", "both.csv", "--codec=dct"});
+    EXPECT_EQ(few.status, 1);
+    EXPECT_NE(few.err.find("fewer than 4"), std::string::npos);
+}
+
+// Usage errors exit with 2, files and pictures that cannot be used with 1, each with
+// one line on standard error and no output file left behind.
+TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
+    MakePicture("a.bmp", 20, 20);
+    MakePicture("small.bmp", 10, 20);
+    std::ofstream(dir / "bad.csv") << "x,y\n1,2\n";
+    std::ofstream(dir / "junk.bmp") << "not a picture";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--compare", "a.bmp"}, 2, "two pictures"},
+        {{"--compare", "a.bmp", "a.bmp", "--frobnicate"}, 2, "unknown option"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff-mode=abs"}, 2, "need --diff"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=d.bmp", "--diff-mode=xor"}, 2, "--diff-mode"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=d.bmp", "--gain=-1"}, 2, "--gain"},
+        {{"--compare", "a.bmp", "small.bmp"}, 1, "differ in size"},
+        {{"--compare", "a.bmp", "missing.bmp"}, 1, "missing.bmp"},
+        {{"--compare", "small.bmp", "small.bmp", "--diff=d.bmp", "--diff-mode=ssim"}, 1, "11 x 11"},
+        {{"--sweep"}, 2, "one INPUT"},
+        {{"--sweep", "a.bmp", "--qualities=0-10"}, 2, "--qualities"},
+        {{"--sweep", "a.bmp", "--codec=jpeg"}, 2, "--codec"},
+        {{"--sweep", "a.bmp", "--svg"}, 2, "--svg needs a file"},
+        {{"--sweep", "junk.bmp"}, 1, "junk.bmp"},
+        {{"--sweep", "a.bmp", "--qualities=50", "--json=no/such/dir/s.json"}, 1, "no/such/dir"},
+        {{"--generations", "a.bmp"}, 2, "one STEP"},
+        {{"--generations", "a.bmp", "dct:x"}, 2, "bad step"},
+        {{"--generations", "a.bmp", "dct:50", "--count=0"}, 2, "--count"},
+        {{"--bdrate", "x.csv"}, 2, "two CSV"},
+        {{"--bdrate", "x.csv", "y.csv", "--interp=linear"}, 2, "--interp"},
+        {{"--bdrate", "x.csv", "y.csv", "--metric=mse"}, 2, "--metric"},
+        {{"--bdrate", "x.csv", "y.csv", "--codec=jpeg"}, 2, "--codec"},
+        {{"--bdrate", "x.csv", "y.csv"}, 1, "x.csv"},
+        {{"--bdrate", "bad.csv", "bad.csv"}, 1, "bpp_estimate"},
+        {{"a.bmp", "o.bmp", "dct:50", "--report="}, 2, "--report"},
+        {{"a.bmp", "o.bmp", "dct:50", "--report", "--report"}, 2, "twice"},
+        {{"a.bmp", "o2.bmp", "dct:50", "--report=no/such/dir/r.json"}, 1, "no/such/dir"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << joined;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << ": " << r.err;
+        EXPECT_EQ(r.out, "") << joined;
+    }
+    EXPECT_FALSE(fs::exists(dir / "d.bmp"));
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind(".mozaro-", 0), 0u);
+}
+
+// Every example in --help runs as written, in order, on a picture named as there.
+TEST_F(LabCliTest, HelpExamplesRunAsWritten) {
+    MakePicture("photo.bmp", 64, 48);
+    const Outcome help = Run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::istringstream lines(help.out.substr(help.out.rfind("Examples:")));
+    std::string line;
+    int examples = 0;
+    while (std::getline(lines, line)) {
+        const std::string prefix = "  mozaro-cli ";
+        if (line.rfind(prefix, 0) != 0) continue;
+        std::vector<std::string> args;
+        std::istringstream words(line.substr(prefix.size()));
+        for (std::string w; words >> w;) args.push_back(w);
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.err;
+        ++examples;
+    }
+    EXPECT_GE(examples, 5);
+}
+
+}  // namespace
