@@ -1,0 +1,192 @@
+// Writes a photograph-like 24-bit BMP, rendered procedurally: a sky with soft clouds
+// and a low sun, two ranges of hills, a lake with a rippled reflection, a meadow with
+// fine grass texture and a row of trees, plus a little sensor noise. It stands in for
+// a photograph in the benchmarks and in the README's sweep chart: smooth gradients,
+// sharp edges and fine texture side by side, free of any rights.
+//
+//   make_photo OUTPUT.bmp [WIDTH HEIGHT]      (default 3000 x 2000)
+//
+// Standalone on purpose, like make_chart: it does not use the program's BMP code.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+// Smooth value noise in 0..1.
+double Noise(double x, double y, std::uint32_t seed) {
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const auto ix = static_cast<std::int32_t>(fx);
+    const auto iy = static_cast<std::int32_t>(fy);
+    double tx = x - fx;
+    double ty = y - fy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    auto v = [&](int dx, int dy) { return (Hash(ix + dx, iy + dy, seed) & 0xFFFFFF) / 16777215.0; };
+    const double a = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+    const double b = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+    return a + (b - a) * ty;
+}
+
+double Fbm(double x, double y, int octaves, std::uint32_t seed) {
+    double sum = 0;
+    double amp = 0.5;
+    double norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amp * Noise(x, y, seed + o * 101);
+        norm += amp;
+        x *= 2.03;
+        y *= 2.03;
+        amp *= 0.5;
+    }
+    return sum / norm;
+}
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// The scene at (u, v): u from 0 (left) to aspect, v from 0 (top) to 1.
+Rgb Scene(double u, double v, double aspect, double px) {
+    const double horizon = 0.55;
+    // Sky: a gradient to a warm glow round the sun, with clouds.
+    const double sunU = aspect * 0.72;
+    const double sunV = 0.33;
+    auto sky = [&](double su, double sv) {
+        Rgb c = Mix({0.35, 0.55, 0.85}, {0.95, 0.8, 0.62}, Clamp01(sv / horizon));
+        const double d = std::hypot(su - sunU, sv - sunV);
+        c = Mix(c, {1.0, 0.9, 0.7}, Clamp01(0.9 - d * 2.2) * 0.8);
+        if (d < 0.035) c = {1.0, 0.98, 0.9};
+        const double cloud = Fbm(su * 3.0, sv * 9.0, 6, 7);
+        const double amount = Clamp01((cloud - 0.52) * 3.5) * Clamp01(1.2 - sv / horizon);
+        return Mix(c, {0.97, 0.95, 0.93}, amount * 0.85);
+    };
+    const double far = horizon - 0.09 - 0.08 * Fbm(u * 2.5, 0.3, 6, 21);
+    const double nearRidge = horizon - 0.02 - 0.06 * Fbm(u * 5.0 + 3, 0.7, 7, 33);
+    if (v < far) return sky(u, v);
+    if (v < nearRidge) {
+        const double shade = Fbm(u * 40, v * 40, 4, 41);
+        return Mix({0.45, 0.52, 0.62}, {0.38, 0.45, 0.55}, shade);
+    }
+    if (v < horizon) {
+        const double t = Fbm(u * 60, v * 60, 5, 51);
+        return Mix({0.18, 0.32, 0.2}, {0.26, 0.4, 0.22}, t);
+    }
+    // Lake: a rippled, darkened reflection of the sky and the hills.
+    const double shore = horizon + 0.16 + 0.03 * std::sin(u * 9.0) + 0.02 * Fbm(u * 8, 2.0, 5, 61);
+    // Trees along the shore, in front of the lake.
+    for (int k = 0; k < 9; ++k) {
+        const double tu = aspect * (0.06 + 0.105 * k) + 0.02 * std::sin(k * 7.1);
+        const double top = shore - 0.13 - 0.05 * std::fabs(std::sin(k * 3.3));
+        const double du = std::fabs(u - tu);
+        if (v > top && v < shore + 0.06 && du < 0.006) return {0.25, 0.17, 0.1};  // trunk
+        const double crownV = top + 0.05;
+        const double crown = std::hypot(du * 1.3, (v - crownV) * 0.9);
+        if (crown < 0.055 + 0.012 * Fbm(u * 80, v * 80, 4, 80 + k)) {
+            const double leaf = Fbm(u * 180, v * 180, 4, 90 + k);
+            return Mix({0.08, 0.22, 0.07}, {0.3, 0.5, 0.16}, leaf * (1.1 - (v - top) * 4));
+        }
+    }
+    if (v < shore) {
+        const double ripple = 0.004 * std::sin(v * 900.0 + 6.0 * Fbm(u * 30, v * 200, 3, 71));
+        const double mv = 2 * horizon - v + ripple;
+        Rgb c = mv < far ? sky(u + ripple, mv) : (mv < nearRidge ? Rgb{0.36, 0.42, 0.5} : Rgb{0.16, 0.27, 0.18});
+        return Mix(c, {0.1, 0.18, 0.25}, 0.35);
+    }
+    // Meadow with grass texture.
+    const double blade = Fbm(u * 700, v * 90, 3, 101);
+    const double patch = Fbm(u * 6, v * 6, 4, 111);
+    Rgb grass = Mix({0.22, 0.42, 0.12}, {0.52, 0.62, 0.22}, patch);
+    grass = Mix(grass, {0.08, 0.2, 0.05}, Clamp01((blade - 0.45) * 2.0) * 0.6);
+    // A few flowers.
+    if (Hash(static_cast<int>(u / px / 5), static_cast<int>(v / px / 5), 123) % 97 == 0) grass = {0.92, 0.86, 0.3};
+    return grass;
+}
+
+void Put16(std::FILE* f, std::uint32_t v) {
+    std::fputc(static_cast<int>(v & 0xFF), f);
+    std::fputc(static_cast<int>((v >> 8) & 0xFF), f);
+}
+void Put32(std::FILE* f, std::uint32_t v) {
+    Put16(f, v & 0xFFFF);
+    Put16(f, v >> 16);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: make_photo OUTPUT.bmp [WIDTH HEIGHT]\n");
+        return 2;
+    }
+    const int width = argc == 4 ? std::atoi(argv[2]) : 3000;
+    const int height = argc == 4 ? std::atoi(argv[3]) : 2000;
+    if (width < 8 || height < 8 || width > 30000 || height > 30000) {
+        std::fprintf(stderr, "make_photo: width and height must be 8..30000\n");
+        return 2;
+    }
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+    std::FILE* f = std::fopen(argv[1], "wb");
+    if (f == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fputc('B', f);
+    std::fputc('M', f);
+    Put32(f, 54 + imageSize);
+    Put32(f, 0);
+    Put32(f, 54);
+    Put32(f, 40);
+    Put32(f, static_cast<std::uint32_t>(width));
+    Put32(f, static_cast<std::uint32_t>(height));
+    Put16(f, 1);
+    Put16(f, 24);
+    Put32(f, 0);
+    Put32(f, imageSize);
+    Put32(f, 2835);
+    Put32(f, 2835);
+    Put32(f, 0);
+    Put32(f, 0);
+    const double aspect = static_cast<double>(width) / height;
+    const double px = 1.0 / height;
+    std::vector<std::uint8_t> row(stride, 0);
+    bool ok = true;
+    for (int memoryRow = 0; ok && memoryRow < height; ++memoryRow) {
+        const int y = height - 1 - memoryRow;  // rows are stored bottom-up
+        for (int x = 0; x < width; ++x) {
+            // 2 x 2 supersampling softens the edges as a lens would.
+            Rgb c{0, 0, 0};
+            for (int s = 0; s < 4; ++s) {
+                const Rgb e = Scene((x + 0.25 + 0.5 * (s & 1)) * px, (y + 0.25 + 0.5 * (s >> 1)) * px, aspect, px);
+                c = {c.r + e.r / 4, c.g + e.g / 4, c.b + e.b / 4};
+            }
+            const double grain = ((Hash(x, y, 999) & 0xFF) / 255.0 - 0.5) * 0.025;
+            const double rgb[3] = {c.b + grain, c.g + grain, c.r + grain};
+            for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<std::uint8_t>(std::lround(Clamp01(rgb[k]) * 255.0));
+        }
+        ok = std::fwrite(row.data(), 1, stride, f) == stride;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "make_photo: %s: write failed\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
