@@ -19,8 +19,10 @@
 
 namespace {
 
-// How often idle updates run (enabled states, lock keys), in milliseconds.
-constexpr int kIdleUpdateMs = 250;
+// How often the lock-key panes are brought up to date, in milliseconds. Qt signals no
+// change of the lock keys' states, so they are polled; everything else is refreshed
+// when something changes it.
+constexpr int kLockKeyPollMs = 250;
 
 bool MenuIsOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
 
@@ -28,15 +30,15 @@ bool MenuIsOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget(
 
 CMainFrame::CMainFrame(const StringTable& strings)
     : m_strings(strings), m_commands(*this, strings, m_router), m_pView(new CMozaroView(this)),
-      m_pUpdateTimer(new QTimer(this)) {
+      m_pLockKeyTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("CMainFrame"));
     setCentralWidget(m_pView);
     m_commands.SetAfterCommand([this](int id) {
         emit CommandRouted(id);
         UpdateCommandUi();
     });
-    connect(m_pUpdateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
-    m_pUpdateTimer->start(kIdleUpdateMs);
+    connect(m_pLockKeyTimer, &QTimer::timeout, this, &CMainFrame::UpdateLockKeys);
+    m_pLockKeyTimer->start(kLockKeyPollMs);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -66,6 +68,9 @@ bool CMainFrame::OnCreate() {
     m_pToolBar->setFloatable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_pToolBar->installEventFilter(this);
+    // The toolbar can also be hidden from outside the View menu (a floating toolbar's
+    // close box); the menu's check mark follows.
+    connect(m_pToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
 
     m_pStatusBar = new IndicatorStatusBar(this);
@@ -98,14 +103,28 @@ void CMainFrame::UpdateCommandUi() {
     if (QAction* toggle = m_commands.FindAction(ID_VIEW_STATUS_BAR); toggle && m_pStatusBar) {
         toggle->setChecked(!m_pStatusBar->isHidden());
     }
+    UpdateLockKeys();
+}
+
+void CMainFrame::UpdateLockKeys() {
     if (m_pStatusBar) m_pStatusBar->UpdateIndicators(LockKeyState::Current());
 }
 
-bool CMainFrame::HandlesCommand(int id) const { return id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR; }
+const CommandTable<CMainFrame>& CMainFrame::CommandHandlers() {
+    static constexpr CommandRow<CMainFrame> kRows[] = {
+        {ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolBar},
+        {ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar},
+    };
+    static constexpr CommandTable<CMainFrame> kTable{kRows};
+    return kTable;
+}
 
-void CMainFrame::OnCommand(int id) {
-    QWidget* bar = id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(m_pToolBar) : m_pStatusBar;
-    if (bar) bar->setVisible(bar->isHidden());
+void CMainFrame::OnViewToolBar() {
+    if (m_pToolBar) m_pToolBar->setVisible(m_pToolBar->isHidden());
+}
+
+void CMainFrame::OnViewStatusBar() {
+    if (m_pStatusBar) m_pStatusBar->setVisible(m_pStatusBar->isHidden());
 }
 
 bool CMainFrame::event(QEvent* event) {

@@ -3,7 +3,7 @@
 #include <QMainWindow>
 
 #include "platform/framework/CommandRouter.h"
-#include "platform/framework/CommandTarget.h"
+#include "platform/framework/CommandTable.h"
 #include "platform/framework/CommandUi.h"
 
 class CMozaroView;
@@ -16,7 +16,7 @@ class StringTable;
 // The main window: menu, accelerators, a dockable toolbar, the status bar with
 // its four panes, and the one view as its client. It routes every command along
 // view, document, frame and application, and shows the View menu's bars.
-class CMainFrame : public QMainWindow, public CommandTarget {
+class CMainFrame : public QMainWindow, public TableCommandTarget<CMainFrame> {
     Q_OBJECT
 
 public:
@@ -32,7 +32,9 @@ public:
     void SetRecentFileList(const RecentFileList* recentFiles) { m_pRecentFiles = recentFiles; }
 
     // Enabled and checked states, recent-file entries and lock panes, brought up
-    // to date; runs when a menu opens, after every command and on a short timer.
+    // to date; runs when a menu opens, after every routed command, when the
+    // recent-file list or a bar's visibility changes. (The lock panes alone are
+    // also polled: see UpdateLockKeys.)
     void UpdateCommandUi();
 
     CMozaroView* View() const { return m_pView; }
@@ -41,8 +43,10 @@ public:
     CommandUi& Commands() { return m_commands; }
     const CommandRouter& Router() const { return m_router; }
 
-    bool HandlesCommand(int id) const override;
-    void OnCommand(int id) override;
+    // The View menu's two bars.
+    static const CommandTable<CMainFrame>& CommandHandlers();
+    void OnViewToolBar();
+    void OnViewStatusBar();
 
 signals:
     // A command that reached its handler through a menu, a key or a button.
@@ -56,6 +60,8 @@ protected:
 
 private:
     void ShowPrompt(const QString& prompt);
+    // The CAP, NUM and SCRL panes, on a short timer.
+    void UpdateLockKeys();
 
     const StringTable& m_strings;
     CommandRouter m_router;
@@ -64,5 +70,5 @@ private:
     QToolBar* m_pToolBar = nullptr;
     IndicatorStatusBar* m_pStatusBar = nullptr;
     const RecentFileList* m_pRecentFiles = nullptr;
-    QTimer* m_pUpdateTimer;
+    QTimer* m_pLockKeyTimer;
 };

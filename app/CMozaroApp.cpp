@@ -120,33 +120,25 @@ void CMozaroApp::OnAppExit() {
 
 void CMozaroApp::OnOpenRecentFile(int id) {
     const int index = m_recentFiles.IndexOfCommand(id);
-    if (index < 0) return;
     if (!OpenDocumentFile(m_recentFiles.Path(index))) {
         m_recentFiles.Remove(index);
         SaveRecentFileList();
     }
 }
 
-bool CMozaroApp::HandlesCommand(int id) const {
-    switch (id) {
-    case ID_APP_ABOUT:
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_FILE_PRINT_SETUP:
-    case ID_APP_EXIT: return true;
-    default: return m_recentFiles.IndexOfCommand(id) >= 0;
-    }
-}
+bool CMozaroApp::IsRecentFileCommand(int id) const { return m_recentFiles.IndexOfCommand(id) >= 0; }
 
-void CMozaroApp::OnCommand(int id) {
-    switch (id) {
-    case ID_APP_ABOUT: OnAppAbout(); break;
-    case ID_FILE_NEW: OnFileNew(); break;
-    case ID_FILE_OPEN: OnFileOpen(); break;
-    case ID_FILE_PRINT_SETUP: OnFilePrintSetup(); break;
-    case ID_APP_EXIT: OnAppExit(); break;
-    default: OnOpenRecentFile(id); break;
-    }
+const CommandTable<CMozaroApp>& CMozaroApp::CommandHandlers() {
+    static constexpr CommandRow<CMozaroApp> kRows[] = {
+        {ID_APP_ABOUT, &CMozaroApp::OnAppAbout},
+        {ID_FILE_NEW, &CMozaroApp::OnFileNew},
+        {ID_FILE_OPEN, &CMozaroApp::OnFileOpen},
+        {ID_FILE_PRINT_SETUP, &CMozaroApp::OnFilePrintSetup},
+        {ID_APP_EXIT, &CMozaroApp::OnAppExit},
+    };
+    static constexpr CommandTable<CMozaroApp> kTable{
+        kRows, {&CMozaroApp::IsRecentFileCommand, &CMozaroApp::OnOpenRecentFile}};
+    return kTable;
 }
 
 void CMozaroApp::AddToRecentFileList(const QString& path) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/framework/CommandTarget.h"
+#include "platform/framework/CommandTable.h"
 #include "platform/framework/RecentFileList.h"
 #include "platform/framework/StringTable.h"
 
@@ -16,7 +16,7 @@ class SingleDocTemplate;
 // The application: starts up the document, the main frame and the view, keeps
 // the recent-file list, and handles the commands that belong to no window
 // (About, New, the fallback Open, Print Setup, Exit, the recent files).
-class CMozaroApp : public CommandTarget {
+class CMozaroApp : public TableCommandTarget<CMozaroApp> {
 public:
     CMozaroApp();
     ~CMozaroApp() override;
@@ -38,9 +38,11 @@ public:
     void OnAppExit();
     // A recent-file entry; one that cannot be opened leaves the list.
     void OnOpenRecentFile(int id);
+    // True for the command ids of the entries the recent-file list holds now.
+    bool IsRecentFileCommand(int id) const;
 
-    bool HandlesCommand(int id) const override;
-    void OnCommand(int id) override;
+    // About, New, Open, Print Setup, Exit, and the recent-file entries as a range.
+    static const CommandTable<CMozaroApp>& CommandHandlers();
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
     CMozaroDoc* GetDocument() const { return m_pDocument.get(); }

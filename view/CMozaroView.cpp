@@ -71,30 +71,17 @@ void CMozaroView::OnInitialUpdate() {
     viewport()->update();
 }
 
-bool CMozaroView::HandlesCommand(int id) const {
-    switch (id) {
-    case ID_FILE_OPEN:
-    case ID_FILE_PRINT:
-    case ID_FILE_PRINT_DIRECT:
-    case ID_FILE_PRINT_PREVIEW:
-    case ID_TRANSFORM_COSINE:
-    case ID_TRANSFORM_WAVELET:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CMozaroView::OnCommand(int id) {
-    switch (id) {
-    case ID_FILE_OPEN: OnFileOpen(); break;
-    case ID_FILE_PRINT: OnFilePrint(false); break;
-    case ID_FILE_PRINT_DIRECT: OnFilePrint(true); break;
-    case ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
-    case ID_TRANSFORM_COSINE: OnTransformCosine(); break;
-    case ID_TRANSFORM_WAVELET: OnTransformWavelet(); break;
-    default: break;
-    }
+const CommandTable<CMozaroView>& CMozaroView::CommandHandlers() {
+    static constexpr CommandRow<CMozaroView> kRows[] = {
+        {ID_FILE_OPEN, &CMozaroView::OnFileOpen},
+        {ID_FILE_PRINT, &CMozaroView::OnFilePrint},
+        {ID_FILE_PRINT_DIRECT, &CMozaroView::OnFilePrintDirect},
+        {ID_FILE_PRINT_PREVIEW, &CMozaroView::OnFilePrintPreview},
+        {ID_TRANSFORM_COSINE, &CMozaroView::OnTransformCosine},
+        {ID_TRANSFORM_WAVELET, &CMozaroView::OnTransformWavelet},
+    };
+    static constexpr CommandTable<CMozaroView> kTable{kRows};
+    return kTable;
 }
 
 void CMozaroView::OnFileOpen() {
@@ -128,15 +115,20 @@ void CMozaroView::OnFileOpen() {
     viewport()->repaint();
 }
 
-void CMozaroView::OnTransformCosine() {
-    if (!g_pBlockCodec) return;
+void CMozaroView::OnTransformCosine() { RunTransform(g_pBlockCodec.get(), &CodecRun::RunCosine); }
+
+void CMozaroView::OnTransformWavelet() { RunTransform(g_pWaveletCodec.get(), &CodecRun::RunWavelet); }
+
+template <class Codec>
+void CMozaroView::RunTransform(Codec* codec, void (*step)(Codec&, std::int32_t quality)) {
+    if (!codec) return;
     std::int32_t quality = 1;
     CMozaroDialog dialog(&quality, window());
     if (UiProvider::Current().RunModal(dialog) != QDialog::Accepted) return;
     {
         WaitCursor wait;
         try {
-            CodecRun::RunCosine(*g_pBlockCodec, quality);
+            step(*codec, quality);
         } catch (const std::bad_alloc&) {
             return;  // the codec got no memory and changed nothing
         }
@@ -144,23 +136,11 @@ void CMozaroView::OnTransformCosine() {
     viewport()->repaint();
 }
 
-void CMozaroView::OnTransformWavelet() {
-    if (!g_pWaveletCodec) return;
-    std::int32_t quality = 1;
-    CMozaroDialog dialog(&quality, window());
-    if (UiProvider::Current().RunModal(dialog) != QDialog::Accepted) return;
-    {
-        WaitCursor wait;
-        try {
-            CodecRun::RunWavelet(*g_pWaveletCodec, quality);
-        } catch (const std::bad_alloc&) {
-            return;  // the codec got no memory and changed nothing
-        }
-    }
-    viewport()->repaint();
-}
+void CMozaroView::OnFilePrint() { Print(false); }
 
-void CMozaroView::OnFilePrint(bool direct) {
+void CMozaroView::OnFilePrintDirect() { Print(true); }
+
+void CMozaroView::Print(bool direct) {
     QPrinter& printer = SharedPrinter();
     // Without a printer to go to, direct printing asks like File > Print does, so
     // that the user can still print into a file.

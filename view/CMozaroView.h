@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QSize>
 
-#include "platform/framework/CommandTarget.h"
+#include <cstdint>
+
+#include "platform/framework/CommandTable.h"
 
 class QPainter;
 class QPrinter;
@@ -12,7 +14,7 @@ class QRect;
 // The one view of the main window: shows the loaded picture in a scrolling area and
 // handles File > Open, printing and the two transform commands. The picture itself
 // lives in the module's picture state (view/PictureState.h), not in the view.
-class CMozaroView : public QAbstractScrollArea, public CommandTarget {
+class CMozaroView : public QAbstractScrollArea, public TableCommandTarget<CMozaroView> {
     Q_OBJECT
 
 public:
@@ -25,12 +27,13 @@ public:
     // to 100 x 100; the picture stays.
     void OnInitialUpdate();
 
-    bool HandlesCommand(int id) const override;
-    void OnCommand(int id) override;
+    // The view's commands: Open, the three ways to print, the two transforms.
+    static const CommandTable<CMozaroView>& CommandHandlers();
 
     // The command handlers (reached through OnCommand).
     void OnFileOpen();
-    void OnFilePrint(bool direct);
+    void OnFilePrint();
+    void OnFilePrintDirect();
     void OnFilePrintPreview();
     void OnTransformCosine();
     void OnTransformWavelet();
@@ -50,6 +53,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Asks for a quality and runs one codec step over the picture, if there is one.
+    template <class Codec>
+    void RunTransform(Codec* codec, void (*step)(Codec&, std::int32_t quality));
+    // Prints one page, asking first unless `direct` and a printer is ready.
+    void Print(bool direct);
     void SetScrollSizes(const QSize& total);
     void UpdateScrollBars();
     // One printed page: the picture at the page's top-left corner, one printer

@@ -141,14 +141,13 @@ bool Document::DoSave(const QString& path) {
     return true;
 }
 
-bool Document::HandlesCommand(int id) const { return id == ID_FILE_SAVE || id == ID_FILE_SAVE_AS; }
-
-void Document::OnCommand(int id) {
-    if (id == ID_FILE_SAVE) {
-        DoFileSave();
-    } else if (id == ID_FILE_SAVE_AS) {
-        DoSave(QString());
-    }
+const CommandTable<Document>& Document::CommandHandlers() {
+    static constexpr CommandRow<Document> kRows[] = {
+        {ID_FILE_SAVE, &Document::OnFileSave},
+        {ID_FILE_SAVE_AS, &Document::OnFileSaveAs},
+    };
+    static constexpr CommandTable<Document> kTable{kRows};
+    return kTable;
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/framework/CommandTarget.h"
+#include "platform/framework/CommandTable.h"
 
 class Archive;
 class QWidget;
@@ -11,7 +11,7 @@ class QWidget;
 // The framework's document: a title, an optional path, and saving and opening
 // through Serialize. It handles File > Save and File > Save As. Failures are
 // reported with the framework's own messages through UiProvider.
-class Document : public QObject, public CommandTarget {
+class Document : public QObject, public TableCommandTarget<Document> {
     Q_OBJECT
 
 public:
@@ -50,8 +50,10 @@ public:
     // or changed since) is saved as Save As does, with its dialog and questions.
     bool DoFileSave();
 
-    bool HandlesCommand(int id) const override;
-    void OnCommand(int id) override;
+    // File > Save and File > Save As.
+    static const CommandTable<Document>& CommandHandlers();
+    void OnFileSave() { DoFileSave(); }
+    void OnFileSaveAs() { DoSave(QString()); }
 
 signals:
     void TitleChanged(const QString& title);

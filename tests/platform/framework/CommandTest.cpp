@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/CommandTable.h"
 #include "platform/framework/CommandUi.h"
 #include "platform/framework/StringTable.h"
 #include "tests/support/ScriptedUi.h"
@@ -49,6 +50,39 @@ TEST(CommandRouter, TheFirstTargetOfTheChainThatHandlesAnIdRunsIt) {
     EXPECT_EQ(document.ran, (std::vector<int>{3}));
     EXPECT_EQ(frame.ran, (std::vector<int>{4}));
     EXPECT_EQ(application.ran, (std::vector<int>{5}));
+}
+
+// A table-driven target: two rows, and a range whose ids count only while `open` covers them.
+class TableTarget final : public TableCommandTarget<TableTarget> {
+public:
+    static const CommandTable<TableTarget>& CommandHandlers() {
+        static constexpr CommandRow<TableTarget> kRows[] = {{1, &TableTarget::OnOne}, {2, &TableTarget::OnTwo}};
+        static constexpr CommandTable<TableTarget> kTable{kRows, {&TableTarget::InRange, &TableTarget::OnRange}};
+        return kTable;
+    }
+    void OnOne() { ran.push_back(1); }
+    void OnTwo() { ran.push_back(2); }
+    bool InRange(int id) const { return id >= 100 && id < 100 + open; }
+    void OnRange(int id) { ran.push_back(id); }
+
+    int open = 0;
+    std::vector<int> ran;
+};
+
+TEST(CommandTable, RowsAndALiveRangeAnswerTheRouter) {
+    TableTarget target;
+    CommandRouter router;
+    router.SetChain({&target});
+    EXPECT_TRUE(router.Route(1));
+    EXPECT_TRUE(router.Route(2));
+    EXPECT_FALSE(router.Route(3));
+    EXPECT_FALSE(router.IsHandled(100));  // the range is empty
+    target.open = 2;
+    EXPECT_TRUE(router.Route(101));
+    EXPECT_FALSE(router.Route(102));
+    target.open = 0;
+    EXPECT_FALSE(router.Route(101));  // it shrank again
+    EXPECT_EQ(target.ran, (std::vector<int>{1, 2, 101}));
 }
 
 class CommandUiTest : public ::testing::Test {
