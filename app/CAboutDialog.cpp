@@ -5,7 +5,6 @@
 
 #include "app/AppIcons.h"
 #include "app/Resource.h"
-#include "platform/framework/DialogUnits.h"
 
 namespace {
 
@@ -28,14 +27,10 @@ QLabel* StaticText(QWidget* parent, const QString& text, const QRect& rect) {
 
 }  // namespace
 
-CAboutDialog::CAboutDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+CAboutDialog::CAboutDialog(QWidget* parent) : FixedDialog(parent, kDialogSize) {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
     setWindowTitle(QStringLiteral("关于 Mozaro"));
-    const QFont font = DialogUnits::DialogFont();
-    setFont(font);
-    const DialogUnits units(font);
-    setFixedSize(units.ToPixelsX(kDialogSize.width()), units.ToPixelsY(kDialogSize.height()));
+    const DialogUnits& units = Units();
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));

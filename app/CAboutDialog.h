@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/framework/FixedDialog.h"
 
 class QPushButton;
 
 // The About box, laid out from dialog template 100 in dialog units: the
 // application icon, the version line, a second line, and an OK button. OK and
 // Esc both close it.
-class CAboutDialog : public QDialog {
+class CAboutDialog : public FixedDialog {
     Q_OBJECT
 
 public:

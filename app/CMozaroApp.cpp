@@ -41,6 +41,7 @@ bool CMozaroApp::InitInstance(const QStringList& arguments) {
 
     // The settings key; Qt keeps the settings under organisation, then application.
     QCoreApplication::setOrganizationName(QString::fromUtf8(Settings::kRegistryKey));
+    UiProvider::RememberFileDialogSize(QString::fromUtf8(Settings::kFileDialogSize));
 
     // The recent-file list (the other keys are read where they are used, all
     // named in app/Settings.h). A settings file that cannot be read reads as empty.

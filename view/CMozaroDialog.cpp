@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "codec/CodecRun.h"
-#include "platform/framework/DialogUnits.h"
 
 namespace {
 
@@ -32,17 +31,10 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 CMozaroDialog::CMozaroDialog(std::int32_t* pQuality, QWidget* parent)
-    // A caption with a close box only: without CustomizeWindowHint window managers
-    // add their default minimise and maximise buttons.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      m_pQuality(pQuality) {
+    : FixedDialog(parent, QSize(kDialogWidth, kDialogHeight)), m_pQuality(pQuality) {
     setObjectName(QStringLiteral("IDD_QUALITY"));
     setWindowTitle(QStringLiteral("Dialog"));
-    const QFont font = DialogUnits::DialogFont();
-    setFont(font);
-    const DialogUnits units(font);
-    setFixedSize(units.ToPixelsX(kDialogWidth), units.ToPixelsY(kDialogHeight));
+    const DialogUnits& units = Units();
 
     // Made in template order, which is also the focus order: OK first, so that it
     // has the focus when the dialog opens.

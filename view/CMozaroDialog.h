@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
+
+#include "platform/framework/FixedDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
 // The quality dialog (template IDD_QUALITY): one edit field for a quality from 1 to
 // 100 and an OK button. There is no Cancel button; Esc and the close box cancel.
-class CMozaroDialog : public QDialog {
+class CMozaroDialog : public FixedDialog {
     Q_OBJECT
 
 public:

@@ -1,5 +1,6 @@
 #include "platform/framework/DialogUnits.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -28,12 +29,18 @@ DialogUnits::DialogUnits(const QFont& font) {
 }
 
 QFont DialogUnits::DialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("AR PL UMing CN")});
-    font.setPointSize(10);
+    // The menus' font: the desktop's face and point size.
+    QFont font = QApplication::font("QMenu");
+    QStringList families = font.families();
+    if (families.isEmpty()) families << font.family();
+    // Chinese text in a sans CJK face, as in the menus, even where the desktop face
+    // has no CJK glyphs and the system's fallback would be a serif face.
+    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Source Han Sans SC")
+             << QStringLiteral("WenQuanYi Micro Hei") << QStringLiteral("WenQuanYi Zen Hei")
+             << QStringLiteral("Droid Sans Fallback");
+    font.setFamilies(families);
     font.setWeight(QFont::Normal);
+    font.setItalic(false);
     return font;
 }
 

@@ -10,8 +10,10 @@ class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
 
-    // The font the dialog templates name: "宋体" 10 pt, with fontconfig falling
-    // back to an installed CJK font where that face is missing.
+    // The dialogs' font: the menus' face and point size, with a sans CJK face for
+    // Chinese text, so that dialogs read like the rest of the desktop. (The templates
+    // name a serif face, "宋体" 10 pt, which stands out beside sans menus.) Needs the
+    // QApplication.
     static QFont DialogFont();
 
     int ToPixelsX(int dlu) const;

@@ -13,6 +13,7 @@ public:
     virtual ~UiProvider() = default;
 
     // Open dialog; returns the selected paths in the dialog's order, empty when cancelled.
+    // The real dialog selects one existing file.
     virtual QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
 
     // Save dialog that asks before overwriting; returns the path, empty when cancelled.
@@ -30,4 +31,7 @@ public:
     static UiProvider& Current();
     // Installs a provider (not owned); nullptr restores the real dialogs.
     static void Install(UiProvider* provider);
+    // The real file dialogs open at the size kept under this settings key and keep
+    // the size the user leaves them at; without a key they start at a default size.
+    static void RememberFileDialogSize(const QString& settingsKey);
 };
