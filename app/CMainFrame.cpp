@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -15,6 +16,7 @@
 #include "platform/framework/LockKeyState.h"
 #include "platform/framework/RecentFileList.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/X11WindowType.h"
 #include "view/CMozaroView.h"
 
 namespace {
@@ -33,6 +35,7 @@ CMainFrame::CMainFrame(const StringTable& strings)
       m_pLockKeyTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("CMainFrame"));
     setCentralWidget(m_pView);
+    m_pView->SetStrings(&m_strings);
     m_commands.SetAfterCommand([this](int id) {
         emit CommandRouted(id);
         UpdateCommandUi();
@@ -71,6 +74,11 @@ bool CMainFrame::OnCreate() {
     // The toolbar can also be hidden from outside the View menu (a floating toolbar's
     // close box); the menu's check mark follows.
     connect(m_pToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    // A floating toolbar's caption: the View menu's name for it, without its
+    // mnemonic ("工具栏(&T)" gives "工具栏").
+    if (QAction* toggle = m_commands.FindAction(ID_VIEW_TOOLBAR)) {
+        m_pToolBar->setWindowTitle(toggle->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))));
+    }
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
 
     m_pStatusBar = new IndicatorStatusBar(this);
@@ -135,7 +143,33 @@ bool CMainFrame::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void CMainFrame::FrameFloatingToolBar() {
+    // Qt floats a toolbar as a bare window; once it has landed (not while it is being
+    // dragged, when it bypasses the window manager), it becomes a tool window with a
+    // caption and a close box that the window manager lets the user resize.
+    if (!m_pToolBar || !m_pToolBar->isFloating() || m_pToolBar->isHidden()) return;
+    const Qt::WindowFlags flags = m_pToolBar->windowFlags();
+    if (!(flags & Qt::FramelessWindowHint) || (flags & Qt::X11BypassWindowManagerHint)) return;
+    const QRect area = m_pToolBar->geometry();
+    m_pToolBar->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_pToolBar->setGeometry(area);
+    // A toolbar-typed window: no minimise or maximise where the window manager
+    // decides its buttons by type.
+    X11WindowType::MarkAsToolBar(*m_pToolBar);
+    m_pToolBar->show();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pToolBar && event->type() == QEvent::Show && m_pToolBar->isFloating()) {
+        if (m_pToolBar->windowFlags() & Qt::FramelessWindowHint) {
+            // Not from inside the show itself: the new flags make a new window.
+            QTimer::singleShot(0, this, &CMainFrame::FrameFloatingToolBar);
+        } else {
+            // Shown again after its close box hid it: the type goes with every
+            // mapping, and this event comes just before it.
+            X11WindowType::MarkAsToolBar(*m_pToolBar);
+        }
+    }
     // A floating toolbar is a window of its own, so its buttons' prompts would not
     // reach the frame; they are caught on the way.
     if (watched == m_pToolBar && event->type() == QEvent::StatusTip) {

@@ -62,6 +62,8 @@ private:
     void ShowPrompt(const QString& prompt);
     // The CAP, NUM and SCRL panes, on a short timer.
     void UpdateLockKeys();
+    // Gives a floating toolbar a caption, a close box and a resizable frame.
+    void FrameFloatingToolBar();
 
     const StringTable& m_strings;
     CommandRouter m_router;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -11,6 +12,10 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
 #include <QSettings>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/FrameworkStrings.h"
 #include "platform/framework/SharedPrinter.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroDialog.h"
 #include "view/PictureState.h"
@@ -55,6 +61,46 @@ public:
 bool CanPrintDirectly(const QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
     return printer.isValid() && !printer.printerName().isEmpty();
+}
+
+// The print preview's prompts, shown in a status line of its own (the preview is a
+// window apart from the main frame and its status bar).
+class PreviewPrompts final : public QObject {
+public:
+    PreviewPrompts(QDialog& dialog, QStatusBar& bar) : QObject(&dialog), m_bar(bar) { dialog.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) {
+            m_bar.showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStatusBar& m_bar;
+};
+
+// The preview's close command at the end of its toolbar, with the prompt and tool
+// tip of string AFX_IDS_PREVIEW_CLOSE; it ends the preview as Esc does.
+void AddPreviewClose(QPrintPreviewDialog& dialog, const StringTable* strings) {
+    auto* toolBar = dialog.findChild<QToolBar*>();
+    if (!toolBar) return;
+    const QString prompt = strings ? strings->Prompt(AFX_IDS_PREVIEW_CLOSE) : QString();
+    const QString toolTip = strings ? strings->ToolTip(AFX_IDS_PREVIEW_CLOSE) : QString();
+    toolBar->addSeparator();
+    QAction* close = toolBar->addAction(dialog.style()->standardIcon(QStyle::SP_DialogCloseButton), toolTip);
+    close->setObjectName(QStringLiteral("AFX_ID_PREVIEW_CLOSE"));
+    close->setStatusTip(prompt);
+    close->setToolTip(toolTip);
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
+    if (auto* layout = dialog.layout()) {
+        auto* bar = new QStatusBar(&dialog);
+        bar->setSizeGripEnabled(false);
+        layout->addWidget(bar);
+        new PreviewPrompts(dialog, *bar);
+    }
 }
 
 }  // namespace
@@ -155,6 +201,7 @@ void CMozaroView::Print(bool direct) {
 void CMozaroView::OnFilePrintPreview() {
     QPrintPreviewDialog dialog(&SharedPrinter(), window());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintPage(*printer); });
+    AddPreviewClose(dialog, m_pStrings);
 
     QSettings settings;
     if (settings.value(Settings::kPreviewPages, 1).toInt() == 2) {

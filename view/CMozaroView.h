@@ -10,6 +10,7 @@
 class QPainter;
 class QPrinter;
 class QRect;
+class StringTable;
 
 // The one view of the main window: shows the loaded picture in a scrolling area and
 // handles File > Open, printing and the two transform commands. The picture itself
@@ -26,6 +27,10 @@ public:
     // is re-initialised (File > New, opening a document): the scroll range goes back
     // to 100 x 100; the picture stays.
     void OnInitialUpdate();
+
+    // The program's strings, for the print preview's close command (not owned; may
+    // be null, and the command then has no prompt or tool tip).
+    void SetStrings(const StringTable* strings) { m_pStrings = strings; }
 
     // The view's commands: Open, the three ways to print, the two transforms.
     static const CommandTable<CMozaroView>& CommandHandlers();
@@ -65,4 +70,5 @@ private:
     void PrintPage(QPrinter& printer);
 
     QSize m_totalSize{100, 100};
+    const StringTable* m_pStrings = nullptr;
 };

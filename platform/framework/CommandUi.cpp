@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/MenuCheckStyle.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/StringTable.h"
 
@@ -44,8 +45,13 @@ QAction* CommandUi::GrayedItem(int id) const {
 }
 
 void CommandUi::BuildMenuBar(QMenuBar& menuBar, std::span<const MenuPopup> popups) {
+    // Checked items show a check mark only, unchecked ones nothing (the menu bar owns
+    // the style).
+    auto* checkStyle = new MenuCheckStyle;
+    checkStyle->setParent(&menuBar);
     for (const MenuPopup& popup : popups) {
         QMenu* menu = menuBar.addMenu(QString::fromUtf8(popup.title));
+        menu->setStyle(checkStyle);
         for (const MenuItem& item : popup.items) {
             if (!item.text) {
                 menu->addSeparator();

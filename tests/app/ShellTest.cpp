@@ -215,6 +215,37 @@ TEST_F(ShellTest, ViewMenuShowsAndHidesTheBarsWithCheckMarks) {
     frame->Commands().FindAction(ID_VIEW_TOOLBAR)->trigger();
     QTest::keyClick(frame->View(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ui.saveQuestions.size(), 1u);
+
+    // Shown, then hidden from outside the menu (a floating toolbar's close box): the
+    // check mark follows at once, with no poll in between.
+    QAction* toggle = frame->Commands().FindAction(ID_VIEW_TOOLBAR);
+    toggle->trigger();
+    ASSERT_TRUE(toggle->isChecked());
+    frame->ToolBar()->close();
+    EXPECT_FALSE(toggle->isChecked());
+    // Its caption when it floats: the menu's name for it.
+    EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("工具栏"));
+}
+
+TEST_F(ShellTest, PrintPreviewHasACloseCommandWithItsPromptAndToolTip) {
+    ASSERT_TRUE(Start());
+    bool looked = false;
+    ui.onModal = [&](QDialog& dialog) {
+        auto* close = dialog.findChild<QAction*>(QStringLiteral("AFX_ID_PREVIEW_CLOSE"));
+        if (!close) {
+            ADD_FAILURE() << "no close command in " << dialog.windowTitle().toStdString();
+            return int(QDialog::Accepted);
+        }
+        looked = true;
+        EXPECT_EQ(close->statusTip(), QStringLiteral("关闭打印预览模式"));
+        EXPECT_EQ(close->toolTip(), QStringLiteral("取消预览"));
+        dialog.setResult(QDialog::Accepted);
+        close->trigger();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);  // the preview ended
+        return dialog.result();
+    };
+    Frame()->Commands().FindAction(ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ShellTest, AboutBoxClosesByOkAndByEscape) {
