@@ -32,6 +32,7 @@
 #include <new>
 
 #include "codec/block/ColourConversion.h"
+#include "lab/window/BlockInspection.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
 
@@ -63,14 +64,20 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     setCentralWidget(m_view);
     m_view->SetLabels(tr("Original"), tr("Result"));
 
+    connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
+        --m_changesQueued;
+        UpdateInspector();
+    });
     connect(m_worker.get(), &LabWorker::visibleReady, this, &LabWindow::OnVisibleReady);
     connect(m_worker.get(), &LabWorker::progress, this, &LabWindow::OnProgress);
     connect(m_worker.get(), &LabWorker::resultReady, this, &LabWindow::OnResultReady);
     connect(m_worker.get(), &LabWorker::failed, this, &LabWindow::OnFailed);
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
+    connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
 
     BuildControls();
     BuildNumbers();
+    BuildInspector();
     BuildActions();
 
     m_pixelLabel = new QLabel(this);
@@ -199,6 +206,80 @@ void LabWindow::BuildNumbers() {
     dock->setWidget(m_numbersText);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void LabWindow::BuildInspector() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    m_inspectPlane = new QComboBox(panel);
+    m_inspectPlane->addItems({tr("Y"), tr("Cr"), tr("Cb")});
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(tr("&Plane:"), panel);
+    label->setBuddy(m_inspectPlane);
+    row->addWidget(label);
+    row->addWidget(m_inspectPlane, 1);
+    layout->addLayout(row);
+    m_inspectorText = new QLabel(tr("Zoom in and click a block to see its numbers."), panel);
+    m_inspectorText->setTextFormat(Qt::RichText);
+    m_inspectorText->setWordWrap(true);
+    m_inspectorText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_inspectorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_inspectorText, 1);
+    connect(m_inspectPlane, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateInspector(); });
+    auto* dock = new QDockWidget(tr("Block Inspector"), this);
+    dock->setObjectName("inspectorDock");
+    dock->setWidget(panel);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void LabWindow::OnPixelClicked(int x, int row) {
+    // A click at a zoom where blocks are too small to aim at is a click, not a choice.
+    if (!m_worker->HasSession() || m_view->Zoom() < 2.0) return;
+    m_inspectAt = QPoint(x, m_worker->Session()->Original().height - 1 - row);
+    UpdateInspector();
+}
+
+QString LabWindow::InspectorText() const { return m_inspectorText->text(); }
+
+void LabWindow::UpdateInspector() {
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
+    // The block as the next block step finds it: the session's current picture, read
+    // only while no change of it is queued (live results only read it too).
+    if (m_changesQueued > 0) return;
+    const BlockInspection b =
+        BlockInspection::Inspect(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
+    const BlockInspection::Plane& p = b.planes[std::max(0, m_inspectPlane->currentIndex())];
+    auto table = [](const QString& title, auto cell) {
+        QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1>").arg(title);
+        for (int r = 0; r < 8; ++r) {
+            html += QStringLiteral("<tr>");
+            for (int c = 0; c < 8; ++c) html += cell(8 * r + c);
+            html += QStringLiteral("</tr>");
+        }
+        return html + QStringLiteral("</table>");
+    };
+    auto number = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, "
+                      "bottom row first.")
+                       .arg(b.column)
+                       .arg(b.row)
+                       .arg(m_quality->value());
+    html += table(tr("Samples"), [&](int k) {
+        return QStringLiteral("<td align=right>%1</td>").arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
+    });
+    html += table(tr("Coefficients before quantisation"),
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.coefficients[k], 1)); });
+    html += table(tr("Quantiser steps"),
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.steps[k], 2)); });
+    html += table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"),
+                  [&](int k) {
+                      const bool zero = p.quantised[k] == 0.0f;
+                      return QStringLiteral("<td align=right%1>%2</td>")
+                          .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
+                               number(p.quantised[k], b.quantised ? 0 : 1));
+                  });
+    m_inspectorText->setText(html);
 }
 
 void LabWindow::BuildActions() {
@@ -334,6 +415,7 @@ bool LabWindow::OpenFile(const QString& path) {
     AddRecent(path);
     m_steps.clear();
     m_position = 0;
+    m_inspectAt = QPoint(-1, -1);
     const PixelBuffer& original = m_worker->Session()->Original();
     setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
     m_view->SetPictures(original, m_worker->Result());
@@ -355,6 +437,7 @@ void LabWindow::SetControls(const LabStep& step) {
 
 void LabWindow::OnControlsChanged() {
     if (!m_worker->HasSession()) return;
+    UpdateInspector();
     m_trialActive = true;
     RequestResult(LabWorker::Change::None);
 }
@@ -382,7 +465,10 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         case LabWorker::Change::None:
             break;
     }
-    if (change != LabWorker::Change::None) ShowSteps();
+    if (change != LabWorker::Change::None) {
+        ++m_changesQueued;
+        ShowSteps();
+    }
     m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
     if (change == LabWorker::Change::Apply) m_trialActive = false;
     m_busy = true;

@@ -50,6 +50,7 @@ public:
     CompareView* View() const { return m_view; }
     QString StatusText() const;
     QString PixelText() const;
+    QString InspectorText() const;
 
 public slots:
     void Apply();
@@ -67,6 +68,9 @@ private:
     void BuildActions();
     void BuildControls();
     void BuildNumbers();
+    void BuildInspector();
+    void OnPixelClicked(int x, int row);
+    void UpdateInspector();
     void RestoreSettings();
     void SaveSettings() const;
     void AddRecent(const QString& path);
@@ -94,6 +98,7 @@ private:
     QStringList m_recent;
     bool m_trialActive = false;
     bool m_busy = false;
+    int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;  // the shown result is whole
     std::uint64_t m_shown = 0;  // the request whose result is on screen
     std::vector<LabStep> m_steps;
@@ -107,6 +112,9 @@ private:
     QPushButton* m_apply = nullptr;
     QListWidget* m_stepList = nullptr;
     QLabel* m_numbersText = nullptr;
+    QLabel* m_inspectorText = nullptr;
+    QComboBox* m_inspectPlane = nullptr;
+    QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     QProgressBar* m_progress = nullptr;

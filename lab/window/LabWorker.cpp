@@ -56,6 +56,7 @@ void LabWorker::WaitIdle() {
 void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabStep> trial,
                         RegionCoding::Rect visible) {
     if (!m_session) return;
+    bool changed = change == Change::None;
     try {
         if (change != Change::None) {
             switch (change) {
@@ -75,6 +76,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
                 case Change::None:
                     break;
             }
+            changed = true;
             emit sessionChanged(request);
         }
         // A newer request will draw its own result.
@@ -93,6 +95,8 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks, m_session->m_threads);
         emit resultReady(request, complete);
     } catch (const std::bad_alloc&) {
+        // The window counts the changes it queued: a failed one still reports back.
+        if (!changed) emit sessionChanged(request);
         emit failed(request, tr("Not enough memory for this step."));
     }
 }

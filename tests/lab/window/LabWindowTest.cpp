@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include "lab/window/BlockInspection.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/LabWindow.h"
@@ -143,6 +145,27 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_FALSE(window.OpenFile(junk));
     EXPECT_FALSE(window.OpenFile(dir.filePath("missing.bmp")));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// A click on a zoomed-in block shows that block's quantised coefficients as the codec
+// computes them from the session's current picture, for the quality of the controls.
+TEST_F(LabWindowTest, ClickedBlockIsInspected) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 20});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 60});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    const QPoint at(window.View()->width() / 4, window.View()->height() / 2);  // off the divider
+    const QPoint pixel = window.View()->PixelAt(at);
+    ASSERT_GE(pixel.x(), 0);
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, at);
+    auto current = LabPictures::CliResult(picture->Pixels(), {{Codec::Cosine, 20}});
+    ASSERT_TRUE(current);
+    const BlockInspection b = BlockInspection::Inspect(current->Pixels(), pixel.x(), 96 - pixel.y(), 60);
+    const QString text = window.InspectorText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
 }
 
 // The view draws every picture pixel as a square of zoom x zoom screen pixels, top

@@ -1,0 +1,52 @@
+#include "lab/window/BlockInspection.h"
+
+#include <algorithm>
+
+#include "codec/CodecRun.h"
+#include "codec/block/BlockTables.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/block/ColourConversion.h"
+#include "lab/window/RegionCoding.h"
+
+BlockInspection BlockInspection::Inspect(const PixelBuffer& pixels, std::int32_t x, std::int32_t y,
+                                         std::int32_t quality) {
+    BlockInspection b;
+    b.column = x / 8;
+    b.row = y / 8;
+    const RegionCoding::Rect r{b.column * 8, b.row * 8, std::min(8, pixels.width - b.column * 8),
+                               std::min(8, pixels.height - b.row * 8)};
+    const PixelBuffer view = RegionCoding::View(pixels, r);
+    const float scale = CodecRun::ScaleForQuality(quality);
+    b.quantised = scale != 0.0f;
+    for (int k = 0; k < 64; ++k) {
+        const int rr = k / 8;
+        const int cc = k % 8;
+        const bool present = rr < r.h && cc < r.w;
+        for (Plane& p : b.planes) p.present[k] = present;
+        PlaneValues v{0, 0, 0};
+        if (present) {
+            const std::uint8_t* px = view.Pixel(cc, rr);
+            v = ForwardConvert(px[0], px[1], px[2]);
+        }
+        b.planes[0].samples[k] = present ? static_cast<float>(static_cast<double>(v.y) + 128.0) : 0.0f;
+        b.planes[1].samples[k] = present ? static_cast<float>(static_cast<double>(v.cr) + 128.0) : 0.0f;
+        b.planes[2].samples[k] = present ? static_cast<float>(static_cast<double>(v.cb) + 128.0) : 0.0f;
+        b.planes[0].steps[k] = static_cast<double>(g_lumQuant[k]) * scale;
+        b.planes[1].steps[k] = static_cast<double>(g_chromQuant[k]) * scale;
+        b.planes[2].steps[k] = static_cast<double>(g_chromQuant[k]) * scale;
+    }
+    // The codec reads the pixels only; the block's copy keeps the picture untouched.
+    CBlockCodec codec(view);
+    codec.m_threads = 1;
+    codec.m_scale = 0.0f;  // normalised, unquantised coefficients
+    codec.Compress();
+    const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
+    for (int p = 0; p < 3; ++p) std::copy_n(planes[p]->m_data, 64, b.planes[p].coefficients);
+    codec.m_scale = scale;
+    codec.Compress();
+    for (int p = 0; p < 3; ++p) {
+        std::copy_n(planes[p]->m_data, 64, b.planes[p].quantised);
+        b.planes[p].zeros = static_cast<int>(std::count(b.planes[p].quantised, b.planes[p].quantised + 64, 0.0f));
+    }
+    return b;
+}
