@@ -1,33 +1,110 @@
 #include "lab/window/LabMeasures.h"
 
-#include <cstdlib>
+#include <cstring>
+
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "lab/DiffPicture.h"
+#include "lab/Entropy.h"
+#include "lab/Histograms.h"
+#include "lab/RateEstimate.h"
+#include "lab/Ssim.h"
+#include "lab/WaveletBands.h"
 
 namespace LabMeasures {
 
-int DefaultGain(DiffMode mode) { return mode == DiffMode::Abs ? 8 : 1; }
+int DefaultGain(DiffMode mode) {
+    return static_cast<int>(DiffPicture::DefaultGain(mode == DiffMode::Abs ? DiffPicture::Mode::Abs : DiffPicture::Mode::Signed));
+}
 
-namespace {
-
-std::uint8_t ClampByte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-}  // namespace
-
-// abs: |A - B| x gain per channel; signed: 128 + (B - A) x gain; both clamped to bytes.
 bool Difference(const PixelBuffer& original, const PixelBuffer& result, DiffMode mode, int gain,
-                const PixelBuffer& target, const RegionCoding::Rect& r) {
-    if (mode == DiffMode::Ssim) return false;
-    for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
-        const std::uint8_t* a = original.Pixel(r.x, y);
-        const std::uint8_t* b = result.Pixel(r.x, y);
-        std::uint8_t* out = target.Pixel(r.x, y);
-        for (std::int32_t i = 0; i < r.w * 3; ++i) {
-            const int d = static_cast<int>(b[i]) - static_cast<int>(a[i]);
-            out[i] = mode == DiffMode::Abs ? ClampByte(std::abs(d) * gain) : ClampByte(128 + d * gain);
-        }
-    }
+                const PixelBuffer& target, int threads) {
+    const DiffPicture::Mode m = mode == DiffMode::Abs ? DiffPicture::Mode::Abs
+                                                      : (mode == DiffMode::Signed ? DiffPicture::Mode::Signed
+                                                                                  : DiffPicture::Mode::Ssim);
+    if (m == DiffPicture::Mode::Ssim && (original.width < Ssim::kWindow || original.height < Ssim::kWindow))
+        return false;
+    DiffPicture::Make(original, result, m, gain, target, threads);
     return true;
 }
 
-Numbers Measure(const PixelBuffer&, const PixelBuffer&) { return Numbers{}; }
+namespace {
+
+constexpr std::int32_t kLevels = 4;
+
+// The block step's estimate, and the entropy of each position's quantised values.
+void BlockRate(const PixelBuffer& current, std::int32_t quality, int threads, Numbers& n) {
+    CBlockCodec codec(current);
+    codec.m_threads = threads;
+    codec.m_scale = CodecRun::ScaleForQuality(quality);
+    codec.Compress();
+    n.rate = RateEstimate::Block(codec, threads);
+    if (!n.rate.available) return;
+    const std::size_t blocks = codec.BlockCount();
+    const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
+    // The quantised coefficients are whole numbers held as floats.
+    const Histograms histograms(192, threads, [&](int slice, int slices, auto add) {
+        const std::size_t begin = blocks * slice / slices;
+        const std::size_t end = blocks * (slice + 1) / slices;
+        for (int p = 0; p < 3; ++p)
+            for (std::size_t b = begin; b < end; ++b)
+                for (int k = 0; k < 64; ++k) add(64 * p + k, static_cast<std::int32_t>(planes[p][b].m_data[k]));
+    });
+    for (int k = 0; k < 64; ++k) {
+        double bits = 0;
+        for (int p = 0; p < 3; ++p) bits += Entropy::Bits(histograms.Bins(64 * p + k));
+        n.positionBits[k] = bits / static_cast<double>(blocks);
+    }
+}
+
+// The wavelet step's estimate from a copy of the planes, decomposed and reset by the
+// codec's own steps, and the bits of each band.
+void WaveletRate(const PixelBuffer& current, const std::int32_t* const planes[3], std::int32_t quality, int threads,
+                 Numbers& n) {
+    const std::int32_t w = current.width;
+    const std::int32_t h = current.height;
+    CWaveletCodec copy(current, CodecExecution::SimdPath::Plain, threads);
+    const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
+    std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
+    copy.Decompose(kLevels, temp.data());
+    copy.m_threshold = CodecRun::ThresholdForQuality(quality);
+    copy.Threshold(kLevels);
+    n.rate = RateEstimate::Wavelet(copy.m_planes, w, h, kLevels, threads);
+    const WaveletBands bands(w, h, kLevels);
+    const int count = WaveletBands::Count(kLevels);
+    const Histograms histograms(3 * count, threads, [&](int slice, int slices, auto add) {
+        const std::int32_t begin = static_cast<std::int32_t>(std::int64_t{h} * slice / slices);
+        const std::int32_t end = static_cast<std::int32_t>(std::int64_t{h} * (slice + 1) / slices);
+        for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t j = 0; j < w; ++j) {
+                const int band = bands.Band(i, j);
+                const std::size_t at = static_cast<std::size_t>(i) * w + j;
+                for (int p = 0; p < 3; ++p) add(3 * band + p, copy.m_planes[p][at]);
+            }
+    });
+    n.bandBpp.assign(count, 0.0);
+    for (int b = 0; b < count; ++b)
+        for (int p = 0; p < 3; ++p) n.bandBpp[b] += Entropy::Bits(histograms.Bins(3 * b + p)) / static_cast<double>(samples);
+}
+
+}  // namespace
+
+Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
+                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads) {
+    Numbers n;
+    n.available = true;
+    n.metrics = Metrics::Measure(original, result, threads);
+    n.step = step;
+    if (step) {
+        if (step->codec == LabStep::Codec::Cosine) {
+            BlockRate(current, step->quality, threads, n);
+        } else {
+            WaveletRate(current, planes, step->quality, threads, n);
+        }
+    }
+    return n;
+}
 
 }  // namespace LabMeasures

@@ -1,36 +1,47 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "codec/PixelBuffer.h"
-#include "lab/window/RegionCoding.h"
+#include "lab/Metrics.h"
+#include "lab/Rate.h"
+#include "lab/window/LabStep.h"
 
-// What the window shows about a result, in one place: the difference pictures and the
-// numbers. The definitions are the command line's (--diff modes, --report); this file
-// only hands the window's pictures to the code that computes them.
+// What the window shows about a result, taken from the lab core (lab/): the difference
+// pictures of the command line's --diff modes, the metrics, and the rate estimate of
+// the live step with its detail by coefficient position or band.
 namespace LabMeasures {
 
 enum class DiffMode { Abs, Signed, Ssim };
 
-// The gain used when none is chosen: 8 for abs, 1 for signed (the command line's).
+// The command line's default gains: 8 for abs, 1 for signed.
 int DefaultGain(DiffMode mode);
 
-// Writes rectangle `r` of the difference picture of `result` against `original` into
-// `target` (all the same size). Returns false where the mode is not available.
+// The difference picture of `result` against `original` into `target` (all the same
+// size). False where the mode cannot be made (SSIM below 11 x 11).
 bool Difference(const PixelBuffer& original, const PixelBuffer& result, DiffMode mode, int gain,
-                const PixelBuffer& target, const RegionCoding::Rect& r);
+                const PixelBuffer& target, int threads);
 
 struct Numbers {
-    bool available = false;  // false: the metrics are not available in this build
-    bool identical = false;
-    double mse = 0;
-    int maxError = 0;
-    std::int64_t changedPixels = 0;
-    double psnr = 0, psnrR = 0, psnrG = 0, psnrB = 0, psnrY = 0;  // dB; infinite when identical
-    std::optional<double> ssimY, ssimRgb;                          // none below 11 x 11
+    bool available = false;
+    Metrics metrics;
+    // The rate estimate of the live step (none when the result is the session's own).
+    std::optional<LabStep> step;
+    Rate rate;
+    // Block codec: bits per block at each coefficient position (8u + v), the entropy of
+    // that position's quantised values summed over Y, Cr and Cb.
+    std::array<double, 64> positionBits{};
+    // Wavelet codec: bits per pixel spent in each band (WaveletBands numbering), all
+    // three planes.
+    std::vector<double> bandBpp;
 };
 
-Numbers Measure(const PixelBuffer& original, const PixelBuffer& result);
+// The metrics of `result` against `original`, and when `step` is given its rate
+// estimate from the picture and planes it started from (`current`, `planes`).
+Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
+                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads);
 
 }  // namespace LabMeasures

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -72,6 +73,18 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     connect(m_worker.get(), &LabWorker::progress, this, &LabWindow::OnProgress);
     connect(m_worker.get(), &LabWorker::resultReady, this, &LabWindow::OnResultReady);
     connect(m_worker.get(), &LabWorker::failed, this, &LabWindow::OnFailed);
+    connect(m_worker.get(), &LabWorker::numbersReady, this, [this](quint64 request) {
+        if (request != m_worker->Latest()) return;
+        m_numbers = m_worker->Numbers();
+        UpdateNumbers();
+    });
+    connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
+        if (request != m_worker->Latest()) return;
+        m_busy = false;
+        m_progress->hide();
+        m_cancel->hide();
+        if (m_complete) m_statusLabel->clear();
+    });
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
     connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
 
@@ -550,31 +563,22 @@ void LabWindow::OnProgress(quint64 request, double fraction) {
 
 void LabWindow::OnResultReady(quint64 request, bool complete) {
     if (request != m_worker->Latest()) return;
-    m_busy = false;
     m_complete = complete;
-    m_progress->hide();
-    m_cancel->hide();
-    m_statusLabel->setText(complete ? QString() : tr("Result incomplete (cancelled)"));
+    m_statusLabel->setText(complete ? tr("Measuring...") : tr("Result incomplete (cancelled)"));
     UpdateRight(true);
     m_view->RefreshPictures();
-    if (complete) {
-        m_numbers = LabMeasures::Measure(m_worker->Session()->Original(), m_worker->Result());
-    } else {
+    if (!complete) {
         m_numbers = LabMeasures::Numbers{};
+        UpdateNumbers();
     }
-    UpdateNumbers();
     UpdateEnabled();
 }
 
-void LabWindow::OnFailed(quint64, const QString& reason) {
-    m_busy = false;
-    m_progress->hide();
-    m_cancel->hide();
-    m_statusLabel->clear();
-    ShowError(reason);
-}
+void LabWindow::OnFailed(quint64, const QString& reason) { ShowError(reason); }
 
 void LabWindow::UpdateRight(bool wholePicture) {
+    // Difference pictures are made of the whole result, once it is done.
+    if (!wholePicture && m_show->currentIndex() != 0) return;
     if (!m_worker->HasSession()) return;
     const int index = m_show->currentIndex();
     m_gain->setEnabled(index == 1 || index == 2);
@@ -589,10 +593,9 @@ void LabWindow::UpdateRight(bool wholePicture) {
     if (!m_diff) return;
     const auto mode = index == 1 ? LabMeasures::DiffMode::Abs
                                  : (index == 2 ? LabMeasures::DiffMode::Signed : LabMeasures::DiffMode::Ssim);
-    const RegionCoding::Rect r = wholePicture ? RegionCoding::Rect{0, 0, original.width, original.height}
-                                              : RegionCoding::Align(m_view->VisibleRect(), original.width, original.height);
-    if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(), r)) {
-        statusBar()->showMessage(tr("This picture is not available yet."), 5000);
+    if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(),
+                                 m_worker->Session()->m_threads)) {
+        statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
     m_view->SetLabels(tr("Original"), m_show->currentText());
@@ -615,25 +618,72 @@ void LabWindow::UpdateEnabled() {
 void LabWindow::UpdateNumbers() {
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {
-        m_numbersText->setText(m_worker->HasSession() ? tr("<i>The numbers are not available in this build.</i>")
-                                                      : QString());
+        m_numbersText->setText(QString());
         return;
     }
-    QString html = QStringLiteral("<table cellspacing=3>");
+    const Metrics& m = n.metrics;
+    QString html = QStringLiteral("<table cellspacing=2>");
     auto row = [&html](const QString& name, const QString& value) {
         html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
     };
-    row(tr("PSNR"), Decibels(n.psnr));
-    row(tr("PSNR R / G / B"), Decibels(n.psnrR) + " / " + Decibels(n.psnrG) + " / " + Decibels(n.psnrB));
-    row(tr("PSNR Y"), Decibels(n.psnrY));
-    row(tr("SSIM-Y"), n.ssimY ? QString::number(*n.ssimY, 'f', 4) : tr("n/a"));
-    row(tr("SSIM-RGB"), n.ssimRgb ? QString::number(*n.ssimRgb, 'f', 4) : tr("n/a"));
-    row(tr("MSE"), QString::number(n.mse, 'f', 3));
-    row(tr("Maximum error"), QString::number(n.maxError));
-    row(tr("Changed pixels"), QString::number(n.changedPixels));
+    row(tr("PSNR"), Decibels(m.psnr));
+    row(tr("PSNR R"), Decibels(m.psnrR));
+    row(tr("PSNR G"), Decibels(m.psnrG));
+    row(tr("PSNR B"), Decibels(m.psnrB));
+    row(tr("PSNR Y"), Decibels(m.psnrY));
+    row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
+    row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
+    row(tr("MSE"), QString::number(m.mse, 'f', 4));
+    row(tr("Maximum error"), QString::number(m.maxAbsError));
+    row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
+                                  .arg(m.changedPixels)
+                                  .arg(100.0 * static_cast<double>(m.changedPixels) /
+                                           (static_cast<double>(m_worker->Result().width) * m_worker->Result().height),
+                                       0, 'f', 1));
+    if (!n.step) {
+        row(tr("Rate estimate"), tr("n/a (no live step)"));
+    } else if (!n.rate.available) {
+        row(tr("Rate estimate"), tr("n/a (not quantised)"));
+    } else {
+        row(tr("Rate estimate"), tr("%1 bpp").arg(n.rate.bpp, 0, 'f', 3));
+        row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(n.rate.CompressionRatio(), 0, 'f', 1));
+        row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
+    }
     html += QStringLiteral("</table>");
+    if (n.step && n.rate.available && n.step->codec == LabStep::Codec::Cosine) {
+        // A small heat map: darker cells cost more bits.
+        double most = 0;
+        for (double b : n.positionBits) most = std::max(most, b);
+        html += tr("<p>Bits per block at each coefficient position (Y + Cr + Cb; DC top left):</p>");
+        html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
+        for (int u = 0; u < 8; ++u) {
+            html += QStringLiteral("<tr>");
+            for (int v = 0; v < 8; ++v) {
+                const double b = n.positionBits[8 * u + v];
+                const int shade = most > 0 ? static_cast<int>(255 - 200 * b / most) : 255;
+                html += QStringLiteral("<td align=right bgcolor=#%1%1ff><font color=%2>%3</font></td>")
+                            .arg(shade, 2, 16, QChar('0'))
+                            .arg(shade < 128 ? QStringLiteral("white") : QStringLiteral("black"))
+                            .arg(b, 0, 'f', b < 10 ? 1 : 0);
+            }
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+    }
+    if (n.step && n.rate.available && !n.bandBpp.empty()) {
+        html += tr("<p>Bits per pixel by band:</p><table cellspacing=2>");
+        static const char* const kinds[] = {"HL", "LH", "HH"};
+        for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
+            const QString name = b == 0 ? tr("low band")
+                                        : tr("level %1 %2").arg((b - 1) / 3 + 1).arg(QLatin1String(kinds[(b - 1) % 3]));
+            html += QStringLiteral("<tr><td>%1</td><td align=right>%2</td></tr>").arg(name).arg(n.bandBpp[b], 0, 'f', 4);
+        }
+        html += QStringLiteral("</table>");
+    }
     m_numbersText->setText(html);
 }
+
+QString LabWindow::NumbersText() const { return m_numbersText->text(); }
 
 void LabWindow::OnPixelHovered(int x, int row) {
     if (x < 0 || !m_worker->HasSession()) {

@@ -51,6 +51,8 @@ public:
     QString StatusText() const;
     QString PixelText() const;
     QString InspectorText() const;
+    QString NumbersText() const;
+    const LabMeasures::Numbers& ShownNumbers() const { return m_numbers; }
 
 public slots:
     void Apply();

@@ -46,6 +46,11 @@ std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, Regio
     return request;
 }
 
+LabMeasures::Numbers LabWorker::Numbers() const {
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    return m_numbers;
+}
+
 void LabWorker::Cancel() { m_cancel.store(true); }
 
 void LabWorker::WaitIdle() {
@@ -57,6 +62,12 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
                         RegionCoding::Rect visible) {
     if (!m_session) return;
     bool changed = change == Change::None;
+    // Every request ends with `finished`, however it ends.
+    struct Finish {
+        LabWorker* worker;
+        std::uint64_t request;
+        ~Finish() { emit worker->finished(request); }
+    } finish{this, request};
     try {
         if (change != Change::None) {
             switch (change) {
@@ -87,13 +98,24 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
             emit visibleReady(request);
             emit resultReady(request, true);
-            return;
+        } else {
+            PreviewRun::Hooks hooks;
+            hooks.visibleDone = [this, request] { emit visibleReady(request); };
+            hooks.progress = [this, request](double fraction) { emit progress(request, fraction); };
+            const bool complete =
+                PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks, m_session->m_threads);
+            emit resultReady(request, complete);
+            if (!complete) return;
         }
-        PreviewRun::Hooks hooks;
-        hooks.visibleDone = [this, request] { emit visibleReady(request); };
-        hooks.progress = [this, request](double fraction) { emit progress(request, fraction); };
-        const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks, m_session->m_threads);
-        emit resultReady(request, complete);
+        if (m_cancel.load() || request != m_latest.load()) return;
+        LabMeasures::Numbers numbers =
+            LabMeasures::Measure(m_session->Original(), target, m_session->Current(), m_session->WaveletPlanes(), trial,
+                                 m_session->m_threads);
+        {
+            const std::lock_guard<std::mutex> lock(m_numbersLock);
+            m_numbers = std::move(numbers);
+        }
+        emit numbersReady(request);
     } catch (const std::bad_alloc&) {
         // The window counts the changes it queued: a failed one still reports back.
         if (!changed) emit sessionChanged(request);

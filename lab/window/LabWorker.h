@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include "lab/window/LabMeasures.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/RegionCoding.h"
 #include "platform/bitmap/Bitmap.h"
@@ -45,6 +47,8 @@ public:
     void WaitIdle();
 
     std::uint64_t Latest() const { return m_latest.load(); }
+    // The numbers of the last result that got them (see numbersReady).
+    LabMeasures::Numbers Numbers() const;
 
 
 signals:
@@ -54,6 +58,10 @@ signals:
     // The whole result is done; `complete` is false when it was cancelled.
     void resultReady(quint64 request, bool complete);
     void failed(quint64 request, QString reason);
+    // The numbers of a whole result are ready (after resultReady).
+    void numbersReady(quint64 request);
+    // The request is done with, whether it ran, was cancelled or was overtaken.
+    void finished(quint64 request);
 
 private:
     void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
@@ -63,4 +71,6 @@ private:
     std::unique_ptr<Bitmap> m_result;
     std::atomic<std::uint64_t> m_latest{0};
     std::atomic<bool> m_cancel{false};
+    mutable std::mutex m_numbersLock;
+    LabMeasures::Numbers m_numbers;
 };

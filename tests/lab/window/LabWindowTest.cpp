@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/CWaveletCodec.h"
+#include "lab/Metrics.h"
+#include "lab/StepProbe.h"
 #include "lab/window/BlockInspection.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
@@ -145,6 +149,65 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_FALSE(window.OpenFile(junk));
     EXPECT_FALSE(window.OpenFile(dir.filePath("missing.bmp")));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// The numbers of the shown result are the lab core's: the metrics against the
+// picture as loaded, the live step's rate estimate as a fresh probe of that step gives
+// it, and the heat map and bands add up to the estimate.
+TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
+    ASSERT_TRUE(window.OpenFile(path));
+    auto expectNumbers = [&](const std::vector<LabStep>& steps, const Rate& rate) {
+        std::string trace = "steps:";
+        for (const LabStep& s : steps) trace.append(" ").append(s.Text());
+        SCOPED_TRACE(trace);
+        window.WaitForResult();
+        const LabMeasures::Numbers& n = window.ShownNumbers();
+        ASSERT_TRUE(n.available);
+        auto expected = LabPictures::CliResult(picture->Pixels(), steps);
+        ASSERT_TRUE(expected);
+        const Metrics m = Metrics::Measure(picture->Pixels(), expected->Pixels());
+        EXPECT_EQ(n.metrics.psnr, m.psnr);
+        EXPECT_EQ(n.metrics.psnrY, m.psnrY);
+        EXPECT_EQ(n.metrics.ssimY, m.ssimY);
+        EXPECT_EQ(n.metrics.ssimRgb, m.ssimRgb);
+        EXPECT_EQ(n.metrics.maxAbsError, m.maxAbsError);
+        EXPECT_EQ(n.metrics.changedPixels, m.changedPixels);
+        ASSERT_TRUE(n.rate.available);
+        EXPECT_EQ(n.rate.bpp, rate.bpp);
+        EXPECT_EQ(n.rate.zeroFraction, rate.zeroFraction);
+        if (steps.back().codec == Codec::Cosine) {
+            double bits = 0;
+            for (double b : n.positionBits) bits += b;
+            EXPECT_NEAR(bits * (19 * 13), rate.bits, 1e-6 * rate.bits);  // 19 x 13 blocks
+        } else {
+            double bpp = 0;
+            for (double b : n.bandBpp) bpp += b;
+            EXPECT_NEAR(bpp, rate.bpp, 1e-9 * rate.bpp);
+        }
+    };
+    window.SetControls({Codec::Cosine, 30});
+    {
+        auto copy = LabPictures::Copy(picture->Pixels());
+        CBlockCodec codec(copy->Pixels());
+        expectNumbers({{Codec::Cosine, 30}}, StepProbe::RunCosine(codec, 30));
+    }
+    window.Apply();
+    window.SetControls({Codec::Cosine, 60});
+    {
+        auto current = LabPictures::CliResult(picture->Pixels(), {{Codec::Cosine, 30}});
+        CBlockCodec codec(current->Pixels());
+        expectNumbers({{Codec::Cosine, 30}, {Codec::Cosine, 60}}, StepProbe::RunCosine(codec, 60));
+    }
+    window.SetControls({Codec::Wavelet, 40});
+    {
+        // The wavelet codec starts from its planes as loaded, whatever block steps ran.
+        auto copy = LabPictures::Copy(picture->Pixels());
+        CWaveletCodec codec(copy->Pixels());
+        expectNumbers({{Codec::Cosine, 30}, {Codec::Wavelet, 40}}, StepProbe::RunWavelet(codec, 40));
+    }
+    window.Apply();
+    window.WaitForResult();
+    EXPECT_FALSE(window.ShownNumbers().step);  // no live step: no rate
 }
 
 // A click on a zoomed-in block shows that block's quantised coefficients as the codec
