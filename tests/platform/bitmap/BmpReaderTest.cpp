@@ -76,119 +76,62 @@ struct DecodeCase {
 std::vector<DecodeCase> DecodeCases()
 {
     std::vector<DecodeCase> cases;
-    {
-        // 0xFFFF: the unused top bit is ignored. 16 of 31 is 16 * 255 / 31 = 131.6 -> 132.
-        BmpBytes f;
-        f.width = 3;
-        f.bitCount = 16;
-        f.pixels = Bytes({0xFF, 0xFF, 0x10, 0x42, 0x1F, 0x00, 0, 0});
-        cases.push_back({"16-bit default masks are 5-5-5, scaled exactly", f, {{0xFFFFFF, 0x848484, 0x0000FF}}});
-    }
-    {
-        // Green 32 of 63 is 32 * 255 / 63 = 129.5 -> 130.
-        BmpBytes f;
-        f.width = 3;
-        f.bitCount = 16;
-        f.compression = 3;
-        f.masks = {0xF800, 0x07E0, 0x001F};
-        f.pixels = Bytes({0xFF, 0xFF, 0x00, 0x04, 0x00, 0xF8, 0, 0});
-        cases.push_back({"16-bit 5-6-5 bit fields", f, {{0xFFFFFF, 0x008200, 0xFF0000}}});
-    }
-    {
-        // Red 512 of 1023 is 127.6 -> 128; the two top bits (alpha here) are ignored.
-        BmpBytes f;
-        f.width = 2;
-        f.bitCount = 32;
-        f.compression = 3;
-        f.headerSize = 124;
-        f.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
-        f.pixels = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xE0});
-        cases.push_back({"32-bit 10-10-10 masks inside a V5 header", f, {{0xFFFFFF, 0x800000}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 2;
-        f.bitCount = 32;
-        f.compression = 6;
-        f.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
-        f.pixels = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
-        cases.push_back({"32-bit alpha bit fields after a 40-byte header", f, {{0x010203, 0x050607}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 1;
-        f.bitCount = 32;
-        f.pixels = Bytes({1, 2, 3, 200});
-        cases.push_back({"32-bit default layout ignores the fourth byte", f, {{0x030201}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 4;
-        f.bitCount = 8;
-        f.palette = {0xFF0000, 0x00FF00};
-        f.colorsUsed = 2;
-        f.pixels = Bytes({0, 1, 7, 1});
-        cases.push_back({"short palette: pixels follow its two entries, later indices are black", f,
-                         {{0xFF0000, 0x00FF00, 0x000000, 0x00FF00}}});
-    }
-    {
-        BmpBytes f;
-        f.headerSize = 12;
-        f.width = 4;
-        f.bitCount = 8;
-        f.palette = {0x112233, 0x445566, 0x778899};
-        f.pixels = Bytes({2, 0, 1, 3});
-        cases.push_back({"OS/2 1.x palette of 3-byte entries sized by the room before the pixels", f,
-                         {{0x778899, 0x112233, 0x445566, 0x000000}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 10;
-        f.bitCount = 1;
-        f.palette = {0x000000, 0xFFFFFF};
-        f.pixels = Bytes({0xB0, 0x40, 0xFF, 0xFF});  // the padding bits are ignored
-        const std::uint32_t W = 0xFFFFFF;
-        cases.push_back({"1-bit row crossing a byte", f, {{W, 0, W, W, 0, 0, 0, 0, 0, W}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 5;
-        f.bitCount = 2;
-        f.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-        f.pixels = Bytes({0x1B, 0xC0, 0, 0});
-        cases.push_back({"2-bit", f, {{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 3;
-        f.bitCount = 4;
-        f.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-        f.pixels = Bytes({0x12, 0x3F, 0, 0});
-        cases.push_back({"4-bit odd width", f, {{0x0000FF, 0x00FF00, 0xFF0000}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 1;
-        f.height = -2;
-        f.pixels = Bytes({1, 2, 3, 9, 4, 5, 6, 9});  // padding bytes of 9 must not survive
-        cases.push_back({"top-down 24-bit", f, {{0x030201}, {0x060504}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 2;
-        f.height = -2;
-        f.bitCount = 8;
-        f.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-        f.pixels = Bytes({1, 2, 0, 0, 3, 0, 0, 0});
-        cases.push_back({"top-down 8-bit", f, {{0x0000FF, 0x00FF00}, {0xFF0000, 0x000000}}});
-    }
-    {
-        BmpBytes f;
-        f.width = 1;
-        f.height = 2;
-        f.pixels = Bytes({1, 2, 3, 0, 4, 5, 6});
-        cases.push_back({"24-bit whose last row lacks its padding", f, {{0x060504}, {0x030201}}});
-    }
+    // 0xFFFF: the unused top bit is ignored. 16 of 31 is 16 * 255 / 31 = 131.6 -> 132.
+    cases.push_back({"16-bit default masks are 5-5-5, scaled exactly",
+                     {.width = 3, .bitCount = 16, .pixels = Bytes({0xFF, 0xFF, 0x10, 0x42, 0x1F, 0x00, 0, 0})},
+                     {{0xFFFFFF, 0x848484, 0x0000FF}}});
+    // Green 32 of 63 is 32 * 255 / 63 = 129.5 -> 130.
+    cases.push_back({"16-bit 5-6-5 bit fields",
+                     {.width = 3, .bitCount = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+                      .pixels = Bytes({0xFF, 0xFF, 0x00, 0x04, 0x00, 0xF8, 0, 0})},
+                     {{0xFFFFFF, 0x008200, 0xFF0000}}});
+    // Red 512 of 1023 is 127.6 -> 128; the two top bits (alpha here) are ignored.
+    cases.push_back({"32-bit 10-10-10 masks inside a V5 header",
+                     {.width = 2, .bitCount = 32, .compression = 3, .headerSize = 124,
+                      .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+                      .pixels = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xE0})},
+                     {{0xFFFFFF, 0x800000}}});
+    cases.push_back({"32-bit alpha bit fields after a 40-byte header",
+                     {.width = 2, .bitCount = 32, .compression = 6,
+                      .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+                      .pixels = Bytes({1, 2, 3, 4, 5, 6, 7, 8})},
+                     {{0x010203, 0x050607}}});
+    cases.push_back({"32-bit default layout ignores the fourth byte",
+                     {.width = 1, .bitCount = 32, .pixels = Bytes({1, 2, 3, 200})},
+                     {{0x030201}}});
+    cases.push_back({"short palette: pixels follow its two entries, later indices are black",
+                     {.width = 4, .bitCount = 8, .palette = {0xFF0000, 0x00FF00}, .colorsUsed = 2,
+                      .pixels = Bytes({0, 1, 7, 1})},
+                     {{0xFF0000, 0x00FF00, 0x000000, 0x00FF00}}});
+    cases.push_back({"OS/2 1.x palette of 3-byte entries sized by the room before the pixels",
+                     {.width = 4, .bitCount = 8, .headerSize = 12, .palette = {0x112233, 0x445566, 0x778899},
+                      .pixels = Bytes({2, 0, 1, 3})},
+                     {{0x778899, 0x112233, 0x445566, 0x000000}}});
+    // The padding bits are ignored.
+    const std::uint32_t W = 0xFFFFFF;
+    cases.push_back({"1-bit row crossing a byte",
+                     {.width = 10, .bitCount = 1, .palette = {0x000000, 0xFFFFFF},
+                      .pixels = Bytes({0xB0, 0x40, 0xFF, 0xFF})},
+                     {{W, 0, W, W, 0, 0, 0, 0, 0, W}}});
+    cases.push_back({"2-bit",
+                     {.width = 5, .bitCount = 2, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                      .pixels = Bytes({0x1B, 0xC0, 0, 0})},
+                     {{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000}}});
+    cases.push_back({"4-bit odd width",
+                     {.width = 3, .bitCount = 4, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                      .pixels = Bytes({0x12, 0x3F, 0, 0})},
+                     {{0x0000FF, 0x00FF00, 0xFF0000}}});
+    // The padding bytes of 9 must not survive.
+    cases.push_back({"top-down 24-bit",
+                     {.width = 1, .height = -2, .pixels = Bytes({1, 2, 3, 9, 4, 5, 6, 9})},
+                     {{0x030201}, {0x060504}}});
+    cases.push_back({"top-down 8-bit",
+                     {.width = 2, .height = -2, .bitCount = 8, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                      .pixels = Bytes({1, 2, 0, 0, 3, 0, 0, 0})},
+                     {{0x0000FF, 0x00FF00}, {0xFF0000, 0x000000}}});
+    cases.push_back({"24-bit whose last row lacks its padding",
+                     {.width = 1, .height = 2, .pixels = Bytes({1, 2, 3, 0, 4, 5, 6})},
+                     {{0x060504}, {0x030201}}});
     // RLE8 palette: 0 black, 1 blue, 2 green, 3 red. Rows are listed top first, the
     // stream runs bottom-up.
     cases.push_back({"RLE8 run cut at the right edge, end of line, delta, cut literal run",
