@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -169,6 +170,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             // mapping, and this event comes just before it.
             X11WindowType::MarkAsToolBar(*m_pToolBar);
         }
+    }
+    if (watched == m_pToolBar && event->type() == QEvent::Resize && m_pToolBar->isFloating() &&
+        !(m_pToolBar->windowFlags() & Qt::FramelessWindowHint)) {
+        // Resized by the user: the buttons run along the longer side.
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        const Qt::Orientation along = size.height() > size.width() ? Qt::Vertical : Qt::Horizontal;
+        if (m_pToolBar->orientation() != along) m_pToolBar->setOrientation(along);
     }
     // A floating toolbar is a window of its own, so its buttons' prompts would not
     // reach the frame; they are caught on the way.

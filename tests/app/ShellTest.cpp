@@ -227,6 +227,20 @@ TEST_F(ShellTest, ViewMenuShowsAndHidesTheBarsWithCheckMarks) {
     EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("工具栏"));
 }
 
+// Resized by the user as a tool window, a floating toolbar lines its buttons up
+// along its longer side.
+TEST_F(ShellTest, AFloatingToolbarFollowsTheShapeItIsGiven) {
+    ASSERT_TRUE(Start());
+    QToolBar* bar = Frame()->ToolBar();
+    bar->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    bar->show();
+    ASSERT_TRUE(bar->isFloating());
+    bar->resize(40, 300);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    bar->resize(400, 40);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+}
+
 TEST_F(ShellTest, PrintPreviewHasACloseCommandWithItsPromptAndToolTip) {
     ASSERT_TRUE(Start());
     bool looked = false;
