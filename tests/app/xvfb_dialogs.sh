@@ -3,29 +3,39 @@
 # transient of the main window, fixed in size, offering no maximise; minimised, it
 # comes straight back together with the main window, so the program is never left
 # with nothing on screen. Then Esc closes it and File > Exit ends the program.
-# Usage: xvfb_dialogs.sh <path to mozaro>
+# Usage: xvfb_dialogs.sh <path to mozaro>   (needs Xvfb, openbox, xdotool, xprop)
 set -u
 
-if [ "${1:-}" != "--inner" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$@"
-fi
-program=$2
+program=$1
 
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work
 export QT_QPA_PLATFORM=xcb
-
-openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
-wm=$!
-"$program" &
-pid=$!
+pid=
+wm=
 spy=
-trap 'kill $pid $wm $spy 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $pid $wm $spy $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() {
     echo "$*" >&2
     exit 1
 }
+
+# A display of its own: the server picks a free number itself (-displayfd), so
+# test programs starting servers at the same moment never race for one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$work/display")
+
+openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+wm=$!
+"$program" &
+pid=$!
 
 # The first window whose caption matches, within 10 s.
 find_window() {
@@ -39,10 +49,18 @@ find_window() {
     return 1
 }
 
+# The program's visible windows; an open menu is one more.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+
 main=$(find_window '^Untitled - Mozaro$') || fail "no main window"
 xdotool windowactivate --sync "$main"
+before=$(windows)
 xdotool key --clearmodifiers alt+h
-sleep 0.3
+for _ in $(seq 1 100); do
+    [ "$(windows)" -gt "$before" ] && break
+    sleep 0.1
+done
+[ "$(windows)" -gt "$before" ] || fail "Alt+H opened no menu"
 xdotool key Return
 about=$(find_window '^关于 Mozaro$') || fail "the About box did not open"
 
@@ -80,8 +98,12 @@ done
 xdotool search --onlyvisible --name '^关于 Mozaro$' >/dev/null 2>&1 && fail "Esc did not close the About box"
 
 xdotool windowactivate --sync "$main"
+before=$(windows)
 xdotool key --clearmodifiers alt+f
-sleep 0.3
+for _ in $(seq 1 100); do
+    [ "$(windows)" -gt "$before" ] && break
+    sleep 0.1
+done
 xdotool key x
 for _ in $(seq 1 50); do
     if ! kill -0 "$pid" 2>/dev/null; then
