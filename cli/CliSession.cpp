@@ -11,7 +11,7 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "platform/bitmap/BmpReader.h"
-#include "platform/bitmap/BmpWriter.h"
+#include "platform/bitmap/BmpStreamWriter.h"
 
 bool CliSession::ParseStep(const std::string& text, Step* step) {
     const auto colon = text.find(':');
@@ -53,28 +53,38 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
+    // The output is written while the last step's last pass still produces rows
+    // (the file keeps the memory's row order); it is put in place only when all is
+    // written, and discarded when anything fails.
+    BmpStreamWriter writer;
+    std::string error;
     try {
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
         if (codecs.block) block.emplace(pixels);
         if (codecs.wavelet) wavelet.emplace(pixels);
+        if (!writer.Open(output, pixels, &error)) {
+            std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
+            return 1;
+        }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
+            // A step run by a hook has no sink: its rows are written in Finish.
+            const RowSink rows = i + 1 == steps.size() ? writer.Sink() : RowSink{};
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == Codec::Cosine) {
-                CodecRun::RunCosine(*block, step.quality);
+                CodecRun::RunCosine(*block, step.quality, rows);
             } else {
-                CodecRun::RunWavelet(*wavelet, step.quality);
+                CodecRun::RunWavelet(*wavelet, step.quality, rows);
             }
         }
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mozaro-cli: %s: picture too large for memory\n", input.c_str());
         return 1;
     }
-    std::string error;
-    if (!BmpWriter::SaveFile(output, pixels, &error)) {
+    if (!writer.Finish(&error)) {
         std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "codec/RowSink.h"
+
 class CBlockCodec;
 class CWaveletCodec;
 
@@ -17,9 +19,11 @@ float ScaleForQuality(std::int32_t quality);
 // (100 - quality) * 0.2, product in double, rounded once to float.
 float ThresholdForQuality(std::int32_t quality);
 
-// Sets m_scale, then Compress and Decompress: the pixels hold the result.
-void RunCosine(CBlockCodec& codec, std::int32_t quality);
-// Sets m_threshold, then Compress(4) and WriteBack: the pixels hold the result.
-void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
+// Sets m_scale, then Compress and Decompress: the pixels hold the result. `rows`
+// hears of the pixel rows as the last pass writes them (codec/RowSink.h).
+void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows = {});
+// Sets m_threshold, then Compress(4) and WriteBack in one pass: the pixels hold the
+// result, and `rows` hears of them as they are written.
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows = {});
 
 }  // namespace CodecRun

@@ -244,7 +244,7 @@ void CBlockCodec::Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, Fl
     });
 }
 
-void CBlockCodec::Decompress() {
+void CBlockCodec::Decompress(RowSink rows) {
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
@@ -262,6 +262,8 @@ void CBlockCodec::Decompress() {
                 WriteBlock(*this, i, j, out);
             }
         }
+        const std::int32_t first = 8 * i;
+        rows(first, m_height - first < 8 ? m_height - first : 8);
     });
 }
 

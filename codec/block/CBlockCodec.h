@@ -5,6 +5,7 @@
 
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
+#include "codec/RowSink.h"
 #include "codec/block/FloatBlock.h"
 
 // The block cosine-transform codec. It borrows the picture's pixels, cuts them into
@@ -28,8 +29,9 @@ public:
 
     // Forward transform and quantisation of every block at m_scale.
     void Compress();
-    // Dequantisation at m_scale, inverse transform and write-back of every block.
-    void Decompress();
+    // Dequantisation at m_scale, inverse transform and write-back of every block;
+    // `rows` hears of each block row's 8 pixel rows as they are written.
+    void Decompress(RowSink rows = {});
     // The same two passes through the loops as written, one sum at a time: the
     // reference every kernel is tested against.
     void CompressAsWritten();

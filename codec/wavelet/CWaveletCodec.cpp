@@ -179,13 +179,14 @@ void CWaveletCodec::Compress(std::int32_t levels) {
     CompressAsWritten(levels);
 }
 
-void CWaveletCodec::CompressAndWriteBack(std::int32_t levels) {
+void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {
     if (levels == WaveletTiles::kLevels) {
-        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels);
+        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels, rows);
         return;
     }
     CompressAsWritten(levels);
     WriteBack();
+    rows(0, m_height);
 }
 
 void CWaveletCodec::CompressAsWritten(std::int32_t levels) {

@@ -5,6 +5,7 @@
 
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
+#include "codec/RowSink.h"
 
 // The wavelet codec: its own copy of the picture as three planes of 32-bit integers
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
@@ -35,8 +36,9 @@ public:
     void Compress(std::int32_t levels);
     // Writes the planes, clamped to 0..255, into the pixels.
     void WriteBack();
-    // Compress(levels) then WriteBack(), for 4 levels in one pass over the planes.
-    void CompressAndWriteBack(std::int32_t levels);
+    // Compress(levels) then WriteBack(), for 4 levels in one pass over the planes;
+    // `rows` hears of the pixel rows as they are written (bands of 16 rows).
+    void CompressAndWriteBack(std::int32_t levels, RowSink rows = {});
     // Compress through the steps as written, single-threaded, with one strip-sized
     // temporary: the reference the tiles are tested against.
     void CompressAsWritten(std::int32_t levels);

@@ -52,6 +52,7 @@ struct Job {
     std::int64_t limit;
     const WaveletKernels* kernels;  // for whole tiles
     const PixelBuffer* pixels;      // written from the results, or nullptr
+    RowSink rows;                   // told of each band once its pixels are written
 };
 
 // ---- Any part of a tile, with 64-bit sums: the edges, and tiles whose results are
@@ -255,6 +256,7 @@ void Band(const Job& job, std::int64_t band) {
         const int rw = job.width - x0 < kSide ? job.width - x0 : kSide;
         OneTile(job, y0, x0, rw, rh);
     }
+    if (job.pixels != nullptr) job.rows(y0, rh);
 }
 
 }  // namespace
@@ -269,11 +271,11 @@ bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t 
 }
 
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
-              CodecExecution::SimdPath path, const PixelBuffer* pixels) {
+              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows) {
     if (width <= 0 || height <= 0) return;
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
     if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels};
+    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows};
     const std::int64_t bands = (height + kSide - 1) / kSide;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }

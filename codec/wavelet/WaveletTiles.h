@@ -4,6 +4,7 @@
 
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
+#include "codec/RowSink.h"
 
 // The wavelet codec's Compress done tile by tile, without any whole-region temporary.
 //
@@ -35,10 +36,10 @@ constexpr std::int32_t kLevels = 4;
 // Compress(kLevels) of the codec on its three planes, spread over `threads` threads by
 // bands of tiles; whole tiles go through the kernels of `path` (the scalar ones where
 // the processor lacks it). With `pixels` the same pass also writes the results into
-// them, clamped, as WriteBack does, each tile while its results are still in cache.
-// Allocates nothing.
+// them, clamped, as WriteBack does, each tile while its results are still in cache,
+// and tells `rows` of each band of rows written. Allocates nothing.
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
-              CodecExecution::SimdPath path, const PixelBuffer* pixels);
+              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows = {});
 
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 14 + 40;
 constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dots per inch
 
 void Put16(std::uint8_t* p, std::uint32_t v)
@@ -69,24 +68,23 @@ bool WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t fileSt
 
 }  // namespace
 
-bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std::string* error)
+bool BmpWriter::MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHeaderBytes], std::size_t* fileStride,
+                           std::string* error)
 {
-    std::string ignored;
-    std::string& reason = error ? *error : ignored;
     const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
     if (pixels.base == nullptr || pixels.width <= 0 || pixels.height <= 0 || pixels.stride < used) {
-        reason = "no picture to save";
+        *error = "no picture to save";
         return false;
     }
     // The file's sizes are 32-bit fields.
-    const std::uint64_t fileStride = PixelBuffer::StrideFor(pixels.width);
-    const std::uint64_t imageBytes = fileStride * static_cast<std::uint64_t>(pixels.height);
+    const std::uint64_t stride = PixelBuffer::StrideFor(pixels.width);
+    const std::uint64_t imageBytes = stride * static_cast<std::uint64_t>(pixels.height);
     if (imageBytes > 0xFFFFFFFFu - kHeaderBytes) {
-        reason = "picture too large for a BMP file";
+        *error = "picture too large for a BMP file";
         return false;
     }
 
-    std::uint8_t header[kHeaderBytes] = {};
+    std::memset(header, 0, kHeaderBytes);
     header[0] = 'B';
     header[1] = 'M';
     Put32(header + 2, static_cast<std::uint32_t>(kHeaderBytes + imageBytes));
@@ -99,8 +97,25 @@ bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std
     Put32(header + 34, static_cast<std::uint32_t>(imageBytes));
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);
+    *fileStride = static_cast<std::size_t>(stride);
+    return true;
+}
 
+bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std::string* error)
+{
+    std::string ignored;
+    std::string& reason = error ? *error : ignored;
+    std::uint8_t header[kHeaderBytes];
+    std::size_t fileStride = 0;
+    if (!MakeHeader(pixels, header, &fileStride, &reason)) {
+        return false;
+    }
     OutputFile file;
     return file.Open(path, &reason) && file.Write(header, sizeof header, &reason) &&
-           WritePixels(file, pixels, static_cast<std::size_t>(fileStride), reason) && file.Commit(&reason);
+           WritePixels(file, pixels, fileStride, reason) && file.Commit(&reason);
+}
+
+bool BmpWriter::WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride, std::string* error)
+{
+    return WritePixels(file, rows, fileStride, *error);
 }

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <tuple>
@@ -257,6 +259,53 @@ TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
             steps.Reconstruct(4, temp.data());
             ASSERT_TRUE(Planes(steps) == Planes(whole)) << w << "x" << h << " quality " << quality;
         }
+    }
+}
+
+// What a pass tells its row sink: each memory row once, and only when its bytes are
+// final. The sink copies each row as it hears of it; after the pass every copy must
+// equal the row as left.
+struct RowLog {
+    explicit RowLog(const PixelBuffer& p) : pixels(p), copies(static_cast<std::size_t>(p.height)), times(copies.size()) {}
+    RowSink Sink() {
+        return RowSink{[](void* self, std::int32_t first, std::int32_t count) {
+                           auto& log = *static_cast<RowLog*>(self);
+                           std::lock_guard<std::mutex> lock(log.mutex);
+                           for (std::int32_t y = first; y < first + count; ++y) {
+                               const std::uint8_t* row = log.pixels.Pixel(0, y);
+                               log.copies[y].assign(row, row + 3 * log.pixels.width);
+                               ++log.times[y];
+                           }
+                       },
+                       this};
+    }
+    void ExpectEveryRowOnceAsLeft(const char* what) const {
+        for (std::int32_t y = 0; y < pixels.height; ++y) {
+            ASSERT_EQ(times[y], 1) << what << ": row " << y;
+            const std::uint8_t* row = pixels.Pixel(0, y);
+            ASSERT_TRUE(std::equal(copies[y].begin(), copies[y].end(), row)) << what << ": row " << y << " changed later";
+        }
+    }
+    PixelBuffer pixels;
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> copies;
+    std::vector<int> times;
+};
+
+TYPED_TEST(CodecPathsTest, RowsAreReportedOnceWithTheirFinalBytes) {
+    for (auto [w, h] : {std::pair{7, 5}, std::pair{33, 47}, std::pair{301, 43}, std::pair{64, 32}}) {
+        TestPicture picture = MakePicture(w, h, 0);
+        CBlockCodec block(picture.Buffer());
+        block.m_simd = TypeParam::kSimd;
+        block.m_threads = TypeParam::kThreads;
+        RowLog blockRows(picture.Buffer());
+        CodecRun::RunCosine(block, 30, blockRows.Sink());
+        blockRows.ExpectEveryRowOnceAsLeft("block");
+
+        CWaveletCodec wavelet(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
+        RowLog waveletRows(picture.Buffer());
+        CodecRun::RunWavelet(wavelet, 30, waveletRows.Sink());
+        waveletRows.ExpectEveryRowOnceAsLeft("wavelet");
     }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "codec/PixelBuffer.h"
+#include "codec/RowSink.h"
+
+// A BMP save that runs beside the pass producing the pixels. Open writes the header
+// and starts a writer thread; the pass reports runs of memory rows that hold their
+// final bytes (Sink(), any order, any thread), and the writer appends the rows as
+// soon as every row before them is in, since the file keeps the memory's row order
+// (bottom-up). Finish writes what is left and puts the file in place. The file is the
+// one BmpWriter::SaveFile writes, through the same OutputFile: nothing is left of a
+// save that fails or is never finished.
+class BmpStreamWriter {
+public:
+    BmpStreamWriter();
+    ~BmpStreamWriter();  // without a successful Finish: stops the writer, discards the file
+
+    BmpStreamWriter(const BmpStreamWriter&) = delete;
+    BmpStreamWriter& operator=(const BmpStreamWriter&) = delete;
+
+    // Opens the output for `pixels` (kept alive and unmoved by the caller until
+    // Finish) and starts writing. False with a reason as SaveFile gives.
+    bool Open(const std::string& path, const PixelBuffer& pixels, std::string* error);
+    // Rows [first, first + count) of the pixels are final. Thread-safe.
+    void RowsReady(std::int32_t first, std::int32_t count);
+    // A sink for a codec pass that calls RowsReady.
+    RowSink Sink();
+    // Every row is final now: writes the rest and commits. False with a reason.
+    bool Finish(std::string* error);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -1,0 +1,116 @@
+// The streamed save writes the file BmpWriter::SaveFile writes, however the rows are
+// reported, and leaves nothing when it is not finished.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bitmap/BmpStreamWriter.h"
+#include "platform/bitmap/BmpWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BmpStreamWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("mozaro-bmpstream-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// How a pass reports its rows.
+enum class Order { None, InOrder, Reversed, ThreadsAtRandom };
+
+void Report(BmpStreamWriter& writer, std::int32_t height, Order order) {
+    if (order == Order::InOrder) {
+        for (std::int32_t y = 0; y < height; y += 8) writer.RowsReady(y, std::min(8, height - y));
+    } else if (order == Order::Reversed) {
+        for (std::int32_t y = (height - 1) / 8 * 8; y >= 0; y -= 8) writer.RowsReady(y, std::min(8, height - y));
+    } else if (order == Order::ThreadsAtRandom) {
+        // Runs of 1 to 16 rows, shuffled, reported from four threads at once.
+        std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+        std::mt19937 random(static_cast<std::uint32_t>(height));
+        for (std::int32_t y = 0; y < height;) {
+            const std::int32_t n = std::min<std::int32_t>(1 + static_cast<std::int32_t>(random() % 16), height - y);
+            runs.emplace_back(y, n);
+            y += n;
+        }
+        std::shuffle(runs.begin(), runs.end(), random);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t i = t; i < runs.size(); i += 4) writer.RowsReady(runs[i].first, runs[i].second);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+}
+
+TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder) {
+    struct Case {
+        std::int32_t width, height;
+        std::size_t extraStride;  // a borrowed buffer wider than the file's rows
+        Order order;
+    };
+    const Case cases[] = {
+        {1, 1, 0, Order::None},          {5, 3, 0, Order::InOrder},   {64, 40, 0, Order::Reversed},
+        {33, 257, 0, Order::ThreadsAtRandom}, {33, 257, 12, Order::ThreadsAtRandom}, {300, 20, 4, Order::InOrder},
+    };
+    for (const Case c : cases) {
+        const std::size_t stride = PixelBuffer::StrideFor(c.width) + c.extraStride;
+        // Junk everywhere, padding included: the file's padding must still be zero.
+        std::vector<std::uint8_t> memory(stride * static_cast<std::size_t>(c.height));
+        std::mt19937 random(static_cast<std::uint32_t>(c.width * 1000 + c.height));
+        for (auto& b : memory) b = static_cast<std::uint8_t>(random());
+        const PixelBuffer pixels{memory.data(), c.width, c.height, stride};
+
+        std::string error;
+        ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
+        {
+            BmpStreamWriter writer;
+            ASSERT_TRUE(writer.Open((dir / "streamed.bmp").string(), pixels, &error)) << error;
+            Report(writer, c.height, c.order);
+            ASSERT_TRUE(writer.Finish(&error)) << error;
+        }
+        EXPECT_EQ(ReadAll(dir / "streamed.bmp"), ReadAll(dir / "expected.bmp")) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing) {
+    std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(50) * 50, 7);
+    const PixelBuffer pixels{memory.data(), 50, 50, PixelBuffer::StrideFor(50)};
+    std::string error;
+    {
+        BmpStreamWriter writer;
+        ASSERT_TRUE(writer.Open((dir / "out.bmp").string(), pixels, &error)) << error;
+        writer.RowsReady(0, 30);  // the pass fails after 30 rows
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    BmpStreamWriter folder;
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(folder.Open((dir / "folder").string(), pixels, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
