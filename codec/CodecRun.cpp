@@ -18,11 +18,15 @@ float ScaleForQuality(std::int32_t quality) { return static_cast<float>((100 - q
 
 float ThresholdForQuality(std::int32_t quality) { return static_cast<float>((100 - quality) * 0.2); }
 
+void RunCosine(CBlockCodec& codec, std::int32_t quality) { RunCosine(codec, quality, RowSink{}); }
+
 void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
     codec.m_scale = ScaleForQuality(quality);
     codec.Compress();
     codec.Decompress(rows);
 }
+
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality) { RunWavelet(codec, quality, RowSink{}); }
 
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows) {
     codec.m_threshold = ThresholdForQuality(quality);

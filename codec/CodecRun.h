@@ -21,9 +21,11 @@ float ThresholdForQuality(std::int32_t quality);
 
 // Sets m_scale, then Compress and Decompress: the pixels hold the result. `rows`
 // hears of the pixel rows as the last pass writes them (codec/RowSink.h).
-void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows = {});
+void RunCosine(CBlockCodec& codec, std::int32_t quality);
+void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows);
 // Sets m_threshold, then Compress(4) and WriteBack in one pass: the pixels hold the
 // result, and `rows` hears of them as they are written.
-void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows = {});
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows);
 
 }  // namespace CodecRun
