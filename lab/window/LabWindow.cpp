@@ -34,6 +34,7 @@
 
 #include "codec/block/ColourConversion.h"
 #include "lab/window/BlockInspection.h"
+#include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
 
@@ -77,6 +78,7 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
         if (request != m_worker->Latest()) return;
         m_numbers = m_worker->Numbers();
         UpdateNumbers();
+        m_charts->SetCurrent(ControlsStep());
     });
     connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
@@ -91,6 +93,7 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     BuildControls();
     BuildNumbers();
     BuildInspector();
+    BuildCharts();
     BuildActions();
 
     m_pixelLabel = new QLabel(this);
@@ -115,6 +118,7 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
 }
 
 LabWindow::~LabWindow() {
+    m_charts->Stop();
     m_worker->Cancel();
     m_worker->WaitIdle();
 }
@@ -211,6 +215,7 @@ void LabWindow::BuildControls() {
 void LabWindow::BuildNumbers() {
     m_numbersText = new QLabel(this);
     m_numbersText->setTextFormat(Qt::RichText);
+    m_numbersText->setWordWrap(true);
     m_numbersText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_numbersText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_numbersText->setMargin(6);
@@ -244,6 +249,30 @@ void LabWindow::BuildInspector() {
     dock->setWidget(panel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void LabWindow::BuildCharts() {
+    m_charts = new ChartPanel(this);
+    connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    auto* dock = new QDockWidget(tr("Charts"), this);
+    dock->setObjectName("chartsDock");
+    dock->setWidget(m_charts);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    // The charts and the inspector share a place; the charts come first.
+    if (auto* inspector = findChild<QDockWidget*>("inspectorDock")) {
+        tabifyDockWidget(inspector, dock);
+        dock->raise();
+    }
+}
+
+void LabWindow::OnExportChart() {
+    const QString proposed = QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("-chart.svg"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export Chart"), proposed,
+                                                      tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
+    if (path.isEmpty()) return;
+    const QString error = m_charts->ExportChart(path);
+    if (!error.isEmpty()) ShowError(tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error));
 }
 
 void LabWindow::OnPixelClicked(int x, int row) {
@@ -317,6 +346,12 @@ void LabWindow::BuildActions() {
     m_applyAction->setShortcut(QKeySequence(tr("Ctrl+Return")));
     m_copyAction = edit->addAction(tr("&Copy Command Line"), this, &LabWindow::CopyCommandLine);
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
+
+    QMenu* charts = menuBar()->addMenu(tr("&Charts"));
+    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this,
+                                             [this] { m_charts->RunGenerations(ControlsStep()); });
+    generations->setShortcut(QKeySequence(tr("Ctrl+G")));
+    charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     m_modeGroup = new QActionGroup(this);
@@ -412,6 +447,7 @@ bool LabWindow::OpenFile(const QString& path) {
     }
     m_worker->Cancel();
     m_worker->WaitIdle();
+    m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
     try {
@@ -432,6 +468,7 @@ bool LabWindow::OpenFile(const QString& path) {
     const PixelBuffer& original = m_worker->Session()->Original();
     setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
     m_view->SetPictures(original, m_worker->Result());
+    m_charts->SetPicture(original);
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();
@@ -769,6 +806,7 @@ void LabWindow::ShowError(const QString& text) {
 
 void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    m_charts->Stop();
     m_worker->Cancel();
     m_worker->WaitIdle();
     event->accept();

@@ -12,6 +12,7 @@
 #include "lab/window/LabWorker.h"
 #include "platform/bitmap/Bitmap.h"
 
+class ChartPanel;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -48,6 +49,7 @@ public:
     // The mozaro-cli command for the steps in force (and the live step).
     QString CommandLine() const;
     CompareView* View() const { return m_view; }
+    ChartPanel* Charts() const { return m_charts; }
     QString StatusText() const;
     QString PixelText() const;
     QString InspectorText() const;
@@ -71,6 +73,8 @@ private:
     void BuildControls();
     void BuildNumbers();
     void BuildInspector();
+    void BuildCharts();
+    void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
     void RestoreSettings();
@@ -108,6 +112,7 @@ private:
     LabMeasures::Numbers m_numbers;
 
     CompareView* m_view;
+    ChartPanel* m_charts = nullptr;
     QComboBox* m_codec = nullptr;
     QSlider* m_slider = nullptr;
     QSpinBox* m_quality = nullptr;

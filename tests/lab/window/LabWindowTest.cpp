@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
 #include "lab/window/BlockInspection.h"
+#include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/LabWindow.h"
@@ -208,6 +211,57 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
     window.Apply();
     window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step);  // no live step: no rate
+}
+
+// The rate-distortion chart holds the lab's sweep of both codecs on the picture;
+// clicking a point sets the controls to its step; the generation chart runs the live
+// step; both charts export as SVG and PNG.
+TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
+    ASSERT_TRUE(window.OpenFile(path));
+    ChartPanel* charts = window.Charts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charts->SweepDone(); }, 120000));
+    std::vector<SweepPoint> expected;
+    Sweep::Options options;
+    options.qualities = ChartPanel::SweepQualities();
+    ASSERT_TRUE(Sweep::Run(picture->Pixels(), options, &expected));
+    ASSERT_EQ(charts->SweepPoints().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(charts->SweepPoints()[i].step, expected[i].step);
+        EXPECT_EQ(charts->SweepPoints()[i].rate.bpp, expected[i].rate.bpp);
+        EXPECT_EQ(charts->SweepPoints()[i].metrics.psnr, expected[i].metrics.psnr);
+    }
+
+    QChartView* view = charts->RateDistortionView();
+    ASSERT_NE(view, nullptr);
+    charts->window()->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    const SweepPoint& target = expected[expected.size() - 3];  // a wavelet point
+    ASSERT_EQ(target.step.codec, Codec::Wavelet);
+    const QPointF at = view->chart()->mapToPosition(QPointF(target.rate.bpp, target.metrics.psnr));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
+    EXPECT_EQ(window.ControlsStep(), target.step);
+
+    window.SetControls({Codec::Cosine, 40});
+    charts->RunGenerations({Codec::Cosine, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !charts->Busy() && !charts->GenerationResult().points.empty(); }, 120000));
+    const Generations::Result direct = Generations::Run(picture->Pixels(), {Codec::Cosine, 40}, 50);
+    ASSERT_EQ(charts->GenerationResult().points.size(), direct.points.size());
+    EXPECT_EQ(charts->GenerationResult().fixedPoint, direct.fixedPoint);
+    EXPECT_EQ(charts->GenerationResult().points.back().metrics.psnr, direct.points.back().metrics.psnr);
+
+    for (const char* name : {"chart.svg", "chart.png"}) {
+        const QString out = dir.filePath(name);
+        ASSERT_EQ(charts->ExportChart(out), QString()) << name;
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (QString(name).endsWith(".svg")) {
+            EXPECT_TRUE(bytes.contains("<svg")) << name;
+            EXPECT_TRUE(bytes.contains("</svg>")) << name;
+        } else {
+            EXPECT_FALSE(QImage::fromData(bytes, "PNG").isNull()) << name;
+        }
+    }
 }
 
 // A click on a zoomed-in block shows that block's quantised coefficients as the codec

@@ -1,0 +1,356 @@
+#include "lab/window/ChartPanel.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "codec/CodecExecution.h"
+
+namespace {
+
+QValueAxis* NewAxis(const QString& title) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setLabelFormat(QStringLiteral("%.4g"));
+    return axis;
+}
+
+QChart* NewChart(const QString& title) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    return chart;
+}
+
+// Axis ranges with a little room around the points, never empty.
+void FitAxis(QValueAxis* axis, double low, double high) {
+    if (!(low <= high)) {
+        low = 0;
+        high = 1;
+    }
+    const double pad = high > low ? (high - low) * 0.05 : 1.0;
+    // Rates and generations start at 0 or 1: the axis does not run below zero for them.
+    axis->setRange(low >= 0 && low - pad < 0 ? 0.0 : low - pad, high + pad);
+    axis->applyNiceNumbers();
+}
+
+}  // namespace
+
+ChartPanel::ChartPanel(QWidget* parent)
+    : QWidget(parent),
+      m_tabs(new QTabWidget(this)),
+      m_rdView(new QChartView(this)),
+      m_generationView(new QChartView(this)),
+      m_progress(new QProgressBar(this)),
+      m_cancelButton(new QPushButton(tr("Cancel"), this)),
+      m_status(new QLabel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_rdView->setRenderHint(QPainter::Antialiasing);
+    m_generationView->setRenderHint(QPainter::Antialiasing);
+    m_rdView->setMinimumSize(320, 240);
+    m_tabs->addTab(m_rdView, tr("Rate-distortion"));
+    m_tabs->addTab(m_generationView, tr("Generations"));
+    layout->addWidget(m_tabs, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_status, 1);
+    row->addWidget(m_progress);
+    row->addWidget(m_cancelButton);
+    layout->addLayout(row);
+    m_progress->setRange(0, 1000);
+    m_progress->setMaximumWidth(140);
+    m_progress->setTextVisible(false);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancel.store(true); });
+    SetBusy(false, QString());
+    BuildCharts();
+    ShowSweep();
+    ShowGenerations();
+}
+
+ChartPanel::~ChartPanel() { Stop(); }
+
+std::vector<std::int32_t> ChartPanel::SweepQualities() {
+    // Twenty points per codec: enough for the curve's shape, quick on large pictures.
+    std::vector<std::int32_t> q;
+    for (int v = 5; v <= 100; v += 5) q.push_back(v);
+    return q;
+}
+
+void ChartPanel::Stop() {
+    m_cancel.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    m_finished.store(true);
+}
+
+void ChartPanel::SetBusy(bool busy, const QString& what) {
+    m_progress->setVisible(busy);
+    m_cancelButton->setVisible(busy);
+    if (busy) m_progress->setValue(0);
+    m_status->setText(what);
+}
+
+void ChartPanel::SetPicture(const PixelBuffer& picture) {
+    Stop();
+    m_picture = picture;
+    m_points.clear();
+    m_sweepDone = false;
+    m_generations = Generations::Result{};
+    m_generationStep.reset();
+    ShowSweep();
+    ShowGenerations();
+    if (picture.base != nullptr) StartSweep();
+}
+
+void ChartPanel::StartSweep() {
+    Stop();
+    m_cancel.store(false);
+    m_finished.store(false);
+    const std::uint64_t job = ++m_job;
+    SetBusy(true, tr("Sweeping both codecs..."));
+    const PixelBuffer picture = m_picture;
+    m_thread = std::thread([this, job, picture] {
+        std::vector<SweepPoint> points;
+        bool complete = false;
+        try {
+            Sweep::Options options;
+            options.qualities = SweepQualities();
+            // Half the threads, so the live result stays quick while the sweep runs.
+            options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
+            complete = Sweep::Run(picture, options, &points, [this, job](std::size_t done, std::size_t total) {
+                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+                QMetaObject::invokeMethod(
+                    this, [this, job, fraction] {
+                        if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
+                    },
+                    Qt::QueuedConnection);
+                return !m_cancel.load();
+            });
+        } catch (const std::bad_alloc&) {
+            complete = false;
+        }
+        m_finished.store(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, points = std::move(points), complete]() mutable {
+                if (job != m_job) return;
+                m_points = std::move(points);
+                m_sweepDone = complete;
+                SetBusy(false, complete ? QString() : tr("Sweep stopped."));
+                ShowSweep();
+                emit sweepFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChartPanel::RunGenerations(const LabStep& step) {
+    if (m_picture.base == nullptr) return;
+    Stop();
+    m_cancel.store(false);
+    m_finished.store(false);
+    const std::uint64_t job = ++m_job;
+    SetBusy(true, tr("Running %1 fifty times...").arg(QString::fromStdString(step.Text())));
+    m_tabs->setCurrentWidget(m_generationView);
+    const PixelBuffer picture = m_picture;
+    m_thread = std::thread([this, job, picture, step] {
+        Generations::Result result;
+        try {
+            result = Generations::Run(picture, step, 50, [this, job](std::size_t done, std::size_t total) {
+                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+                QMetaObject::invokeMethod(
+                    this, [this, job, fraction] {
+                        if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
+                    },
+                    Qt::QueuedConnection);
+                return !m_cancel.load();
+            });
+        } catch (const std::bad_alloc&) {
+            result.stopped = true;
+        }
+        m_finished.store(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, result = std::move(result), step]() mutable {
+                if (job != m_job) return;
+                m_generations = std::move(result);
+                m_generationStep = step;
+                SetBusy(false, m_generations.stopped ? tr("Generations stopped.") : QString());
+                ShowGenerations();
+                emit generationsFinished();
+                // The sweep may have been stopped to make room: finish it now.
+                if (!m_sweepDone) StartSweep();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChartPanel::BuildCharts() {
+    // The rate-distortion chart: its series and axes are made once; new points replace
+    // the series' contents.
+    QChart* rd = NewChart(tr("Rate and distortion of both codecs on this picture"));
+    m_dctLine = new QLineSeries(rd);
+    m_dctLine->setName(tr("DCT"));
+    m_waveletLine = new QLineSeries(rd);
+    m_waveletLine->setName(tr("Wavelet"));
+    m_marker = new QScatterSeries(rd);
+    m_marker->setName(tr("Shown result"));
+    m_marker->setMarkerSize(12);
+    m_marker->setColor(QColor(220, 30, 30));
+    for (QLineSeries* s : {m_dctLine, m_waveletLine}) {
+        s->setPointsVisible(true);
+        rd->addSeries(s);
+    }
+    rd->addSeries(m_marker);
+    m_rdX = NewAxis(tr("Rate estimate (bpp)"));
+    m_rdY = NewAxis(tr("PSNR (dB)"));
+    rd->addAxis(m_rdX, Qt::AlignBottom);
+    rd->addAxis(m_rdY, Qt::AlignLeft);
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{m_dctLine, m_waveletLine, m_marker}) {
+        s->attachAxis(m_rdX);
+        s->attachAxis(m_rdY);
+    }
+    connect(m_dctLine, &QLineSeries::clicked, this, [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Cosine, p); });
+    connect(m_waveletLine, &QLineSeries::clicked, this,
+            [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Wavelet, p); });
+    m_rdView->setChart(rd);
+
+    QChart* gen = NewChart(QString());
+    m_generationLine = new QLineSeries(gen);
+    m_generationLine->setName(tr("PSNR"));
+    m_generationLine->setPointsVisible(true);
+    m_fixedMarker = new QScatterSeries(gen);
+    m_fixedMarker->setMarkerSize(12);
+    m_fixedMarker->setColor(QColor(220, 30, 30));
+    gen->addSeries(m_generationLine);
+    gen->addSeries(m_fixedMarker);
+    m_genX = NewAxis(tr("Generation"));
+    m_genX->setLabelFormat(QStringLiteral("%d"));
+    m_genY = NewAxis(tr("PSNR (dB)"));
+    gen->addAxis(m_genX, Qt::AlignBottom);
+    gen->addAxis(m_genY, Qt::AlignLeft);
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{m_generationLine, m_fixedMarker}) {
+        s->attachAxis(m_genX);
+        s->attachAxis(m_genY);
+    }
+    m_generationView->setChart(gen);
+}
+
+void ChartPanel::ShowSweep() {
+    QList<QPointF> dct;
+    QList<QPointF> wavelet;
+    double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow, yLow = xLow, yHigh = -xLow;
+    for (const SweepPoint& p : m_points) {
+        if (!p.rate.available || !std::isfinite(p.metrics.psnr)) continue;
+        (p.step.codec == LabStep::Codec::Cosine ? dct : wavelet).append(QPointF(p.rate.bpp, p.metrics.psnr));
+        xLow = std::min(xLow, p.rate.bpp);
+        xHigh = std::max(xHigh, p.rate.bpp);
+        yLow = std::min(yLow, p.metrics.psnr);
+        yHigh = std::max(yHigh, p.metrics.psnr);
+    }
+    m_dctLine->replace(dct);
+    m_waveletLine->replace(wavelet);
+    FitAxis(m_rdX, std::min(0.0, xLow), xHigh);
+    FitAxis(m_rdY, yLow, yHigh);
+    UpdateMarker();
+}
+
+void ChartPanel::SetCurrent(const LabStep& step) {
+    m_current = step;
+    UpdateMarker();
+}
+
+void ChartPanel::UpdateMarker() {
+    if (m_marker == nullptr) return;
+    m_marker->clear();
+    if (!m_current) return;
+    // The sweep's own point for the live step, when the sweep has its quality.
+    for (const SweepPoint& p : m_points)
+        if (p.step == *m_current && p.rate.available && std::isfinite(p.metrics.psnr)) m_marker->append(p.rate.bpp, p.metrics.psnr);
+}
+
+void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {
+    // The nearest point of that codec's line, measured on screen.
+    QChart* chart = m_rdView->chart();
+    const QPointF at = chart->mapToPosition(point);
+    const SweepPoint* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const SweepPoint& p : m_points) {
+        if (p.step.codec != codec || !p.rate.available) continue;
+        const QPointF q = chart->mapToPosition(QPointF(p.rate.bpp, p.metrics.psnr));
+        const double d = std::hypot(q.x() - at.x(), q.y() - at.y());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &p;
+        }
+    }
+    if (best != nullptr) emit stepChosen(best->step);
+}
+
+void ChartPanel::ShowGenerations() {
+    m_generationView->chart()->setTitle(
+        m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
+                         : tr("PSNR over repeated runs of the live step (Charts > Run Generations)"));
+    m_fixedMarker->setName(m_generations.fixedPoint ? tr("Fixed point (generation %1)").arg(*m_generations.fixedPoint)
+                                                    : tr("No fixed point"));
+    QList<QPointF> line;
+    QList<QPointF> fixed;
+    double yLow = std::numeric_limits<double>::infinity(), yHigh = -yLow;
+    for (const GenerationPoint& p : m_generations.points) {
+        if (!std::isfinite(p.metrics.psnr)) continue;
+        line.append(QPointF(p.generation, p.metrics.psnr));
+        yLow = std::min(yLow, p.metrics.psnr);
+        yHigh = std::max(yHigh, p.metrics.psnr);
+        if (m_generations.fixedPoint && p.generation == *m_generations.fixedPoint)
+            fixed.append(QPointF(p.generation, p.metrics.psnr));
+    }
+    m_generationLine->replace(line);
+    m_fixedMarker->replace(fixed);
+    FitAxis(m_genX, 1, std::max<double>(2, static_cast<double>(m_generations.points.size())));
+    FitAxis(m_genY, yLow, yHigh);
+}
+
+QChartView* ChartPanel::ShownChart() const { return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView; }
+
+QString ChartPanel::ExportChart(const QString& path) {
+    QChartView* view = ShownChart();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+        svg.setTitle(view->chart()->title());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            file.cancelWriting();
+            return tr("cannot write SVG");
+        }
+        view->render(&painter);
+        painter.end();
+    } else if (!view->grab().save(&file, "PNG")) {
+        file.cancelWriting();
+        return tr("cannot write PNG");
+    }
+    if (!file.commit()) return file.errorString();
+    return QString();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QWidget>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "codec/PixelBuffer.h"
+#include "lab/Generations.h"
+#include "lab/Sweep.h"
+#include "lab/window/LabStep.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QProgressBar;
+class QPushButton;
+class QScatterSeries;
+class QTabWidget;
+class QValueAxis;
+
+// The charts of the lab: the rate-distortion chart of both codecs for the picture (a
+// sweep run in the background, once per picture), with the live step marked; and the
+// generation chart, PSNR over repeated runs of the live step with its fixed point.
+// Both run on a thread of their own and can be cancelled; both export to SVG and PNG.
+class ChartPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartPanel(QWidget* parent = nullptr);
+    ~ChartPanel() override;
+
+    // A new picture (borrowed; it must stay until the next SetPicture or Stop). Drops
+    // the charts of the picture before and starts its sweep.
+    void SetPicture(const PixelBuffer& picture);
+    // Stops and joins the background work.
+    void Stop();
+    // The step the controls show, marked on the rate-distortion chart.
+    void SetCurrent(const LabStep& step);
+    // Runs the generation chart for a step.
+    void RunGenerations(const LabStep& step);
+
+    // Writes the shown chart as SVG or PNG by the name's suffix; empty on success.
+    QString ExportChart(const QString& path);
+
+    const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
+    bool SweepDone() const { return m_sweepDone; }
+    QChartView* RateDistortionView() const { return m_rdView; }
+    const Generations::Result& GenerationResult() const { return m_generations; }
+    bool Busy() const { return m_thread.joinable() && !m_finished; }
+    // Qualities of the sweep, for each codec.
+    static std::vector<std::int32_t> SweepQualities();
+
+signals:
+    // A point of the rate-distortion chart was clicked.
+    void stepChosen(LabStep step);
+    void sweepFinished();
+    void generationsFinished();
+
+private:
+    void BuildCharts();
+    void StartSweep();
+    void ShowSweep();
+    void ShowGenerations();
+    void UpdateMarker();
+    void SetBusy(bool busy, const QString& what);
+    void OnPointClicked(LabStep::Codec codec, const QPointF& point);
+    QChartView* ShownChart() const;
+
+    PixelBuffer m_picture{};
+    std::optional<LabStep> m_current;
+    std::vector<SweepPoint> m_points;
+    bool m_sweepDone = false;
+    Generations::Result m_generations;
+    std::optional<LabStep> m_generationStep;
+
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_finished{true};
+    std::atomic<std::uint64_t> m_job{0};
+
+    QTabWidget* m_tabs;
+    QChartView* m_rdView;
+    QChartView* m_generationView;
+    QLineSeries* m_dctLine = nullptr;
+    QLineSeries* m_waveletLine = nullptr;
+    QScatterSeries* m_marker = nullptr;
+    QValueAxis* m_rdX = nullptr;
+    QValueAxis* m_rdY = nullptr;
+    QLineSeries* m_generationLine = nullptr;
+    QScatterSeries* m_fixedMarker = nullptr;
+    QValueAxis* m_genX = nullptr;
+    QValueAxis* m_genY = nullptr;
+    QProgressBar* m_progress;
+    QPushButton* m_cancelButton;
+    QLabel* m_status;
+};
