@@ -17,8 +17,6 @@ namespace LabPictureFile {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("LabPictureFile", text); }
-
 bool LooksLikeBmp(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -42,16 +40,16 @@ Loaded Load(const QString& path) {
     QImageReader::setAllocationLimit(0);
     QImage image = reader.read();
     if (image.isNull()) {
-        loaded.error = reader.error() == QImageReader::FileNotFoundError ? Tr("cannot open the file")
+        loaded.error = reader.error() == QImageReader::FileNotFoundError ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
                                                                          : reader.errorString();
         return loaded;
     }
-    if (image.hasAlphaChannel()) loaded.note = Tr("The alpha channel was dropped.");
+    if (image.hasAlphaChannel()) loaded.note = QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
     // Straight to blue, green, red bytes; an alpha channel is dropped, not blended.
     if (image.format() != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
     loaded.bitmap = Bitmap::Create(image.width(), image.height());
     if (!loaded.bitmap) {
-        loaded.error = Tr("picture too large for memory");
+        loaded.error = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
         return loaded;
     }
     const PixelBuffer& px = loaded.bitmap->Pixels();
@@ -65,10 +63,10 @@ QString OpenFilter() {
     QStringList patterns;
     for (const QByteArray& suffix : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(suffix);
     if (!patterns.contains("*.bmp")) patterns << "*.bmp";
-    return Tr("Pictures (%1)").arg(patterns.join(' ')) + ";;" + Tr("All files (*)");
+    return QCoreApplication::translate("LabPictureFile", "Pictures (%1)").arg(patterns.join(' ')) + ";;" + QCoreApplication::translate("LabPictureFile", "All files (*)");
 }
 
-QString ExportFilter() { return Tr("PNG picture (*.png)") + ";;" + Tr("BMP picture (*.bmp)"); }
+QString ExportFilter() { return QCoreApplication::translate("LabPictureFile", "PNG picture (*.png)") + ";;" + QCoreApplication::translate("LabPictureFile", "BMP picture (*.bmp)"); }
 
 QString Save(const QString& path, const PixelBuffer& pixels) {
     if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0) {
@@ -78,7 +76,7 @@ QString Save(const QString& path, const PixelBuffer& pixels) {
     }
     // Memory row 0 is the bottom row: the image is built top row first.
     QImage image(pixels.width, pixels.height, QImage::Format_BGR888);
-    if (image.isNull()) return Tr("picture too large for memory");
+    if (image.isNull()) return QCoreApplication::translate("LabPictureFile", "picture too large for memory");
     const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
     for (int row = 0; row < pixels.height; ++row)
         std::memcpy(image.scanLine(row), pixels.Pixel(0, pixels.height - 1 - row), bytes);

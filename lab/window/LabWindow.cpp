@@ -691,7 +691,7 @@ void LabWindow::UpdateNumbers() {
         // A small heat map: darker cells cost more bits.
         double most = 0;
         for (double b : n.positionBits) most = std::max(most, b);
-        html += tr("<p>Bits per block at each coefficient position (Y + Cr + Cb; DC top left):</p>");
+        html += QStringLiteral("<p>%1</p>").arg(tr("Bits per block at each coefficient position (Y + Cr + Cb; DC top left):"));
         html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
         for (int u = 0; u < 8; ++u) {
             html += QStringLiteral("<tr>");
@@ -708,7 +708,7 @@ void LabWindow::UpdateNumbers() {
         html += QStringLiteral("</table>");
     }
     if (n.step && n.rate.available && !n.bandBpp.empty()) {
-        html += tr("<p>Bits per pixel by band:</p><table cellspacing=2>");
+        html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
         static const char* const kinds[] = {"HL", "LH", "HH"};
         for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
             const QString name = b == 0 ? tr("low band")

@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 #include "codec/CodecMemory.h"
+#include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
 #include "platform/bitmap/HugePages.h"
 
@@ -19,8 +20,7 @@ int main(int argc, char* argv[]) {
     // The lab's texts in the system's language where a translation exists, and Qt's
     // own (dialog buttons) with them.
     QTranslator lab;
-    if (lab.load(QLocale(), QStringLiteral("mozaro-lab"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QApplication::installTranslator(&lab);
+    if (LabTranslations::Load(lab, QLocale())) QApplication::installTranslator(&lab);
     QTranslator qt;
     if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

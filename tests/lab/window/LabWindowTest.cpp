@@ -5,8 +5,12 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QMenuBar>
+#include <QTranslator>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +21,7 @@
 #include "lab/window/BlockInspection.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
+#include "lab/window/LabTranslations.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/LabWindow.h"
 #include "tests/lab/window/LabPictures.h"
@@ -45,6 +50,13 @@ protected:
         return window.Worker().Result();
     }
 
+    // Every test starts from no settings (the window reads them as it is made).
+    struct ClearedSettings {
+        ClearedSettings() {
+            TestApplication();
+            QSettings().clear();
+        }
+    } cleared;
     QTemporaryDir dir;
     std::unique_ptr<Bitmap> picture;
     QString path;
@@ -283,6 +295,43 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     const QString text = window.InspectorText();
     EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
+}
+
+// The compare mode, zoom, grid, last folder and recent files outlive the window.
+TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.View()->SetMode(CompareView::Mode::SideBySide);
+    window.View()->SetZoom(4.0);
+    window.close();
+    LabWindow again;
+    EXPECT_EQ(again.View()->GetMode(), CompareView::Mode::SideBySide);
+    EXPECT_EQ(again.View()->Zoom(), 4.0);
+    EXPECT_FALSE(again.View()->FitsWindow());
+    QMenu* recent = nullptr;
+    for (QMenu* m : again.findChildren<QMenu*>())
+        if (m->title() == "Open &Recent") recent = m;
+    ASSERT_NE(recent, nullptr);
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().first()->toolTip(), QFileInfo(path).absoluteFilePath());
+}
+
+// The Simplified Chinese texts are built in and reach the window; English, the source
+// language, loads nothing.
+TEST(LabTranslationsTest, SimplifiedChineseReachesTheWindow) {
+    TestApplication();
+    QTranslator english;
+    EXPECT_FALSE(LabTranslations::Load(english, QLocale(QLocale::English, QLocale::UnitedStates)));
+    QTranslator chinese;
+    ASSERT_TRUE(LabTranslations::Load(chinese, QLocale(QLocale::Chinese, QLocale::China)));
+    QCoreApplication::installTranslator(&chinese);
+    {
+        LabWindow window;
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Mozaro 实验室"));
+        QStringList menus;
+        for (QAction* a : window.menuBar()->actions()) menus << a->text();
+        EXPECT_EQ(menus.join('|'), QStringLiteral("文件(&F)|编辑(&E)|图表(&C)|视图(&V)"));
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 // The view draws every picture pixel as a square of zoom x zoom screen pixels, top

@@ -1,0 +1,564 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ChartPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Rate-distortion</source>
+        <translation>率失真</translation>
+    </message>
+    <message>
+        <source>Generations</source>
+        <translation>代际</translation>
+    </message>
+    <message>
+        <source>Sweeping both codecs...</source>
+        <translation>正在扫描两种编解码器...</translation>
+    </message>
+    <message>
+        <source>Sweep stopped.</source>
+        <translation>扫描已停止。</translation>
+    </message>
+    <message>
+        <source>Running %1 fifty times...</source>
+        <translation>正在运行 %1 五十次...</translation>
+    </message>
+    <message>
+        <source>Generations stopped.</source>
+        <translation>代际运行已停止。</translation>
+    </message>
+    <message>
+        <source>Rate and distortion of both codecs on this picture</source>
+        <translation>两种编解码器在此图片上的码率与失真</translation>
+    </message>
+    <message>
+        <source>DCT</source>
+        <translation>DCT</translation>
+    </message>
+    <message>
+        <source>Wavelet</source>
+        <translation>小波</translation>
+    </message>
+    <message>
+        <source>Shown result</source>
+        <translation>显示的结果</translation>
+    </message>
+    <message>
+        <source>Rate estimate (bpp)</source>
+        <translation>码率估计 (bpp)</translation>
+    </message>
+    <message>
+        <source>PSNR (dB)</source>
+        <translation>PSNR (dB)</translation>
+    </message>
+    <message>
+        <source>PSNR</source>
+        <translation>PSNR</translation>
+    </message>
+    <message>
+        <source>Generation</source>
+        <translation>代</translation>
+    </message>
+    <message>
+        <source>PSNR over repeated %1</source>
+        <translation>重复 %1 的 PSNR</translation>
+    </message>
+    <message>
+        <source>PSNR over repeated runs of the live step (Charts &gt; Run Generations)</source>
+        <translation>重复运行当前步骤的 PSNR（图表 &gt; 运行代际）</translation>
+    </message>
+    <message>
+        <source>Fixed point (generation %1)</source>
+        <translation>不动点（第 %1 代）</translation>
+    </message>
+    <message>
+        <source>No fixed point</source>
+        <translation>无不动点</translation>
+    </message>
+    <message>
+        <source>cannot write SVG</source>
+        <translation>无法写入 SVG</translation>
+    </message>
+    <message>
+        <source>cannot write PNG</source>
+        <translation>无法写入 PNG</translation>
+    </message>
+</context>
+<context>
+    <name>LabPictureFile</name>
+    <message>
+        <source>cannot open the file</source>
+        <translation>无法打开文件</translation>
+    </message>
+    <message>
+        <source>The alpha channel was dropped.</source>
+        <translation>已丢弃 Alpha 通道。</translation>
+    </message>
+    <message>
+        <source>picture too large for memory</source>
+        <translation>图片太大，内存不足</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>图片 (%1)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>BMP picture (*.bmp)</source>
+        <translation>BMP 图片 (*.bmp)</translation>
+    </message>
+</context>
+<context>
+    <name>LabWindow</name>
+    <message>
+        <source>Mozaro Lab</source>
+        <translation>Mozaro 实验室</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Stop computing the rest of the result</source>
+        <translation>停止计算结果的其余部分</translation>
+    </message>
+    <message>
+        <source>DCT (8 × 8 blocks)</source>
+        <translation>DCT（8 × 8 块）</translation>
+    </message>
+    <message>
+        <source>Wavelet (16 × 16 tiles)</source>
+        <translation>小波（16 × 16 瓦片）</translation>
+    </message>
+    <message>
+        <source>&amp;Codec:</source>
+        <translation>编解码器(&amp;C)：</translation>
+    </message>
+    <message>
+        <source>&amp;Quality:</source>
+        <translation>质量(&amp;Q)：</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>应用(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Add this step to the session</source>
+        <translation>将此步骤加入会话</translation>
+    </message>
+    <message>
+        <source>Copy command line</source>
+        <translation>复制命令行</translation>
+    </message>
+    <message>
+        <source>Put the equivalent mozaro-cli command on the clipboard</source>
+        <translation>将等效的 mozaro-cli 命令复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Steps:</source>
+        <translation>步骤：</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Back to the original</source>
+        <translation>回到原图</translation>
+    </message>
+    <message>
+        <source>Difference (abs × gain)</source>
+        <translation>差异（绝对值 × 增益）</translation>
+    </message>
+    <message>
+        <source>Difference (signed)</source>
+        <translation>差异（有符号）</translation>
+    </message>
+    <message>
+        <source>SSIM map</source>
+        <translation>SSIM 图</translation>
+    </message>
+    <message>
+        <source>&amp;Show:</source>
+        <translation>显示(&amp;S)：</translation>
+    </message>
+    <message>
+        <source>&amp;Gain:</source>
+        <translation>增益(&amp;G)：</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>控制</translation>
+    </message>
+    <message>
+        <source>Numbers</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Cr</source>
+        <translation>Cr</translation>
+    </message>
+    <message>
+        <source>Cb</source>
+        <translation>Cb</translation>
+    </message>
+    <message>
+        <source>&amp;Plane:</source>
+        <translation>平面(&amp;P)：</translation>
+    </message>
+    <message>
+        <source>Zoom in and click a block to see its numbers.</source>
+        <translation>放大后单击一个块以查看其数值。</translation>
+    </message>
+    <message>
+        <source>Block Inspector</source>
+        <translation>块检查器</translation>
+    </message>
+    <message>
+        <source>Charts</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>Export Chart</source>
+        <translation>导出图表</translation>
+    </message>
+    <message>
+        <source>SVG drawing (*.svg)</source>
+        <translation>SVG 图形 (*.svg)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation>无法保存 %1：%2</translation>
+    </message>
+    <message>
+        <source>Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, bottom row first.</source>
+        <translation>块列 %1，行 %2（从底部数起），质量 %3；行按内存顺序排列，底行在前。</translation>
+    </message>
+    <message>
+        <source>Samples</source>
+        <translation>样本</translation>
+    </message>
+    <message>
+        <source>Coefficients before quantisation</source>
+        <translation>量化前的系数</translation>
+    </message>
+    <message>
+        <source>Quantiser steps</source>
+        <translation>量化步长</translation>
+    </message>
+    <message>
+        <source>Quantised (%1 zeros)</source>
+        <translation>量化后（%1 个零）</translation>
+    </message>
+    <message>
+        <source>Not quantised at quality 100</source>
+        <translation>质量 100 时不量化</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>打开(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>最近打开(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Export Result...</source>
+        <translation>导出结果(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>编辑(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo Step</source>
+        <translation>撤销步骤(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Redo Step</source>
+        <translation>重做步骤(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Y</source>
+        <translation>Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>&amp;Back to the Original</source>
+        <translation>回到原图(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Step</source>
+        <translation>应用步骤(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Return</source>
+        <translation>Ctrl+Return</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Command Line</source>
+        <translation>复制命令行(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+C</source>
+        <translation>Ctrl+Shift+C</translation>
+    </message>
+    <message>
+        <source>&amp;Charts</source>
+        <translation>图表(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Run &amp;Generations of the Live Step</source>
+        <translation>运行当前步骤的代际(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Ctrl+G</source>
+        <translation>Ctrl+G</translation>
+    </message>
+    <message>
+        <source>&amp;Export Chart...</source>
+        <translation>导出图表(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>S&amp;wipe</source>
+        <translation>滑动对比(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Side by Side</source>
+        <translation>并排(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Flicker (Space)</source>
+        <translation>闪烁（空格）(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>放大(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Ctrl+=</source>
+        <translation>Ctrl+=</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>缩小(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>实际大小(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to Window</source>
+        <translation>适合窗口(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Ctrl+9</source>
+        <translation>Ctrl+9</translation>
+    </message>
+    <message>
+        <source>Codec &amp;Grid</source>
+        <translation>编解码器网格(&amp;G)</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: picture too large for memory</source>
+        <translation>无法打开 %1：图片太大，内存不足</translation>
+    </message>
+    <message>
+        <source>%1 - Mozaro Lab</source>
+        <translation>%1 - Mozaro 实验室</translation>
+    </message>
+    <message>
+        <source>Computing...</source>
+        <translation>正在计算...</translation>
+    </message>
+    <message>
+        <source>Copied: %1</source>
+        <translation>已复制：%1</translation>
+    </message>
+    <message>
+        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
+        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
+    </message>
+    <message>
+        <source>Measuring...</source>
+        <translation>正在测量...</translation>
+    </message>
+    <message>
+        <source>Result incomplete (cancelled)</source>
+        <translation>结果不完整（已取消）</translation>
+    </message>
+    <message>
+        <source>The SSIM map needs a picture of at least 11 x 11 pixels.</source>
+        <translation>SSIM 图需要至少 11 × 11 像素的图片。</translation>
+    </message>
+    <message>
+        <source>PSNR</source>
+        <translation>PSNR</translation>
+    </message>
+    <message>
+        <source>PSNR R</source>
+        <translation>PSNR R</translation>
+    </message>
+    <message>
+        <source>PSNR G</source>
+        <translation>PSNR G</translation>
+    </message>
+    <message>
+        <source>PSNR B</source>
+        <translation>PSNR B</translation>
+    </message>
+    <message>
+        <source>PSNR Y</source>
+        <translation>PSNR Y</translation>
+    </message>
+    <message>
+        <source>SSIM-Y</source>
+        <translation>SSIM-Y</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不适用</translation>
+    </message>
+    <message>
+        <source>SSIM-RGB</source>
+        <translation>SSIM-RGB</translation>
+    </message>
+    <message>
+        <source>MSE</source>
+        <translation>MSE</translation>
+    </message>
+    <message>
+        <source>Maximum error</source>
+        <translation>最大误差</translation>
+    </message>
+    <message>
+        <source>Changed pixels</source>
+        <translation>改变的像素</translation>
+    </message>
+    <message>
+        <source>Rate estimate</source>
+        <translation>码率估计</translation>
+    </message>
+    <message>
+        <source>n/a (no live step)</source>
+        <translation>不适用（无当前步骤）</translation>
+    </message>
+    <message>
+        <source>n/a (not quantised)</source>
+        <translation>不适用（未量化）</translation>
+    </message>
+    <message>
+        <source>%1 bpp</source>
+        <translation>%1 bpp</translation>
+    </message>
+    <message>
+        <source>Compression ratio</source>
+        <translation>压缩比</translation>
+    </message>
+    <message>
+        <source>Zero coefficients</source>
+        <translation>零系数</translation>
+    </message>
+    <message>
+        <source>Bits per block at each coefficient position (Y + Cr + Cb; DC top left):</source>
+        <translation>每个系数位置每块的比特数（Y + Cr + Cb；DC 在左上）：</translation>
+    </message>
+    <message>
+        <source>Bits per pixel by band:</source>
+        <translation>各频带每像素比特数：</translation>
+    </message>
+    <message>
+        <source>low band</source>
+        <translation>低频带</translation>
+    </message>
+    <message>
+        <source>level %1 %2</source>
+        <translation>第 %1 级 %2</translation>
+    </message>
+    <message>
+        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
+        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
+    </message>
+    <message>
+        <source>no picture</source>
+        <translation>没有图片</translation>
+    </message>
+    <message>
+        <source>Open Picture</source>
+        <translation>打开图片</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>导出结果</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>已保存 %1</translation>
+    </message>
+</context>
+<context>
+    <name>LabWorker</name>
+    <message>
+        <source>Not enough memory for this step.</source>
+        <translation>内存不足，无法执行此步骤。</translation>
+    </message>
+</context>
+</TS>
