@@ -128,7 +128,6 @@ struct Options {
 
 struct Loaded {
     std::unique_ptr<Bitmap> bitmap;
-    std::string sha256;
 };
 
 bool Load(const std::string& path, Loaded* out, std::string* error) {
@@ -138,6 +137,11 @@ bool Load(const std::string& path, Loaded* out, std::string* error) {
         return false;
     }
     out->bitmap = std::move(result.bitmap);
+    return true;
+}
+
+// The SHA-256 of a file's bytes (only the JSON outputs name it).
+std::string FileSha256(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     Sha256 hash;
     std::vector<char> chunk(1 << 20);
@@ -145,14 +149,12 @@ bool Load(const std::string& path, Loaded* out, std::string* error) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         hash.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
     }
-    out->sha256 = hash.HexDigest();
-    return true;
+    return hash.HexDigest();
 }
 
-std::string JsonInput(const std::string& path, const Loaded& loaded) {
-    return "{\"path\": " + JsonString(path) + ", \"sha256\": " + JsonString(loaded.sha256) +
-           ", \"width\": " + std::to_string(loaded.bitmap->Width()) + ", \"height\": " + std::to_string(loaded.bitmap->Height()) +
-           "}";
+std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t height) {
+    return "{\"path\": " + JsonString(path) + ", \"sha256\": " + JsonString(FileSha256(path)) +
+           ", \"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + "}";
 }
 
 const char* Version() { return MOZARO_VERSION; }
@@ -336,7 +338,7 @@ int SweepMode(const std::vector<std::string>& args) {
         files.emplace_back(*out.csv, csv);
     }
     if (out.json) {
-        std::string json = "{\"input\": " + JsonInput(input, loaded) + ", \"points\": [";
+        std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) + ", \"points\": [";
         for (std::size_t i = 0; i < points.size(); ++i)
             json += std::string(i ? ",\n  " : "\n  ") + JsonStep(points[i].step, points[i].rate, points[i].metrics);
         json += "\n], \"version\": " + JsonString(Version()) + "}\n";
@@ -406,7 +408,7 @@ int GenerationsMode(const std::vector<std::string>& args) {
         files.emplace_back(*out.csv, csv);
     }
     if (out.json) {
-        std::string json = "{\"input\": " + JsonInput(input, loaded) + ", \"step\": " + JsonString(step.Text()) +
+        std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) + ", \"step\": " + JsonString(step.Text()) +
                            ", \"count\": " + std::to_string(count) + ", \"fixed_point\": " +
                            (result.fixedPoint ? std::to_string(*result.fixedPoint) : "null") + ", \"generations\": [";
         for (std::size_t i = 0; i < result.points.size(); ++i) {
@@ -588,20 +590,8 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
     if (status != 0) return status;
     std::string text;
     if (file) {
-        Loaded info;
-        info.sha256 = [&] {
-            std::ifstream in(input, std::ios::binary);
-            Sha256 hash;
-            std::vector<char> chunk(1 << 20);
-            while (in) {
-                in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                hash.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
-            }
-            return hash.HexDigest();
-        }();
         const PixelBuffer& p = original->Buffer();
-        text = "{\"input\": {\"path\": " + JsonString(input) + ", \"sha256\": " + JsonString(info.sha256) +
-               ", \"width\": " + std::to_string(p.width) + ", \"height\": " + std::to_string(p.height) + "}, \"steps\": [";
+        text = "{\"input\": " + JsonInput(input, p.width, p.height) + ", \"steps\": [";
         for (std::size_t i = 0; i < rows.size(); ++i)
             text += std::string(i ? ",\n  " : "\n  ") + JsonStep(rows[i].step, rows[i].rate, rows[i].metrics);
         text += "\n], \"version\": " + JsonString(Version()) + "}\n";

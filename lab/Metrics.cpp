@@ -1,6 +1,8 @@
 #include "lab/Metrics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -25,23 +27,33 @@ struct RowStats {
 double Luma(const std::uint8_t* p) { return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]; }
 
 void MeasureRows(const PixelBuffer& a, const PixelBuffer& b, int y0, int y1, RowStats& stats) {
+    std::vector<double> dy(static_cast<std::size_t>(a.width));
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* pa = a.Pixel(0, y);
         const std::uint8_t* pb = b.Pixel(0, y);
-        double sseY = 0.0;
-        for (int x = 0; x < a.width; ++x, pa += 3, pb += 3) {
-            bool differs = false;
-            for (int c = 0; c < 3; ++c) {
-                const int d = static_cast<int>(pa[c]) - static_cast<int>(pb[c]);
-                const int ad = d < 0 ? -d : d;
-                stats.sse[c] += static_cast<std::uint64_t>(d * d);
-                if (ad > stats.maxAbs) stats.maxAbs = ad;
-                differs = differs || d != 0;
-            }
-            stats.changed += differs ? 1 : 0;
-            const double dy = Luma(pa) - Luma(pb);
-            sseY += dy * dy;
+        std::uint64_t sse0 = 0, sse1 = 0, sse2 = 0;
+        int maxAbs = 0;
+        std::int64_t changed = 0;
+        for (int x = 0; x < a.width; ++x) {
+            const int d0 = pa[3 * x] - pb[3 * x];
+            const int d1 = pa[3 * x + 1] - pb[3 * x + 1];
+            const int d2 = pa[3 * x + 2] - pb[3 * x + 2];
+            sse0 += static_cast<std::uint64_t>(d0 * d0);
+            sse1 += static_cast<std::uint64_t>(d1 * d1);
+            sse2 += static_cast<std::uint64_t>(d2 * d2);
+            const int m = std::max(std::max(std::abs(d0), std::abs(d1)), std::abs(d2));
+            maxAbs = std::max(maxAbs, m);
+            changed += m != 0 ? 1 : 0;
+            dy[static_cast<std::size_t>(x)] = Luma(pa + 3 * x) - Luma(pb + 3 * x);
         }
+        stats.sse[0] += sse0;
+        stats.sse[1] += sse1;
+        stats.sse[2] += sse2;
+        stats.maxAbs = std::max(stats.maxAbs, maxAbs);
+        stats.changed += changed;
+        // The row's squared Y differences, in a fixed order.
+        double sseY = 0.0;
+        for (int x = 0; x < a.width; ++x) sseY += dy[static_cast<std::size_t>(x)] * dy[static_cast<std::size_t>(x)];
         stats.sseY += sseY;
     }
 }
@@ -84,11 +96,10 @@ Metrics Metrics::Measure(const PixelBuffer& reference, const PixelBuffer& test, 
     m.psnrR = Psnr(static_cast<double>(total.sse[2]) / pixels);
     m.psnrY = Psnr(total.sseY / pixels);
     if (Ssim::Defined(reference)) {
-        m.ssimY = Ssim::Mean(reference, test, Ssim::Channel::Y, threads);
-        const double r = Ssim::Mean(reference, test, Ssim::Channel::Red, threads);
-        const double g = Ssim::Mean(reference, test, Ssim::Channel::Green, threads);
-        const double b = Ssim::Mean(reference, test, Ssim::Channel::Blue, threads);
-        m.ssimRgb = (r + g + b) / 3.0;
+        const std::vector<double> s = Ssim::Means(
+            reference, test, {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green, Ssim::Channel::Blue}, threads);
+        m.ssimY = s[0];
+        m.ssimRgb = (s[1] + s[2] + s[3]) / 3.0;
     }
     return m;
 }

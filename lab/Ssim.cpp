@@ -13,7 +13,7 @@ constexpr int kRadius = Ssim::kWindow / 2;
 constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
 // Output rows per work item: a fixed split, so the row sums never depend on threads.
-constexpr int kRowsPerItem = 48;
+constexpr int kRowsPerItem = 128;
 // The five filtered quantities: x, y, x^2, y^2, x y.
 constexpr int kQuantities = 5;
 
@@ -39,23 +39,38 @@ const Weights& TheWeights() {
     return weights;
 }
 
-// One channel's samples of a memory row, and their squares and cross product.
-void LoadRow(const PixelBuffer& a, const PixelBuffer& b, int y, Ssim::Channel channel, double* in) {
-    const int w = a.width;
+// Columns [x0, x0 + w) of a memory row of both pictures as six planar byte rows:
+// blue, green, red of a, then of b.
+void Deinterleave(const PixelBuffer& a, const PixelBuffer& b, int y, int x0, int w, std::uint8_t* planar) {
+    const std::uint8_t* pa = a.Pixel(x0, y);
+    const std::uint8_t* pb = b.Pixel(x0, y);
+    for (int i = 0; i < w; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            planar[k * w + i] = pa[3 * i + k];
+            planar[(3 + k) * w + i] = pb[3 * i + k];
+        }
+    }
+}
+
+// One channel's samples of both pictures, their squares and cross product: five rows
+// of w values at `in`.
+__attribute__((target_clones("avx2", "default"))) void LoadRow(const std::uint8_t* __restrict planar, int w,
+                                                                  int channel, double* __restrict in) {
     double* x = in;
     double* yv = in + w;
-    const std::uint8_t* pa = a.Pixel(0, y);
-    const std::uint8_t* pb = b.Pixel(0, y);
-    if (channel == Ssim::Channel::Y) {
+    if (channel == static_cast<int>(Ssim::Channel::Y)) {
+        const std::uint8_t* ab = planar;
+        const std::uint8_t* bb = planar + 3 * w;
         for (int i = 0; i < w; ++i) {
-            x[i] = 0.299 * pa[3 * i + 2] + 0.587 * pa[3 * i + 1] + 0.114 * pa[3 * i];
-            yv[i] = 0.299 * pb[3 * i + 2] + 0.587 * pb[3 * i + 1] + 0.114 * pb[3 * i];
+            x[i] = 0.299 * ab[2 * w + i] + 0.587 * ab[w + i] + 0.114 * ab[i];
+            yv[i] = 0.299 * bb[2 * w + i] + 0.587 * bb[w + i] + 0.114 * bb[i];
         }
     } else {
-        const int c = static_cast<int>(channel);
+        const std::uint8_t* ca = planar + channel * w;
+        const std::uint8_t* cb = planar + (3 + channel) * w;
         for (int i = 0; i < w; ++i) {
-            x[i] = pa[3 * i + c];
-            yv[i] = pb[3 * i + c];
+            x[i] = ca[i];
+            yv[i] = cb[i];
         }
     }
     double* xx = in + 2 * w;
@@ -70,8 +85,9 @@ void LoadRow(const PixelBuffer& a, const PixelBuffer& b, int y, Ssim::Channel ch
 
 // The window along a row: out[i] = sum over k of w(k) src[i + 5 + k], the symmetric
 // pairs added first. Every output is its own sum, so vector lanes change no bit.
-__attribute__((target_clones("avx2", "default"))) void Horizontal(const double* src, int n, const double* w,
-                                                                     double* out) {
+__attribute__((target_clones("avx2", "default"))) void Horizontal(const double* __restrict src, int n,
+                                                                     const double* __restrict w,
+                                                                     double* __restrict out) {
     for (int i = 0; i < n; ++i) {
         const double* s = src + i + kRadius;
         out[i] = w[0] * s[0] + w[1] * (s[-1] + s[1]) + w[2] * (s[-2] + s[2]) + w[3] * (s[-3] + s[3]) +
@@ -79,20 +95,25 @@ __attribute__((target_clones("avx2", "default"))) void Horizontal(const double* 
     }
 }
 
-// The window down the columns of 11 filtered rows (rows[5] the centre), then the
-// SSIM of each position from the five local moments.
-__attribute__((target_clones("avx2", "default"))) void Vertical(const double* const* rows, int n, const double* w,
-                                                                   double* mean) {
+// The window down the columns of 11 filtered rows (r5 the centre).
+__attribute__((target_clones("avx2", "default"))) void Vertical(
+    const double* __restrict r0, const double* __restrict r1, const double* __restrict r2,
+    const double* __restrict r3, const double* __restrict r4, const double* __restrict r5,
+    const double* __restrict r6, const double* __restrict r7, const double* __restrict r8,
+    const double* __restrict r9, const double* __restrict r10, int n, const double* __restrict w,
+    double* __restrict mean) {
     for (int i = 0; i < n; ++i) {
-        mean[i] = w[0] * rows[5][i] + w[1] * (rows[4][i] + rows[6][i]) + w[2] * (rows[3][i] + rows[7][i]) +
-                  w[3] * (rows[2][i] + rows[8][i]) + w[4] * (rows[1][i] + rows[9][i]) +
-                  w[5] * (rows[0][i] + rows[10][i]);
+        mean[i] = w[0] * r5[i] + w[1] * (r4[i] + r6[i]) + w[2] * (r3[i] + r7[i]) + w[3] * (r2[i] + r8[i]) +
+                  w[4] * (r1[i] + r9[i]) + w[5] * (r0[i] + r10[i]);
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void Index(const double* mx, const double* my, const double* mxx,
-                                                                const double* myy, const double* mxy, int n,
-                                                                double* out) {
+// The SSIM of each position from its five local moments.
+__attribute__((target_clones("avx2", "default"))) void Index(const double* __restrict mx, const double* __restrict my,
+                                                                const double* __restrict mxx,
+                                                                const double* __restrict myy,
+                                                                const double* __restrict mxy, int n,
+                                                                double* __restrict out) {
     for (int i = 0; i < n; ++i) {
         const double vx = mxx[i] - mx[i] * mx[i];
         const double vy = myy[i] - my[i] * my[i];
@@ -102,72 +123,123 @@ __attribute__((target_clones("avx2", "default"))) void Index(const double* mx, c
     }
 }
 
-// Output rows [o0, o1) of the map (row o centred on memory row o + 5): each row's
-// values into `map` (when given) and their sum into rowSums[o].
-void Rows(const PixelBuffer& a, const PixelBuffer& b, Ssim::Channel channel, int o0, int o1, double* rowSums,
-          double* map) {
-    const int w = a.width;
-    const int n = w - 2 * kRadius;
+// Map columns per strip: a strip's 11 filtered rows of one channel stay in the first
+// level cache.
+constexpr int kStripColumns = 64;
+
+// Working rows of one thread, kept from item to item.
+struct Scratch {
+    std::vector<std::uint8_t> planar;  // one row of both pictures, planar
+    std::vector<double> in;            // the five input rows of one channel
+    std::vector<double> ring;          // per channel the last 11 filtered rows, five each
+    std::vector<double> moments;       // the five local moments of one output row
+    std::vector<double> values;        // one output row's SSIM
+};
+
+struct Job {
+    const PixelBuffer& a;
+    const PixelBuffer& b;
+    const Ssim::Channel* channels;
+    int count;
+    // Per channel and strip, each map row's sum over the strip.
+    std::vector<std::vector<double>>* sums;
+    double* map;  // one channel's map, or null
+    int cols;
+    int strips;
+};
+
+// Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
+// on memory row o + 5, column c + 5), every channel of the job.
+void Strip(const Job& job, int o0, int o1, int strip) {
+    thread_local Scratch scratch;
+    const int c0 = strip * kStripColumns;
+    const int n = c0 + kStripColumns < job.cols ? kStripColumns : job.cols - c0;
+    const int w = n + 2 * kRadius;
     const double* weights = TheWeights().w;
-    std::vector<double> in(static_cast<std::size_t>(kQuantities) * w);
-    // Ring of the last 11 horizontally filtered rows, each kQuantities x n.
-    std::vector<double> ring(static_cast<std::size_t>(Ssim::kWindow) * kQuantities * n);
-    std::vector<double> moments(static_cast<std::size_t>(kQuantities) * n);
-    std::vector<double> values(n);
-    auto slot = [&](int row) { return ring.data() + static_cast<std::size_t>(row % Ssim::kWindow) * kQuantities * n; };
-    for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-        LoadRow(a, b, row, channel, in.data());
-        double* filtered = slot(row);
-        for (int q = 0; q < kQuantities; ++q) Horizontal(in.data() + q * w, n, weights, filtered + q * n);
-        const int o = row - 2 * kRadius;
-        if (o < o0) continue;
-        for (int q = 0; q < kQuantities; ++q) {
-            const double* rows[Ssim::kWindow];
-            for (int k = 0; k < Ssim::kWindow; ++k) rows[k] = slot(o + k) + q * n;
-            Vertical(rows, n, weights, moments.data() + q * n);
-        }
-        const double* m = moments.data();
-        Index(m, m + n, m + 2 * n, m + 3 * n, m + 4 * n, n, values.data());
-        // Four running sums in a fixed pattern, then added in a fixed order.
-        double acc[4] = {0.0, 0.0, 0.0, 0.0};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
-        for (; i < n; ++i) acc[0] += values[i];
-        rowSums[o] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-        if (map != nullptr) {
-            for (int x = 0; x < n; ++x) map[static_cast<std::size_t>(o) * n + x] = values[x];
+    const std::size_t ringRows = static_cast<std::size_t>(kQuantities) * n;
+    const int inputRows = o1 - o0 + 2 * kRadius;
+    scratch.planar.resize(static_cast<std::size_t>(6) * w * inputRows);
+    scratch.in.resize(static_cast<std::size_t>(kQuantities) * w);
+    scratch.ring.resize(static_cast<std::size_t>(Ssim::kWindow) * ringRows);
+    scratch.moments.resize(ringRows);
+    scratch.values.resize(n);
+    double* in = scratch.in.data();
+    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * 6 * w; };
+    auto slot = [&](int row) { return scratch.ring.data() + static_cast<std::size_t>(row % Ssim::kWindow) * ringRows; };
+    for (int row = o0; row < o1 + 2 * kRadius; ++row) Deinterleave(job.a, job.b, row, c0, w, planar(row));
+    for (int ch = 0; ch < job.count; ++ch) {
+        for (int row = o0; row < o1 + 2 * kRadius; ++row) {
+            LoadRow(planar(row), w, static_cast<int>(job.channels[ch]), in);
+            double* filtered = slot(row);
+            for (int q = 0; q < kQuantities; ++q) Horizontal(in + q * w, n, weights, filtered + q * n);
+            const int o = row - 2 * kRadius;
+            if (o < o0) continue;
+            for (int q = 0; q < kQuantities; ++q) {
+                const double* r[Ssim::kWindow];
+                for (int k = 0; k < Ssim::kWindow; ++k) r[k] = slot(o + k) + q * n;
+                Vertical(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], n, weights,
+                         scratch.moments.data() + q * n);
+            }
+            const double* m = scratch.moments.data();
+            double* values = scratch.values.data();
+            Index(m, m + n, m + 2 * n, m + 3 * n, m + 4 * n, n, values);
+            // Four running sums in a fixed pattern, then added in a fixed order.
+            double acc[4] = {0.0, 0.0, 0.0, 0.0};
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
+            for (; i < n; ++i) acc[0] += values[i];
+            (*job.sums)[static_cast<std::size_t>(ch) * job.strips + strip][o] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+            if (job.map != nullptr) {
+                for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
+            }
         }
     }
 }
 
-void Run(const PixelBuffer& a, const PixelBuffer& b, Ssim::Channel channel, int threads, double* rowSums,
-         double* map) {
+// The maps' rows are summed strip by strip; the split into items and strips is fixed
+// by the picture's size alone. Returns each channel's mean.
+std::vector<double> Run(const PixelBuffer& a, const PixelBuffer& b, const Ssim::Channel* channels, int count,
+                        int threads, double* map) {
     const int rows = a.height - 2 * kRadius;
+    const int cols = a.width - 2 * kRadius;
+    const int strips = (cols + kStripColumns - 1) / kStripColumns;
     const std::int64_t items = (rows + kRowsPerItem - 1) / kRowsPerItem;
+    std::vector<std::vector<double>> sums(static_cast<std::size_t>(count) * strips, std::vector<double>(rows, 0.0));
+    const Job job{a, b, channels, count, &sums, map, cols, strips};
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
-    CWorkerPool::For(threads, items, [&](std::int64_t item) {
-        const int o0 = static_cast<int>(item) * kRowsPerItem;
+    CWorkerPool::For(threads, items * strips, [&](std::int64_t task) {
+        const int item = static_cast<int>(task / strips);
+        const int o0 = item * kRowsPerItem;
         const int o1 = o0 + kRowsPerItem < rows ? o0 + kRowsPerItem : rows;
-        Rows(a, b, channel, o0, o1, rowSums, map);
+        Strip(job, o0, o1, static_cast<int>(task % strips));
     });
+    std::vector<double> means(count);
+    for (int ch = 0; ch < count; ++ch) {
+        double sum = 0.0;
+        for (int o = 0; o < rows; ++o) {
+            double row = 0.0;
+            for (int s = 0; s < strips; ++s) row += sums[static_cast<std::size_t>(ch) * strips + s][o];
+            sum += row;
+        }
+        means[ch] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
+    }
+    return means;
 }
 
 }  // namespace
 
 double Ssim::Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
-    const int rows = a.height - 2 * kRadius;
-    std::vector<double> rowSums(rows);
-    Run(a, b, channel, threads, rowSums.data(), nullptr);
-    double sum = 0.0;
-    for (double s : rowSums) sum += s;
-    return sum / (static_cast<double>(rows) * static_cast<double>(a.width - 2 * kRadius));
+    return Run(a, b, &channel, 1, threads, nullptr)[0];
+}
+
+std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
+                                int threads) {
+    return Run(a, b, channels.data(), static_cast<int>(channels.size()), threads, nullptr);
 }
 
 std::vector<double> Ssim::Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
-    const int rows = a.height - 2 * kRadius;
-    std::vector<double> rowSums(rows);
-    std::vector<double> map(static_cast<std::size_t>(rows) * (a.width - 2 * kRadius));
-    Run(a, b, channel, threads, rowSums.data(), map.data());
+    std::vector<double> map(static_cast<std::size_t>(a.height - 2 * kRadius) * (a.width - 2 * kRadius));
+    Run(a, b, &channel, 1, threads, map.data());
     return map;
 }

@@ -17,6 +17,10 @@ public:
     // The mean of the map. The sum runs row by row in a fixed order, so the result is
     // the same for any thread count.
     static double Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
+    // The means of several channels in one pass over the pictures; each the same
+    // number as Mean gives.
+    static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
+                                     int threads);
 
     // The whole map, (width - 10) x (height - 10) values, row r being the window
     // centred on memory row r + 5.

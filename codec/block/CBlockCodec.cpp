@@ -195,7 +195,9 @@ void CBlockCodec::ForwardSums(FloatBlock* sums) const {
     Forward(true, sums, sums + count, sums + 2 * count);
 }
 
-// The same rounding as Quantise, with the factors of the pass computed once.
+// The same rounding as Quantise, with the factors of the pass computed once; one
+// plain loop per case, which the compiler turns into vector code of the same
+// operations.
 void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     const std::size_t count = BlockCount();
@@ -207,9 +209,15 @@ void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
             for (std::size_t b = first; b < first + static_cast<std::size_t>(m_blockCols); ++b) {
                 const float* sum = sums[p * count + b].m_data;
                 float* coefficient = out[p][b].m_data;
-                for (int k = 0; k < 64; ++k) {
-                    coefficient[k] = pc.unquantised ? static_cast<float>(static_cast<double>(sum[k]) * factor[k])
-                                                    : RoundQuantised(sum[k], factor[k]);
+                if (pc.unquantised) {
+                    for (int k = 0; k < 64; ++k) coefficient[k] = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
+                } else {
+                    // RoundQuantised without branches: x - 0.5 is x + -0.5 exactly.
+                    for (int k = 0; k < 64; ++k) {
+                        const double scaled = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
+                        const double half = scaled > 0.0 ? 0.5 : -0.5;
+                        coefficient[k] = static_cast<float>(static_cast<std::int32_t>(scaled + half));
+                    }
                 }
             }
         }
