@@ -149,8 +149,26 @@ std::string SvgChart::Render(int width, int height) const {
     }
     const double lw = 170.0;
     const double lh = 10.0 + 20.0 * static_cast<double>(m_series.size());
-    const double lx = right - lw - 10.0;
-    const double ly = top + 10.0;
+    // The legend goes into the corner of the plot that covers the fewest points.
+    double lx = right - lw - 10.0;
+    double ly = top + 10.0;
+    int fewest = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double cx = corner % 2 == 0 ? right - lw - 10.0 : left + 10.0;
+        const double cy = corner < 2 ? top + 10.0 : bottom - lh - 10.0;
+        int covered = 0;
+        for (const Series& s : m_series)
+            for (const auto& [x, y] : s.points) {
+                if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                // A margin round the box, so that lines near it stay visible too.
+                covered += px(x) > cx - 12 && px(x) < cx + lw + 12 && py(y) > cy - 12 && py(y) < cy + lh + 12;
+            }
+        if (fewest < 0 || covered < fewest) {
+            fewest = covered;
+            lx = cx;
+            ly = cy;
+        }
+    }
     if (!m_series.empty()) {
         svg += "<rect x=\"" + Coord(lx) + "\" y=\"" + Coord(ly) + "\" width=\"" + Coord(lw) + "\" height=\"" + Coord(lh) +
                "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bbbbbb\"/>\n";
