@@ -63,7 +63,13 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
         if (codecs.block) block.emplace(pixels);
-        if (codecs.wavelet) wavelet.emplace(pixels);
+        if (codecs.wavelet) {
+            // When the first step is a wavelet step nothing changes the pixels before
+            // it, so its pass can load the planes as it goes.
+            const bool first = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
+            wavelet.emplace(pixels, CodecExecution::SimdFromEnvironment(), codecs.threads,
+                            first ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
+        }
         if (!writer.Open(output, pixels, &error)) {
             std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
             return 1;

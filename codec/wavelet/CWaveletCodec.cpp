@@ -28,13 +28,16 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels)
     : CWaveletCodec(pixels, CodecExecution::SimdFromEnvironment(), CodecExecution::ThreadsFromEnvironment()) {}
 
 CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads)
+    : CWaveletCodec(pixels, simd, threads, Load::Now) {}
+
+CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads, Load load)
     : m_height(pixels.height), m_width(pixels.width), m_pixels(pixels), m_simd(simd), m_threads(threads) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     void* memory = CodecMemory::Allocate(samples * 3 * sizeof(std::int32_t));
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<std::int32_t*>(memory));
     for (int k = 0; k < 3; ++k) m_planes[k] = m_storage.get() + samples * k;
-    LoadPlanes();
+    if (load == Load::Now) LoadPlanes();
 }
 
 CWaveletCodec::~CWaveletCodec() = default;
@@ -62,6 +65,7 @@ void CWaveletCodec::LoadPlanes() {
         }
         WaveletRows::Load(pixels, m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, done, m_width);
     });
+    m_planesLoaded = true;
 }
 
 std::size_t CWaveletCodec::TempSize(std::int32_t w, std::int32_t h) {
@@ -181,9 +185,12 @@ void CWaveletCodec::Compress(std::int32_t levels) {
 
 void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {
     if (levels == WaveletTiles::kLevels) {
-        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels, rows);
+        const bool load = !m_planesLoaded;
+        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels, rows, load);
+        m_planesLoaded = true;
         return;
     }
+    if (!m_planesLoaded) LoadPlanes();
     CompressAsWritten(levels);
     WriteBack();
     rows(0, m_height);

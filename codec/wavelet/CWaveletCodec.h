@@ -25,6 +25,12 @@ public:
     // The same with the path and thread count given instead of taken from the
     // environment (the loading already runs that way).
     CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads);
+    // When the planes are filled from the pixels: at construction, or by the first
+    // CompressAndWriteBack, which then reads the pixels straight into its tiles
+    // (one pass over memory fewer). With WithFirstPass the pixels must not change
+    // before that call, and until it (or LoadPlanes) nothing else may be called.
+    enum class Load { Now, WithFirstPass };
+    CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads, Load load);
     virtual ~CWaveletCodec();
 
     CWaveletCodec(const CWaveletCodec&) = delete;
@@ -78,8 +84,11 @@ public:
     // fresh wavelet steps on one picture reuses one codec instead of building one per
     // step.
     void LoadPlanes();
+    // False only for a codec built with Load::WithFirstPass before its first pass.
+    bool PlanesLoaded() const { return m_planesLoaded; }
 
 private:
+    bool m_planesLoaded = false;
 
     struct FreeDeleter {
         void operator()(std::int32_t* p) const;

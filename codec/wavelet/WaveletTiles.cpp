@@ -53,6 +53,7 @@ struct Job {
     const WaveletKernels* kernels;  // for whole tiles
     const PixelBuffer* pixels;      // written from the results, or nullptr
     RowSink rows;                   // told of each band once its pixels are written
+    bool load;                      // the planes are first filled from the pixels
 };
 
 // ---- Any part of a tile, with 64-bit sums: the edges, and tiles whose results are
@@ -143,6 +144,29 @@ void WritePixelsFromPlanes(const Job& job, std::int32_t y0, std::int32_t x0, int
     WritePixels(job, y0, x0, w, rh, rows, static_cast<std::size_t>(job.width));
 }
 
+// Pixels of rows [y0, y0 + rh), columns [x0, x0 + w) into rows of three planes at
+// `rows[k] + y * stride`, each byte as an integer (the codec's loading).
+void LoadPixels(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh, std::int32_t* const rows[3],
+                std::size_t stride) {
+    for (int y = 0; y < rh; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * stride;
+        const std::uint8_t* pixel = job.pixels->Pixel(x0, y0 + y);
+        std::int32_t done = 0;
+        if (job.kernels->loadRow != nullptr) {
+            job.kernels->loadRow(pixel, rows[0] + at, rows[1] + at, rows[2] + at, w);
+            done = w - w % 16;
+        }
+        WaveletRows::Load(pixel, rows[0] + at, rows[1] + at, rows[2] + at, done, w);
+    }
+}
+
+// The same into the planes themselves.
+void LoadPlanesFromPixels(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh) {
+    const std::size_t at = static_cast<std::size_t>(y0) * job.width + x0;
+    std::int32_t* const rows[3] = {job.planes[0] + at, job.planes[1] + at, job.planes[2] + at};
+    LoadPixels(job, y0, x0, w, rh, rows, static_cast<std::size_t>(job.width));
+}
+
 // One tile at (y0, x0), rw x rh samples, through a local copy written back only if
 // a sample changed.
 void OneTile(const Job& job, std::int32_t y0, std::int32_t x0, int rw, int rh) {
@@ -192,11 +216,15 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     WaveletChunk chunk{};
     chunk.stride = kStride;
     chunk.width = width;
-    for (int k = 0; k < 3; ++k) {
-        chunk.rows[k] = memory[k];
-        for (int y = 0; y < WaveletChunk::kRows; ++y) {
-            const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
-            CopyTileRows(chunk.rows[k] + y * kStride, src, tiles);
+    for (int k = 0; k < 3; ++k) chunk.rows[k] = memory[k];
+    if (job.load) {
+        LoadPixels(job, y0, x0, width, WaveletChunk::kRows, chunk.rows, kStride);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            for (int y = 0; y < WaveletChunk::kRows; ++y) {
+                const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
+                CopyTileRows(chunk.rows[k] + y * kStride, src, tiles);
+            }
         }
     }
     for (int r = 0; r < 2; ++r) {
@@ -209,12 +237,19 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     chunk.limit = job.limit > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(job.limit);
     const int result = job.kernels->compressChunk(chunk);
     if (result == 0) {
-        // Unchanged (the local copy is left decomposed): the planes hold the results.
-        WritePixelsFromPlanes(job, y0, x0, width, WaveletChunk::kRows);
+        // Unchanged (the local copy is left decomposed): the planes hold the results,
+        // or, when loading, the pixels do (as bytes they write back as themselves) and
+        // the planes get them.
+        if (job.load) {
+            LoadPlanesFromPixels(job, y0, x0, width, WaveletChunk::kRows);
+        } else {
+            WritePixelsFromPlanes(job, y0, x0, width, WaveletChunk::kRows);
+        }
         return;
     }
     if (result < 0) {
         // A result too large for the 32-bit sum: these tiles take the 64-bit way.
+        if (job.load) LoadPlanesFromPixels(job, y0, x0, width, WaveletChunk::kRows);
         for (int t = 0; t < tiles; ++t) OneTile(job, y0, x0 + 16 * t, 16, 16);
         return;
     }
@@ -254,6 +289,7 @@ void Band(const Job& job, std::int64_t band) {
     }
     for (; x0 < job.width; x0 += kSide) {
         const int rw = job.width - x0 < kSide ? job.width - x0 : kSide;
+        if (job.load) LoadPlanesFromPixels(job, y0, x0, rw, rh);
         OneTile(job, y0, x0, rw, rh);
     }
     if (job.pixels != nullptr) job.rows(y0, rh);
@@ -271,11 +307,11 @@ bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t 
 }
 
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
-              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows) {
+              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows, bool load) {
     if (width <= 0 || height <= 0) return;
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
     if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows};
+    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows, load && pixels != nullptr};
     const std::int64_t bands = (height + kSide - 1) / kSide;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }

@@ -37,9 +37,11 @@ constexpr std::int32_t kLevels = 4;
 // bands of tiles; whole tiles go through the kernels of `path` (the scalar ones where
 // the processor lacks it). With `pixels` the same pass also writes the results into
 // them, clamped, as WriteBack does, each tile while its results are still in cache,
-// and tells `rows` of each band of rows written. Allocates nothing.
+// and tells `rows` of each band of rows written. With `load` the pass first fills
+// the planes from those pixels, tile by tile as it reads them (the codec's loading,
+// fused in). Allocates nothing.
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
-              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows = {});
+              CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows = {}, bool load = false);
 
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of

@@ -111,30 +111,45 @@ protected:
 // The runner's result equals the codecs run in-process in the same order: one block
 // codec and one wavelet codec over the loaded picture, as the window holds them.
 TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
-    const fs::path in = MakePicture("in.bmp", 37, 29);
+    // Sessions that start with either codec (a first wavelet step loads its planes in
+    // its own pass) and end with either; quality 0 is clamped to 1, 200 to 100. The
+    // picture spans several bands of rows, so the output is written while the last
+    // pass still runs.
+    const std::vector<std::vector<std::string>> sessions = {
+        {"dct:50", "wavelet:30", "dct:0", "wavelet:200", "dct:75"},
+        {"wavelet:30", "dct:50", "wavelet:20"},
+        {"wavelet:40"},
+    };
+    const fs::path in = MakePicture("in.bmp", 37, 129);
     const std::string before = ReadAll(in);
-    const Outcome r = Run({in.string(), (dir / "out.bmp").string(), "dct:50", "wavelet:30", "dct:0", "wavelet:200",
-                           "dct:75"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadAll(in), before);
+    for (const auto& steps : sessions) {
+        std::vector<std::string> args = {in.string(), (dir / "out.bmp").string()};
+        args.insert(args.end(), steps.begin(), steps.end());
+        const Outcome r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(in), before);
 
-    auto expected = BmpReader::LoadFile(in.string());
-    ASSERT_TRUE(expected.bitmap);
-    const PixelBuffer& px = expected.bitmap->Pixels();
-    CBlockCodec block(px);
-    CWaveletCodec wavelet(px);
-    CodecRun::RunCosine(block, 50);
-    CodecRun::RunWavelet(wavelet, 30);
-    CodecRun::RunCosine(block, 1);     // dct:0 is clamped to 1
-    CodecRun::RunWavelet(wavelet, 100);  // wavelet:200 is clamped to 100
-    CodecRun::RunCosine(block, 75);
+        auto expected = BmpReader::LoadFile(in.string());
+        ASSERT_TRUE(expected.bitmap);
+        const PixelBuffer& px = expected.bitmap->Pixels();
+        CBlockCodec block(px);
+        CWaveletCodec wavelet(px);
+        for (const std::string& step : steps) {
+            const long long quality = std::stoll(step.substr(step.find(':') + 1));
+            if (step.rfind("dct", 0) == 0) {
+                CodecRun::RunCosine(block, CodecRun::ClampQuality(quality));
+            } else {
+                CodecRun::RunWavelet(wavelet, CodecRun::ClampQuality(quality));
+            }
+        }
 
-    auto got = BmpReader::LoadFile((dir / "out.bmp").string());
-    ASSERT_TRUE(got.bitmap) << got.error;
-    ASSERT_EQ(got.bitmap->Width(), 37);
-    ASSERT_EQ(got.bitmap->Height(), 29);
-    const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);
-    EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes));
+        auto got = BmpReader::LoadFile((dir / "out.bmp").string());
+        ASSERT_TRUE(got.bitmap) << got.error;
+        ASSERT_EQ(got.bitmap->Width(), 37);
+        ASSERT_EQ(got.bitmap->Height(), 129);
+        const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);
+        EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes)) << steps.front() << " ... " << steps.back();
+    }
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {

@@ -122,10 +122,10 @@ const BlockResult& AsWrittenBlock(int w, int h, int kind, int quality) {
 
 // What one wavelet path leaves (its loading included): the planes after each Compress and the pixel memory
 // after each WriteBack, over three runs (a lower quality, then the same again, which
-// changes nothing, then one with the planes pushed far beyond 0..255). Before each run
-// the pixels are overwritten, as a block-codec step in between would: every run must
-// write all of them. The first run compresses and writes back as two passes, the
-// others as the fused one.
+// changes nothing, then one with the planes pushed far beyond 0..255). Before the later
+// runs the pixels are overwritten, as a block-codec step in between would: every run
+// must write all of them. A path under test loads its planes in its first, fused,
+// pass; the second run compresses and writes back as two passes, the third as one.
 struct WaveletResult {
     std::vector<std::vector<std::int32_t>> planes;
     std::vector<std::vector<std::uint8_t>> pixels;
@@ -143,7 +143,9 @@ std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
 // `simd` empty: the steps as written.
 WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::optional<SimdPath> simd, int threads) {
     TestPicture picture = MakePicture(w, h, kind);
-    CWaveletCodec codec(picture.Buffer(), simd.value_or(SimdPath::Plain), threads);
+    // A path under test loads its planes in its first pass, from the pixels.
+    CWaveletCodec codec(picture.Buffer(), simd.value_or(SimdPath::Plain), threads,
+                        simd ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
     WaveletResult result;
     for (int run = 0; run < 3; ++run) {
         if (run == 2) {
@@ -153,13 +155,13 @@ WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::o
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < w * h; i += 3) codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
         }
-        picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
+        if (run > 0) picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
         codec.m_threshold = CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1);
         if (!simd) {
             codec.CompressAsWritten(levels);
             result.planes.push_back(Planes(codec));
             codec.WriteBack();
-        } else if (run == 0) {
+        } else if (run == 1) {
             codec.Compress(levels);
             result.planes.push_back(Planes(codec));
             codec.WriteBack();
