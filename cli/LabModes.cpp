@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "cli/LabOutput.h"
 #include "codec/CodecRun.h"
@@ -255,7 +256,17 @@ int Compare(const std::vector<std::string>& args) {
     Loaded a;
     Loaded b;
     std::string error;
-    if (!Load(pa, &a, &error) || !Load(pb, &b, &error)) return Fail(error);
+    {
+        // The two files are read side by side: reading and decoding is most of the
+        // time of a comparison that does no coding.
+        std::string errorB;
+        bool okB = false;
+        std::thread second([&] { okB = Load(pb, &b, &errorB); });
+        const bool okA = Load(pa, &a, &error);
+        second.join();
+        if (!okA) return Fail(error);
+        if (!okB) return Fail(errorB);
+    }
     const PixelBuffer& A = a.bitmap->Pixels();
     const PixelBuffer& B = b.bitmap->Pixels();
     if (A.width != B.width || A.height != B.height) {

@@ -36,6 +36,31 @@ Histograms AllValues(const Source& src, const WaveletBands& bands, int threads) 
     });
 }
 
+// The values of the positions the reset may take: outside the codec's low band
+// (i * 2^levels < H and j * 2^levels < W), with a summed offset |s| below `candidates`.
+Histograms Candidates(const Source& src, const WaveletBands& bands, int candidates, int threads) {
+    const std::int64_t d = src.levels >= 0 && src.levels < 62 ? (std::int64_t{1} << src.levels) : 0;
+    const int count = WaveletBands::Count(src.levels);
+    return Histograms(candidates * 3 * count, threads, [&](int s, int n, auto add) {
+        std::int32_t first;
+        std::int32_t end;
+        SliceRows(src, s, n, &first, &end);
+        for (std::int32_t i = first; i < end; ++i) {
+            const std::size_t row = static_cast<std::size_t>(i) * src.width;
+            const bool lowRow = d != 0 && static_cast<std::int64_t>(i) * d < src.height;
+            for (std::int32_t j = 0; j < src.width; ++j) {
+                if (lowRow && static_cast<std::int64_t>(j) * d < src.width) continue;
+                const std::int64_t sum =
+                    std::int64_t{src.planes[0][row + j]} + src.planes[1][row + j] + src.planes[2][row + j] - 384;
+                const std::int64_t a = sum < 0 ? -sum : sum;
+                if (a >= candidates) continue;
+                const int band = bands.Band(i, j);
+                for (int k = 0; k < 3; ++k) add((static_cast<int>(a) * count + band) * 3 + k, src.planes[k][row + j]);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 WaveletRates::WaveletRates(const std::int32_t* const planes[3], std::int32_t width, std::int32_t height,
@@ -44,30 +69,8 @@ WaveletRates::WaveletRates(const std::int32_t* const planes[3], std::int32_t wid
       m_height(height),
       m_bands(WaveletBands::Count(levels)),
       m_all(AllValues(Source{planes, width, height, levels}, WaveletBands(width, height, levels), Threads(threads))),
-      m_candidates(0, 1, [](int, int, auto) {}) {
-    const Source src{planes, width, height, levels};
-    const WaveletBands bands(width, height, levels);
-    // The codec's low band, which the reset spares: i * 2^levels < H and j * 2^levels < W.
-    const std::int64_t d = levels >= 0 && levels < 62 ? (std::int64_t{1} << levels) : 0;
-    const int count = m_bands;
-    m_candidates = Histograms(kCandidates * 3 * count, Threads(threads), [&](int s, int n, auto add) {
-        std::int32_t first;
-        std::int32_t end;
-        SliceRows(src, s, n, &first, &end);
-        for (std::int32_t i = first; i < end; ++i) {
-            const std::size_t row = static_cast<std::size_t>(i) * width;
-            const bool lowRow = d != 0 && static_cast<std::int64_t>(i) * d < height;
-            for (std::int32_t j = 0; j < width; ++j) {
-                if (lowRow && static_cast<std::int64_t>(j) * d < width) continue;
-                const std::int64_t sum = std::int64_t{planes[0][row + j]} + planes[1][row + j] + planes[2][row + j] - 384;
-                const std::int64_t a = sum < 0 ? -sum : sum;
-                if (a >= kCandidates) continue;
-                const int band = bands.Band(i, j);
-                for (int k = 0; k < 3; ++k) add((static_cast<int>(a) * count + band) * 3 + k, planes[k][row + j]);
-            }
-        }
-    });
-}
+      m_candidates(Candidates(Source{planes, width, height, levels}, WaveletBands(width, height, levels), kCandidates,
+                              Threads(threads))) {}
 
 Rate WaveletRates::At(float threshold) const {
     double bits = 0.0;

@@ -35,8 +35,9 @@ private:
     std::int32_t m_width;
     std::int32_t m_height;
     int m_bands;
-    // Histogram 3 * band + plane of every value; and, for the candidates,
-    // (kCandidates * |s| + ...) see the .cpp.
+    // Every value: histogram 3 * band + plane.
     Histograms m_all;
+    // The values of the positions the reset may take (outside the codec's low band,
+    // |s| below kCandidates): histogram (|s| * bands + band) * 3 + plane.
     Histograms m_candidates;
 };
