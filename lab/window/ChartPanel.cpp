@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "codec/CodecExecution.h"
 
@@ -231,7 +232,10 @@ void ChartPanel::BuildCharts() {
     connect(m_dctLine, &QLineSeries::clicked, this, [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Cosine, p); });
     connect(m_waveletLine, &QLineSeries::clicked, this,
             [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Wavelet, p); });
+    // setChart gives up the view's own first chart without deleting it.
+    QChart* placeholder = m_rdView->chart();
     m_rdView->setChart(rd);
+    delete placeholder;
 
     QChart* gen = NewChart(QString());
     m_generationLine = new QLineSeries(gen);
@@ -251,7 +255,9 @@ void ChartPanel::BuildCharts() {
         s->attachAxis(m_genX);
         s->attachAxis(m_genY);
     }
+    placeholder = m_generationView->chart();
     m_generationView->setChart(gen);
+    delete placeholder;
 }
 
 void ChartPanel::ShowSweep() {
