@@ -18,6 +18,9 @@ Rate StepProbe::RunCosine(CBlockCodec& codec, std::int32_t quality, int threads)
 }
 
 Rate StepProbe::RunWavelet(CWaveletCodec& codec, std::int32_t quality, int threads) {
+    // A codec built to load its planes with its first pass has not read them yet; the
+    // pixels have not changed since it was built, so loading them now is the same.
+    if (!codec.PlanesLoaded()) codec.LoadPlanes();
     Rate rate;
     {
         CWaveletCodec copy(codec.m_pixels, CodecExecution::SimdPath::Plain, codec.m_threads);

@@ -75,6 +75,21 @@ TEST(SweepTest, EveryPointEqualsAFreshRunOfItsStep) {
     }
 }
 
+// A wavelet codec that loads its planes with its first pass gives the same estimate
+// and pixels as one that loaded them when built.
+TEST(StepProbeTest, WaveletCodecLoadingWithItsFirstPass) {
+    OwnedPicture picture(37, 29);
+    LabPicture::FillScene(picture);
+    OwnedPicture early(picture.Buffer());
+    OwnedPicture late(picture.Buffer());
+    CWaveletCodec now(early.Buffer(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::Now);
+    CWaveletCodec first(late.Buffer(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::WithFirstPass);
+    const Rate a = StepProbe::RunWavelet(now, 40);
+    const Rate b = StepProbe::RunWavelet(first, 40);
+    EXPECT_EQ(a.bits, b.bits);
+    EXPECT_TRUE(Bytes(early.Buffer()) == Bytes(late.Buffer()));
+}
+
 // The codecs take their path and thread count from the environment when built.
 class ScopedEnvironment {
 public:
