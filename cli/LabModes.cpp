@@ -1,5 +1,9 @@
 #include "cli/LabModes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <thread>
 
 #include "cli/LabOutput.h"
+#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "lab/BdRate.h"
 #include "lab/DiffPicture.h"
@@ -131,8 +136,11 @@ struct Loaded {
     std::unique_ptr<Bitmap> bitmap;
 };
 
-bool Load(const std::string& path, Loaded* out, std::string* error) {
-    BmpReader::Result result = BmpReader::LoadFile(path);
+// `codecs`: those the mode builds over the picture, so that the reader refuses a
+// picture whose pixels and codecs cannot fit before allocating it.
+bool Load(const std::string& path, PictureMemory::Codecs codecs, Loaded* out, std::string* error) {
+    codecs.threads = CodecExecution::ThreadsFromEnvironment();
+    BmpReader::Result result = BmpReader::LoadFile(path, codecs);
     if (!result.bitmap) {
         *error = path + ": " + result.error;
         return false;
@@ -258,11 +266,13 @@ int Compare(const std::vector<std::string>& args) {
     std::string error;
     {
         // The two files are read side by side: reading and decoding is most of the
-        // time of a comparison that does no coding.
+        // time of a comparison that does no coding. Each is weighed with one more
+        // picture of its own size for the other, which bounds the pair from above
+        // for the larger of the two.
         std::string errorB;
         bool okB = false;
-        std::thread second([&] { okB = Load(pb, &b, &errorB); });
-        const bool okA = Load(pa, &a, &error);
+        std::thread second([&] { okB = Load(pb, {.copies = 1}, &b, &errorB); });
+        const bool okA = Load(pa, {.copies = 1}, &a, &error);
         second.join();
         if (!okA) return Fail(error);
         if (!okB) return Fail(errorB);
@@ -327,7 +337,10 @@ int SweepMode(const std::vector<std::string>& args) {
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
-    if (!Load(input, &loaded, &error)) return Fail(error);
+    // A sweep keeps a working copy of the picture and, for the block codec, its
+    // forward sums beside the codec.
+    if (!Load(input, {.block = options.dct, .wavelet = options.wavelet, .copies = 1, .blockSums = options.dct}, &loaded, &error))
+        return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
     std::vector<SweepPoint> points;
     Progress progress("sweep: points");
@@ -399,7 +412,9 @@ int GenerationsMode(const std::vector<std::string>& args) {
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
-    if (!Load(input, &loaded, &error)) return Fail(error);
+    // Generations builds both codecs over a working copy and keeps the previous
+    // generation's pixels too.
+    if (!Load(input, {.block = true, .wavelet = true, .copies = 2}, &loaded, &error)) return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
     const LabStep step = ToLabStep(cliStep);
     Progress progress("generations:");
@@ -463,13 +478,29 @@ std::vector<std::string> Fields(const std::string& line) {
 // hold one codec). False with a reason.
 bool ReadCurve(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
                std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    // Opened without waiting and only when it is a regular file: a FIFO would block
+    // and /dev/zero would never end a line.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = path + (fd < 0 ? ": cannot be read" : ": not a regular file");
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "r"), &std::fclose);
+    if (!file) {
+        ::close(fd);
         *error = path + ": cannot be read";
         return false;
     }
     std::string line;
-    if (!std::getline(in, line)) {
+    const auto getline = [&file](std::string& out) {
+        out.clear();
+        int c = std::fgetc(file.get());
+        for (; c != EOF && c != '\n'; c = std::fgetc(file.get())) out += static_cast<char>(c);
+        return c == '\n' || !out.empty();
+    };
+    if (!getline(line)) {
         *error = path + ": empty file";
         return false;
     }
@@ -488,7 +519,7 @@ bool ReadCurve(const std::string& path, const std::string& metric, const std::st
         return false;
     }
     std::set<std::string> codecs;
-    while (std::getline(in, line)) {
+    while (getline(line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const std::vector<std::string> f = Fields(line);

@@ -1,6 +1,5 @@
 #include "cli/LabOutput.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
+
+#include "platform/bitmap/OutputFile.h"
 
 namespace LabOutput {
 
@@ -101,35 +102,14 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
         }
         return true;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string pattern = dir + "/.mozaro-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        *error = path + ": " + Reason();
+    // The same writer as the pictures': whole files or none, links kept, devices and
+    // FIFOs written into, hard links and sockets refused, no temporary left by a signal.
+    OutputFile file;
+    if (!file.Open(path, error) || !file.Write(text.data(), text.size(), error) || !file.Commit(error)) {
+        *error = path + ": " + *error;
         return false;
     }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    if (ok) {
-        // mkstemp makes the file private; give it the mode a new file would get.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok && std::rename(pattern.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        *error = path + ": " + Reason();
-        std::remove(pattern.c_str());
-    }
-    return ok;
+    return true;
 }
 
 namespace {

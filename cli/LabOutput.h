@@ -30,8 +30,8 @@ std::string JsonRate(const Rate& rate);
 std::string Db(double value);
 std::string Fixed(const std::optional<double>& value, int decimals);
 
-// Writes `text` to `path` ("-" for standard output) through a temporary beside it
-// that is renamed over it, so no partial file is ever left. False with a reason.
+// Writes `text` to `path` ("-" for standard output) through OutputFile, the writer of
+// every file the runner writes: no partial file is ever left. False with a reason.
 bool WriteText(const std::string& path, const std::string& text, std::string* error);
 
 // Progress on standard error when it is a terminal ("points 3/40, 12 s left"), else

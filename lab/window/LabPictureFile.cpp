@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "codec/CodecExecution.h"
+
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
 
@@ -28,8 +32,17 @@ bool LooksLikeBmp(const QString& path) {
 
 Loaded Load(const QString& path) {
     Loaded loaded;
+    // Only regular files: opening a FIFO to look at it would wait for a writer.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        loaded.error = QCoreApplication::translate("LabPictureFile", "not a regular file");
+        return loaded;
+    }
     if (LooksLikeBmp(path)) {
-        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString());
+        // The session builds both codecs over the picture; one they cannot fit with is
+        // refused before its pixels are allocated.
+        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(),
+                                                  {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
         loaded.bitmap = std::move(r.bitmap);
         if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
         return loaded;

@@ -199,6 +199,21 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     // ">" would, and never replaced by a file of ours.
     const bool systemName = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
     if (exists && (special || (systemName && S_ISREG(followed.st_mode)))) {
+        // The process's own standard output or error (/dev/stdout, or the file behind
+        // it) is written through a copy of that descriptor: it shares the shell's
+        // offset, so what the program prints there before or after (the runner's
+        // report, a lab table) follows the file's bytes instead of overwriting them.
+        for (int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+            struct stat open {};
+            if (m_fd < 0 && ::fstat(standard, &open) == 0 && open.st_dev == followed.st_dev &&
+                open.st_ino == followed.st_ino) {
+                m_fd = ::fcntl(standard, F_DUPFD_CLOEXEC, 0);
+            }
+        }
+        if (m_fd >= 0) {
+            m_direct = true;
+            return true;
+        }
         // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
         const int truncate = S_ISREG(followed.st_mode) ? O_TRUNC : 0;
         m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | truncate);

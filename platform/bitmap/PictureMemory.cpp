@@ -52,10 +52,15 @@ std::uint64_t PictureMemory::Need(std::int32_t width, std::int32_t height, Codec
 {
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
-    std::uint64_t bytes = PixelBuffer::StrideFor(width) * h;
+    const std::uint64_t picture = PixelBuffer::StrideFor(width) * h;
+    std::uint64_t bytes = picture * (1 + static_cast<std::uint64_t>(std::max(0, codecs.copies)));
+    // Three planes (Y, Cr, Cb) of one 8 x 8 float block per started 8 x 8 square.
+    const std::uint64_t blocks = ((w + 7) / 8) * ((h + 7) / 8) * 3 * sizeof(FloatBlock);
     if (codecs.block) {
-        // Three planes (Y, Cr, Cb) of one 8 x 8 float block per started 8 x 8 square.
-        bytes += ((w + 7) / 8) * ((h + 7) / 8) * 3 * sizeof(FloatBlock);
+        bytes += blocks;
+    }
+    if (codecs.blockSums) {
+        bytes += blocks;
     }
     if (codecs.wavelet) {
         bytes += w * h * 3 * sizeof(std::int32_t);  // three int32 planes, one sample per pixel

@@ -14,10 +14,15 @@ public:
         bool block = false;
         bool wavelet = false;
         int threads = 1;
+        // Working memory some callers keep beside the codecs (the lab's sweeps and
+        // generations): further 24-bit pictures of the same size, and the block
+        // codec's forward sums held apart (as large as the block codec's storage).
+        int copies = 0;
+        bool blockSums = false;
     };
 
     // Bytes of memory for a width x height picture (both positive): its 24-bit pixel
-    // memory and the storage of each codec in `codecs`.
+    // memory, the storage of each codec in `codecs` and the working memory it names.
     static std::uint64_t Need(std::int32_t width, std::int32_t height, Codecs codecs);
 
     // Address space that running codecs takes beyond their storage: one stack per

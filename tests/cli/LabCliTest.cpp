@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,10 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     MakePicture("small.bmp", 10, 20);
     std::ofstream(dir / "bad.csv") << "x,y\n1,2\n";
     std::ofstream(dir / "junk.bmp") << "not a picture";
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder");
+    std::ofstream(dir / "linked.json") << "kept";
+    fs::create_hard_link(dir / "linked.json", dir / "other-link.json");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -221,6 +227,15 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--bdrate", "x.csv", "y.csv", "--codec=jpeg"}, 2, "--codec"},
         {{"--bdrate", "x.csv", "y.csv"}, 1, "x.csv"},
         {{"--bdrate", "bad.csv", "bad.csv"}, 1, "bpp_estimate"},
+        // Inputs follow the runner's rules: only regular files, never waiting on a FIFO.
+        {{"--bdrate", "fifo", "bad.csv"}, 1, "fifo: not a regular file"},
+        {{"--bdrate", "folder", "folder"}, 1, "folder: not a regular file"},
+        {{"--compare", "fifo", "a.bmp"}, 1, "fifo: not a regular file"},
+        {{"--generations", "/dev/zero", "dct:50"}, 1, "not a regular file"},
+        // Outputs too: a FIFO nobody reads and a file with other hard links are refused.
+        {{"--sweep", "a.bmp", "--qualities=50", "--csv=fifo"}, 1, "no process reads it"},
+        {{"--compare", "a.bmp", "a.bmp", "--json=linked.json"}, 1, "other hard links"},
+        {{"--compare", "a.bmp", "a.bmp", "--json=folder"}, 1, "folder"},
         {{"a.bmp", "o.bmp", "dct:50", "--report="}, 2, "--report"},
         {{"a.bmp", "o.bmp", "dct:50", "--report", "--report"}, 2, "twice"},
         {{"a.bmp", "o2.bmp", "dct:50", "--report=no/such/dir/r.json"}, 1, "no/such/dir"},
@@ -234,7 +249,53 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         EXPECT_EQ(r.out, "") << joined;
     }
     EXPECT_FALSE(fs::exists(dir / "d.bmp"));
-    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind(".mozaro-", 0), 0u);
+    EXPECT_EQ(ReadAll(dir / "linked.json"), "kept");
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u);
+}
+
+// Every file a lab mode writes goes through the runner's writer: a symbolic link stays
+// a link to the new file, a device is written straight into and stays a device, and
+// the process's standard output, named as a file, gets the CSV with the table after
+// it. As root the device is a private node, so that a fault cannot replace the
+// system's /dev/null; /proc/self/fd/1 cannot be replaced by anyone.
+TEST_F(LabCliTest, LabFilesFollowTheRunnersOutputRules) {
+    MakePicture("a.bmp", 20, 20);
+    std::ofstream(dir / "real.json") << "old";
+    fs::create_symlink("real.json", dir / "link.json");
+    const fs::path device = geteuid() == 0 ? dir / "null" : fs::path("/dev/null");
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    const Outcome r = Run({"--sweep", "a.bmp", "--codec=dct", "--qualities=50", "--csv=/proc/self/fd/1", "--json=link.json",
+                           "--svg=" + device.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("codec,quality,", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\ncodec    quality"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_EQ(ReadAll(dir / "real.json").rfind("{\"input\"", 0), 0u);
+    EXPECT_TRUE(fs::is_character_file(device));
+}
+
+// The lab modes weigh a picture against memory with the codecs they build, so one
+// whose pixels fit but whose codecs do not is refused by the reader, naming the file,
+// before anything is allocated. Address-space limits do not apply under the sanitizers.
+TEST_F(LabCliTest, PicturesAreWeighedWithTheCodecsTheModeBuilds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+    MakePicture("big.bmp", 3000, 3000);  // 27 MB of pixels; each codec 108 MB
+    for (const char* mode : {"--generations big.bmp dct:50 --count=1", "--sweep big.bmp --codec=wavelet --qualities=50"}) {
+        std::ostringstream command;
+        command << "cd " << Quote(dir.string()) << " && ulimit -v 150000 && MOZARO_THREADS=1 " << MOZARO_CLI_PATH << ' ' << mode
+                << " >stdout 2>stderr";
+        const int raw = std::system(command.str().c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << mode;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << mode;
+        EXPECT_NE(ReadAll(dir / "stderr").find("big.bmp: picture too large for memory"), std::string::npos)
+            << mode << ": " << ReadAll(dir / "stderr");
+    }
+#endif
 }
 
 // Every example in --help runs as written, in order, on a picture named as there.

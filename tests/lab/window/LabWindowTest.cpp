@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Metrics.h"
@@ -163,6 +165,12 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     file.close();
     EXPECT_FALSE(window.OpenFile(junk));
     EXPECT_FALSE(window.OpenFile(dir.filePath("missing.bmp")));
+    // A FIFO is refused at once instead of waiting for a writer; a folder alike.
+    const QString fifo = dir.filePath("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_FALSE(window.OpenFile(fifo));
+    EXPECT_EQ(LabPictureFile::Load(fifo).error, "not a regular file");
+    EXPECT_FALSE(window.OpenFile(dir.path()));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
 }
 
