@@ -13,6 +13,9 @@
 //   LoadFloat(const float*)      kLanes floats, each converted to double (exact)
 //   IntsToDouble(const int*)     kLanes ints, each converted to double (exact)
 //   RoundToFloat(D)              each lane rounded to float and back to double
+//   RoundToFloatNormal(D)        the same for lanes that are zero or in float's normal
+//                                range (FloatRounding.h), by integer operations or by
+//                                the conversions, whichever the file finds faster
 //   StoreFloat(float*, D)        each lane (already a float value) stored as a float
 //   StoreTruncatedFloat(float*, D)  each lane truncated to a 32-bit integer, stored
 //                                as a float (the lanes are whole numbers below 2^24)
@@ -41,6 +44,20 @@ inline void Quantise(const BlockPassConstants& constants, int table, int k, type
 // rc = 0..63 in order, the accumulator rounded to float after every addition. The
 // lanes of one vector are neighbouring coefficients k; the three planes share the
 // table loads.
+//
+// The two chroma planes round their accumulators with RoundToFloatNormal, so that the
+// roundings are shared between the conversion units (luminance) and the integer
+// units (chroma). That is exact because every accumulator is zero or in float's
+// normal range. Above: |acc| <= 64 * 2^8 * 1 (samples are below 2^8 in magnitude,
+// table entries at most 1). Below: every nonzero term p = sample * entry is at least
+// P = 2^-17 * 0.038 > 2^-22 in magnitude (samples are 0 or at least 2^-17, see
+// InverseSamplesBody; no entry is 0, the smallest being cos(7 pi/16)^2 ~ 0.038), and
+// as a double it is a multiple of 2^-75 (its exponent is at least -22). By induction
+// every accumulator is 0 or at least 2^-75: a zero term leaves it; if |acc| < P / 2
+// then |acc + p| > P / 2; otherwise acc, a float of exponent at least -23, is a
+// multiple of 2^-46, so acc + p is a multiple of 2^-75 and, when not 0, at least
+// 2^-75, and rounding (to double, then to float) keeps a value at least that power of
+// two. 2^-75 is far above float's smallest normal 2^-126.
 // The samples come as doubles (each a float value): a broadcast is then one load.
 inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
                         const double* const samples[3], float* const coefficients[3]) {
@@ -68,8 +85,8 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
             for (int g = 0; g < kGroup; ++g) {
                 const typename V::D t = V::Load(row + g * kLanes);
                 a0[g] = V::RoundToFloat(V::Add(a0[g], V::Mul(b0, t)));
-                a1[g] = V::RoundToFloat(V::Add(a1[g], V::Mul(b1, t)));
-                a2[g] = V::RoundToFloat(V::Add(a2[g], V::Mul(b2, t)));
+                a1[g] = V::RoundToFloatNormal(V::Add(a1[g], V::Mul(b1, t)));
+                a2[g] = V::RoundToFloatNormal(V::Add(a2[g], V::Mul(b2, t)));
             }
         }
         for (int g = 0; g < kGroup; ++g) {
@@ -79,6 +96,10 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
             Quantise(constants, 1, k, a2[g], coefficients[2] + k);
         }
     }
+}
+
+inline void RoundAccumulatorsBody(const double* in, double* out, std::size_t count) {
+    for (std::size_t i = 0; i + V::kLanes <= count; i += V::kLanes) V::Store(out + i, V::RoundToFloatNormal(V::Load(in + i)));
 }
 
 inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,

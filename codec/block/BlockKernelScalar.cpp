@@ -27,6 +27,8 @@ struct V {
     static D LoadFloat(const float* p) { return static_cast<double>(*p); }
     static D IntsToDouble(const int* p) { return static_cast<double>(*p); }
     static D RoundToFloat(D a) { return static_cast<double>(static_cast<float>(a)); }
+    // One value at a time the conversions are the faster form.
+    static D RoundToFloatNormal(D a) { return RoundToFloat(a); }
     static void StoreFloat(float* p, D a) { *p = static_cast<float>(a); }
     static void StoreTruncatedFloat(float* p, D a) { *p = static_cast<float>(static_cast<std::int32_t>(a)); }
     static void StoreTruncatedInts(int* p, D a) { *p = static_cast<int>(a); }
@@ -42,4 +44,5 @@ struct V {
 
 }  // namespace
 
-const BlockKernels kBlockKernelsScalar{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};
+const BlockKernels kBlockKernelsScalar{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
+                                      RoundAccumulatorsBody};

@@ -71,6 +71,9 @@ struct BlockKernels {
     // The same, then the inverse colour conversion into a whole block's pixels.
     void (*inversePixels)(const BlockKernelTables& tables, const BlockPassConstants& constants,
                           float* const coefficients[3], unsigned char* pixels, std::size_t stride);
+    // The rounding the forward sums give their chroma accumulators, on `count`
+    // doubles (a multiple of 8; both arrays 64-byte aligned), for tests of its ties.
+    void (*roundAccumulators)(const double* in, double* out, std::size_t count);
 };
 
 // Each kernel file exports its kernels as one table. The scalar kernels (one value at

@@ -41,6 +41,7 @@ struct V {
     static D LoadFloat(const float* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
     static D IntsToDouble(const int* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
     static D RoundToFloat(D a) { return Map([&](int i) { return static_cast<double>(static_cast<float>(a.v[i])); }); }
+    static D RoundToFloatNormal(D a) { return RoundToFloat(a); }
     static void StoreFloat(float* p, D a) {
         for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(a.v[i]);
     }

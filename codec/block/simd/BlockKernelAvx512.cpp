@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "codec/block/BlockKernels.h"
+#include "codec/block/FloatRounding.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ struct V {
     }
     static __m256i Truncate(D a) { return _mm512_maskz_cvttpd_epi32(0xFF, a); }
     static D RoundToFloat(D a) { return FromFloat(ToFloat(a)); }
+    // FloatRounding::RoundBits in each lane.
+    static D RoundToFloatNormal(D a) {
+        using namespace FloatRounding;
+        const __m512i bits = _mm512_castpd_si512(a);
+        const __m512i odd = _mm512_maskz_and_epi64(0xFF, _mm512_maskz_srli_epi64(0xFF, bits, kDropped), _mm512_set1_epi64(1));
+        const __m512i up = _mm512_maskz_add_epi64(
+            0xFF, _mm512_maskz_add_epi64(0xFF, bits, _mm512_set1_epi64(static_cast<long long>(kHalfMinusOne))), odd);
+        return _mm512_castsi512_pd(_mm512_maskz_and_epi64(0xFF, up, _mm512_set1_epi64(static_cast<long long>(kKeep))));
+    }
     static void StoreFloat(float* p, D a) { _mm256_storeu_ps(p, ToFloat(a)); }
     static void StoreTruncatedFloat(float* p, D a) { _mm256_storeu_ps(p, _mm256_cvtepi32_ps(Truncate(a))); }
     static void StoreTruncatedInts(int* p, D a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Truncate(a)); }
@@ -45,4 +55,5 @@ struct V {
 
 }  // namespace
 
-const BlockKernels kBlockKernelsAvx512{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};
+const BlockKernels kBlockKernelsAvx512{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
+                                      RoundAccumulatorsBody};

@@ -27,6 +27,7 @@ struct V {
     }
     static D IntsToDouble(const int* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
     static D RoundToFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
+    static D RoundToFloatNormal(D a) { return RoundToFloat(a); }  // SSE2 keeps the conversions
     static void StoreFloat(float* p, D a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a)); }
     static void StoreTruncatedFloat(float* p, D a) {
         _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtepi32_ps(_mm_cvttpd_epi32(a)));
@@ -47,4 +48,5 @@ struct V {
 
 }  // namespace
 
-const BlockKernels kBlockKernelsSse2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody};
+const BlockKernels kBlockKernelsSse2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
+                                      RoundAccumulatorsBody};
