@@ -106,6 +106,10 @@ void CompareView::ClampOffset() {
         return std::clamp(offset, 0.0, picture - pane);
     };
     m_offset = QPointF(clampAxis(m_offset.x(), m_width, paneW), clampAxis(m_offset.y(), m_height, paneH));
+    // Whole screen pixels: a picture edge halfway through a screen pixel would leave
+    // that row or column to the rasteriser's rounding (the top row went missing when
+    // a centred picture sat half a pixel off).
+    m_offset = QPointF(std::round(m_offset.x() * m_zoom) / m_zoom, std::round(m_offset.y() * m_zoom) / m_zoom);
 }
 
 void CompareView::SetZoom(double zoom, QPointF about) {

@@ -371,4 +371,26 @@ TEST(CompareViewTest, ZoomedPixelsAreCrispSquaresTheRightWayUp) {
     }
 }
 
+// A picture centred at 1:1 in a pane of odd size shows every row and column, each
+// pixel once (a centre half a pixel off used to lose the top row).
+TEST(CompareViewTest, CentredPictureAtOneToOneShowsEveryPixel) {
+    TestApplication();
+    auto picture = LabPictures::Pattern(40, 30, 8);
+    CompareView view;
+    view.resize(201, 151);
+    view.SetMode(CompareView::Mode::Flicker);
+    view.SetPictures(picture->Pixels(), picture->Pixels());
+    view.SetZoom(1.0);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    view.render(&shot);
+    const QPoint topLeft(81, 61);  // (201 - 40) / 2 = 80.5 and (151 - 30) / 2 = 60.5, rounded to whole pixels
+    int wrong = 0;
+    for (int row = 0; row < 30; ++row)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint8_t* p = picture->Pixels().Pixel(x, 29 - row);
+            wrong += shot.pixel(topLeft + QPoint(x, row)) != qRgb(p[2], p[1], p[0]);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
