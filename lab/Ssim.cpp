@@ -108,6 +108,30 @@ __attribute__((target_clones("avx2", "default"))) void Vertical(
     }
 }
 
+// The same for two neighbouring output rows at once, which share ten of their rows:
+// row 0 of the window is r[0..10], row 1 is r[1..11].
+__attribute__((target_clones("avx2", "default"))) void Vertical2(const double* const* r, int n, const double* __restrict w,
+                                                                    double* __restrict mean0, double* __restrict mean1) {
+    const double* __restrict r0 = r[0];
+    const double* __restrict r1 = r[1];
+    const double* __restrict r2 = r[2];
+    const double* __restrict r3 = r[3];
+    const double* __restrict r4 = r[4];
+    const double* __restrict r5 = r[5];
+    const double* __restrict r6 = r[6];
+    const double* __restrict r7 = r[7];
+    const double* __restrict r8 = r[8];
+    const double* __restrict r9 = r[9];
+    const double* __restrict r10 = r[10];
+    const double* __restrict r11 = r[11];
+    for (int i = 0; i < n; ++i) {
+        mean0[i] = w[0] * r5[i] + w[1] * (r4[i] + r6[i]) + w[2] * (r3[i] + r7[i]) + w[3] * (r2[i] + r8[i]) +
+                   w[4] * (r1[i] + r9[i]) + w[5] * (r0[i] + r10[i]);
+        mean1[i] = w[0] * r6[i] + w[1] * (r5[i] + r7[i]) + w[2] * (r4[i] + r8[i]) + w[3] * (r3[i] + r9[i]) +
+                   w[4] * (r2[i] + r10[i]) + w[5] * (r1[i] + r11[i]);
+    }
+}
+
 // The SSIM of each position from its five local moments.
 __attribute__((target_clones("avx2", "default"))) void Index(const double* __restrict mx, const double* __restrict my,
                                                                 const double* __restrict mxx,
@@ -126,13 +150,15 @@ __attribute__((target_clones("avx2", "default"))) void Index(const double* __res
 // Map columns per strip: a strip's 11 filtered rows of one channel stay in the first
 // level cache.
 constexpr int kStripColumns = 64;
+// Filtered rows kept: the window's 11 and one more, for two output rows at once.
+constexpr int kRingRows = Ssim::kWindow + 1;
 
 // Working rows of one thread, kept from item to item.
 struct Scratch {
     std::vector<std::uint8_t> planar;  // one row of both pictures, planar
     std::vector<double> in;            // the five input rows of one channel
     std::vector<double> ring;          // per channel the last 11 filtered rows, five each
-    std::vector<double> moments;       // the five local moments of one output row
+    std::vector<double> moments;       // the five local moments of two output rows
     std::vector<double> values;        // one output row's SSIM
 };
 
@@ -160,38 +186,58 @@ void Strip(const Job& job, int o0, int o1, int strip) {
     const int inputRows = o1 - o0 + 2 * kRadius;
     scratch.planar.resize(static_cast<std::size_t>(6) * w * inputRows);
     scratch.in.resize(static_cast<std::size_t>(kQuantities) * w);
-    scratch.ring.resize(static_cast<std::size_t>(Ssim::kWindow) * ringRows);
-    scratch.moments.resize(ringRows);
+    scratch.ring.resize(static_cast<std::size_t>(kRingRows) * ringRows);
+    scratch.moments.resize(2 * ringRows);
     scratch.values.resize(n);
     double* in = scratch.in.data();
     auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * 6 * w; };
-    auto slot = [&](int row) { return scratch.ring.data() + static_cast<std::size_t>(row % Ssim::kWindow) * ringRows; };
+    auto slot = [&](int row) { return scratch.ring.data() + static_cast<std::size_t>(row % kRingRows) * ringRows; };
     for (int row = o0; row < o1 + 2 * kRadius; ++row) Deinterleave(job.a, job.b, row, c0, w, planar(row));
+    // One output row's SSIM values into its strip sum (and the map).
+    auto finish = [&](int ch, int o, const double* values) {
+        // Four running sums in a fixed pattern, then added in a fixed order.
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
+        for (; i < n; ++i) acc[0] += values[i];
+        (*job.sums)[static_cast<std::size_t>(ch) * job.strips + strip][o] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        if (job.map != nullptr) {
+            for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
+        }
+    };
     for (int ch = 0; ch < job.count; ++ch) {
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
             LoadRow(planar(row), w, static_cast<int>(job.channels[ch]), in);
             double* filtered = slot(row);
             for (int q = 0; q < kQuantities; ++q) Horizontal(in + q * w, n, weights, filtered + q * n);
+            // Output rows go in pairs (o - 1, o) once row o's window is complete; a last
+            // single row goes alone.
             const int o = row - 2 * kRadius;
             if (o < o0) continue;
-            for (int q = 0; q < kQuantities; ++q) {
-                const double* r[Ssim::kWindow];
-                for (int k = 0; k < Ssim::kWindow; ++k) r[k] = slot(o + k) + q * n;
-                Vertical(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], n, weights,
-                         scratch.moments.data() + q * n);
-            }
-            const double* m = scratch.moments.data();
-            double* values = scratch.values.data();
-            Index(m, m + n, m + 2 * n, m + 3 * n, m + 4 * n, n, values);
-            // Four running sums in a fixed pattern, then added in a fixed order.
-            double acc[4] = {0.0, 0.0, 0.0, 0.0};
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-                for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
-            for (; i < n; ++i) acc[0] += values[i];
-            (*job.sums)[static_cast<std::size_t>(ch) * job.strips + strip][o] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-            if (job.map != nullptr) {
-                for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
+            const bool pair = (o - o0) % 2 == 1;
+            const bool last = o == o1 - 1;
+            if (!pair && !last) continue;
+            double* m0 = scratch.moments.data();
+            double* m1 = m0 + ringRows;
+            if (pair) {
+                for (int q = 0; q < kQuantities; ++q) {
+                    const double* r[Ssim::kWindow + 1];
+                    for (int k = 0; k <= Ssim::kWindow; ++k) r[k] = slot(o - 1 + k) + q * n;
+                    Vertical2(r, n, weights, m0 + q * n, m1 + q * n);
+                }
+                Index(m0, m0 + n, m0 + 2 * n, m0 + 3 * n, m0 + 4 * n, n, scratch.values.data());
+                finish(ch, o - 1, scratch.values.data());
+                Index(m1, m1 + n, m1 + 2 * n, m1 + 3 * n, m1 + 4 * n, n, scratch.values.data());
+                finish(ch, o, scratch.values.data());
+            } else {
+                for (int q = 0; q < kQuantities; ++q) {
+                    const double* r[Ssim::kWindow];
+                    for (int k = 0; k < Ssim::kWindow; ++k) r[k] = slot(o + k) + q * n;
+                    Vertical(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], n, weights, m0 + q * n);
+                }
+                Index(m0, m0 + n, m0 + 2 * n, m0 + 3 * n, m0 + 4 * n, n, scratch.values.data());
+                finish(ch, o, scratch.values.data());
             }
         }
     }
