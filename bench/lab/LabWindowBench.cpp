@@ -86,7 +86,8 @@ int Memory(const char* path) {
     for (const LabStep& step : {LabStep{LabStep::Codec::Cosine, 50}, LabStep{LabStep::Codec::Wavelet, 40},
                                 LabStep{LabStep::Codec::Cosine, 30}}) {
         PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads);
-        LabMeasures::Measure(original, result->Pixels(), session.Current(), session.WaveletPlanes(), step,
+        LabMeasures::Measure(original, result->Pixels(), session.Current(),
+                             step.codec == LabStep::Codec::Wavelet ? session.WaveletPlanes() : nullptr, step,
                              session.m_threads);
         session.Apply(step);
     }
@@ -146,8 +147,7 @@ int main(int argc, char** argv) {
         cancel = false;
         t = Clock::now();
         PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads);
-        LabMeasures::Measure(original, result->Pixels(), session.Current(), session.WaveletPlanes(), step,
-                             session.m_threads);
+        LabMeasures::Measure(original, result->Pixels(), session.Current(), nullptr, step, session.m_threads);
         whole.push_back(Seconds(t));
     }
 

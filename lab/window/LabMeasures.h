@@ -40,7 +40,8 @@ struct Numbers {
 };
 
 // The metrics of `result` against `original`, and when `step` is given its rate
-// estimate from the picture and planes it started from (`current`, `planes`).
+// estimate from the picture and planes it started from (`current`, `planes`; the planes
+// are read for a wavelet step only).
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads);
 

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <cstring>
 
@@ -58,8 +59,14 @@ Loaded Load(const QString& path) {
         return loaded;
     }
     if (image.hasAlphaChannel()) loaded.note = QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
-    // Straight to blue, green, red bytes; an alpha channel is dropped, not blended.
-    if (image.format() != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
+    // 32-bit pixels (what Qt's readers give for most colour pictures) are blue, green,
+    // red and alpha bytes in memory on this little-endian machine: taking the first
+    // three of each, row by row into the bottom-up layout, is the one pass needed. Other
+    // formats are converted to blue, green, red bytes first. Alpha is dropped, not blended.
+    const QImage::Format format = image.format();
+    const bool direct = (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) &&
+                        QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if (!direct && format != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
     loaded.bitmap = Bitmap::Create(image.width(), image.height());
     if (!loaded.bitmap) {
         loaded.error = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
@@ -67,8 +74,19 @@ Loaded Load(const QString& path) {
     }
     const PixelBuffer& px = loaded.bitmap->Pixels();
     const std::size_t bytes = static_cast<std::size_t>(px.width) * 3;
-    for (int row = 0; row < px.height; ++row)
-        std::memcpy(px.Pixel(0, px.height - 1 - row), image.constScanLine(row), bytes);
+    for (int row = 0; row < px.height; ++row) {
+        std::uint8_t* out = px.Pixel(0, px.height - 1 - row);
+        const uchar* in = image.constScanLine(row);
+        if (!direct) {
+            std::memcpy(out, in, bytes);
+            continue;
+        }
+        for (int x = 0; x < px.width; ++x, in += 4, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+    }
     return loaded;
 }
 

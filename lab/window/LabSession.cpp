@@ -17,7 +17,17 @@ LabSession::LabSession(std::unique_ptr<Bitmap> original)
 
 LabSession::~LabSession() = default;
 
-const std::int32_t* const* LabSession::WaveletPlanes() const { return m_wavelet->m_planes; }
+const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().m_planes; }
+
+CWaveletCodec& LabSession::Wavelet() const {
+    if (!m_wavelet) {
+        // Filled from the picture as loaded, as the runner's codec is before its first
+        // step; it writes its results into the current pixels.
+        m_wavelet = std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
+        m_wavelet->m_pixels = m_current->Pixels();
+    }
+    return *m_wavelet;
+}
 
 void LabSession::Run(const LabStep& step) {
     if (step.codec == LabStep::Codec::Cosine) {
@@ -27,17 +37,17 @@ void LabSession::Run(const LabStep& step) {
         block.m_threads = m_threads;
         CodecRun::RunCosine(block, step.quality);
     } else {
-        m_wavelet->m_threads = m_threads;
-        CodecRun::RunWavelet(*m_wavelet, step.quality);
+        CWaveletCodec& wavelet = Wavelet();
+        wavelet.m_threads = m_threads;
+        CodecRun::RunWavelet(wavelet, step.quality);
     }
 }
 
 void LabSession::Replay(std::size_t position) {
     const PixelBuffer& from = m_original->Pixels();
     RegionCoding::CopyRect(from, m_current->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
-    // The old planes go first, so a replay never holds two sets.
+    // The planes start again from the picture as loaded when next needed.
     m_wavelet.reset();
-    m_wavelet = std::make_unique<CWaveletCodec>(m_current->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
     for (std::size_t i = 0; i < position; ++i) Run(m_steps[i]);
     m_position = position;
 }

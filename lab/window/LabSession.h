@@ -29,7 +29,9 @@ public:
     const PixelBuffer& Original() const { return m_original->Pixels(); }
     // The picture after the first Position() steps.
     const PixelBuffer& Current() const { return m_current->Pixels(); }
-    // The wavelet codec's planes after the first Position() steps.
+    // The wavelet codec's planes after the first Position() steps. The codec is made on
+    // first use (its planes come from the picture as loaded, whenever it is made), so
+    // a session of block steps never holds them; call it from one thread only.
     const std::int32_t* const* WaveletPlanes() const;
 
     const std::vector<LabStep>& Steps() const { return m_steps; }
@@ -53,7 +55,9 @@ private:
 
     std::unique_ptr<Bitmap> m_original;
     std::unique_ptr<Bitmap> m_current;
-    std::unique_ptr<CWaveletCodec> m_wavelet;
+    CWaveletCodec& Wavelet() const;
+
+    mutable std::unique_ptr<CWaveletCodec> m_wavelet;
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
 };

@@ -109,8 +109,9 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         if (m_cancel.load() || request != m_latest.load()) return;
         LabMeasures::Numbers numbers =
-            LabMeasures::Measure(m_session->Original(), target, m_session->Current(), m_session->WaveletPlanes(), trial,
-                                 m_session->m_threads);
+            LabMeasures::Measure(m_session->Original(), target, m_session->Current(),
+                                 trial && trial->codec == LabStep::Codec::Wavelet ? m_session->WaveletPlanes() : nullptr,
+                                 trial, m_session->m_threads);
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);

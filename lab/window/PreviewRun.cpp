@@ -8,8 +8,12 @@ void RunPiece(const LabSession& session, const LabStep& step, const PixelBuffer&
               int threads) {
     // The block codec codes the current pixels in place; the wavelet codec writes its
     // result over whatever the target holds.
-    if (step.codec == LabStep::Codec::Cosine) RegionCoding::CopyRect(session.Current(), target, r);
-    RegionCoding::Run(step, target, session.WaveletPlanes(), r, threads);
+    if (step.codec == LabStep::Codec::Cosine) {
+        RegionCoding::CopyRect(session.Current(), target, r);
+        RegionCoding::Run(step, target, nullptr, r, threads);
+    } else {
+        RegionCoding::Run(step, target, session.WaveletPlanes(), r, threads);
+    }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void CopyRect(const PixelBuffer& from, const PixelBuffer& to, const Rect& r);
 // Block codec: `target` holds the picture the step starts from in `r`; coded in place.
 // Wavelet codec: `planes` are the wavelet codec's planes the step starts from (picture
 // width per row); `r` of `target` is overwritten with the result, the planes are left
-// as they were.
+// as they were. The block codec does not read `planes` (it may be null).
 void Run(const LabStep& step, const PixelBuffer& target, const std::int32_t* const planes[3], const Rect& r,
          int threads);
 

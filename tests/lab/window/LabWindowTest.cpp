@@ -157,6 +157,17 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
         EXPECT_EQ(p[0], 7);
     }
 
+    // A grey picture goes through Qt's conversion instead.
+    QImage grey(7, 3, QImage::Format_Grayscale8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 30 + y);
+    ASSERT_TRUE(grey.save(dir.filePath("grey.png")));
+    LabPictureFile::Loaded greyLoaded = LabPictureFile::Load(dir.filePath("grey.png"));
+    ASSERT_TRUE(greyLoaded.bitmap);
+    EXPECT_TRUE(greyLoaded.note.isEmpty());
+    const std::uint8_t* g = greyLoaded.bitmap->Pixels().Pixel(6, 0);  // bottom row, last column
+    EXPECT_EQ(std::vector<int>({g[0], g[1], g[2]}), std::vector<int>({182, 182, 182}));
+
     ASSERT_TRUE(window.OpenFile(path));
     const QString junk = dir.filePath("junk.png");
     QFile file(junk);
