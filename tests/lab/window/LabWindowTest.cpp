@@ -6,7 +6,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenuBar>
 #include <QTranslator>
 #include <QPainter>
