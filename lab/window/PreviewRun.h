@@ -17,9 +17,10 @@ class LabSession;
 class PreviewRun {
 public:
     // Rows per band of the rest (a multiple of RegionCoding::kUnit): small enough that
-    // a newer request waits for little, large enough that the per-piece codec set-up
-    // does not count.
-    static constexpr std::int32_t kBandRows = 128;
+    // a newer request waits for little (a 6000-pixel-wide band is about 25 ms on all
+    // threads here), large enough that the per-piece codec set-up and the threads'
+    // start do not count (128 rows took about a third longer over a 24-MP picture).
+    static constexpr std::int32_t kBandRows = 512;
 
     struct Hooks {
         std::function<void()> visibleDone;               // after the visible part
