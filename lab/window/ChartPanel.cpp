@@ -109,16 +109,23 @@ void ChartPanel::SetBusy(bool busy, const QString& what) {
     m_status->setText(what);
 }
 
-void ChartPanel::SetPicture(const PixelBuffer& picture) {
+void ChartPanel::SetPicture(const PixelBuffer& picture, const QString& key) {
     Stop();
     m_picture = picture;
+    m_key = key;
     m_points.clear();
     m_sweepDone = false;
     m_generations = Generations::Result{};
     m_generationStep.reset();
+    for (const auto& [cachedKey, points] : m_cache) {
+        if (!key.isEmpty() && cachedKey == key) {
+            m_points = points;
+            m_sweepDone = true;
+        }
+    }
     ShowSweep();
     ShowGenerations();
-    if (picture.base != nullptr) StartSweep();
+    if (picture.base != nullptr && !m_sweepDone) StartSweep();
 }
 
 void ChartPanel::StartSweep() {
@@ -155,6 +162,12 @@ void ChartPanel::StartSweep() {
                 if (job != m_job) return;
                 m_points = std::move(points);
                 m_sweepDone = complete;
+                if (complete && !m_key.isEmpty()) {
+                    // A few pictures' sweeps are kept (each is 40 small points).
+                    constexpr std::size_t kKept = 8;
+                    if (m_cache.size() == kKept) m_cache.erase(m_cache.begin());
+                    m_cache.emplace_back(m_key, m_points);
+                }
                 SetBusy(false, complete ? QString() : tr("Sweep stopped."));
                 ShowSweep();
                 emit sweepFinished();
@@ -279,18 +292,15 @@ void ChartPanel::ShowSweep() {
     UpdateMarker();
 }
 
-void ChartPanel::SetCurrent(const LabStep& step) {
-    m_current = step;
+void ChartPanel::SetCurrent(std::optional<QPointF> point) {
+    m_current = point;
     UpdateMarker();
 }
 
 void ChartPanel::UpdateMarker() {
     if (m_marker == nullptr) return;
     m_marker->clear();
-    if (!m_current) return;
-    // The sweep's own point for the live step, when the sweep has its quality.
-    for (const SweepPoint& p : m_points)
-        if (p.step == *m_current && p.rate.available && std::isfinite(p.metrics.psnr)) m_marker->append(p.rate.bpp, p.metrics.psnr);
+    if (m_current && std::isfinite(m_current->x()) && std::isfinite(m_current->y())) m_marker->append(*m_current);
 }
 
 void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPointF>
+#include <QString>
 #include <QWidget>
 
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "codec/PixelBuffer.h"
@@ -33,12 +36,14 @@ public:
     ~ChartPanel() override;
 
     // A new picture (borrowed; it must stay until the next SetPicture or Stop). Drops
-    // the charts of the picture before and starts its sweep.
-    void SetPicture(const PixelBuffer& picture);
+    // the charts of the picture before and starts its sweep, unless a sweep of a
+    // picture with the same `key` (its file, size and time) is kept from before.
+    void SetPicture(const PixelBuffer& picture, const QString& key = QString());
     // Stops and joins the background work.
     void Stop();
-    // The step the controls show, marked on the rate-distortion chart.
-    void SetCurrent(const LabStep& step);
+    // The shown result's rate and PSNR, marked on the rate-distortion chart; none when
+    // the result has no live step.
+    void SetCurrent(std::optional<QPointF> point);
     // Runs the generation chart for a step.
     void RunGenerations(const LabStep& step);
 
@@ -70,7 +75,10 @@ private:
     QChartView* ShownChart() const;
 
     PixelBuffer m_picture{};
-    std::optional<LabStep> m_current;
+    std::optional<QPointF> m_current;
+    QString m_key;
+    // Finished sweeps of the last few pictures, by key.
+    std::vector<std::pair<QString, std::vector<SweepPoint>>> m_cache;
     std::vector<SweepPoint> m_points;
     bool m_sweepDone = false;
     Generations::Result m_generations;

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,11 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
         if (request != m_worker->Latest()) return;
         m_numbers = m_worker->Numbers();
         UpdateNumbers();
-        m_charts->SetCurrent(ControlsStep());
+        // The shown result on the chart, where it has a rate: after steps applied before
+        // it, it may lie off the curves of single steps.
+        m_charts->SetCurrent(m_numbers.step && m_numbers.rate.available
+                                 ? std::optional<QPointF>(QPointF(m_numbers.rate.bpp, m_numbers.metrics.psnr))
+                                 : std::nullopt);
     });
     connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
@@ -468,7 +473,11 @@ bool LabWindow::OpenFile(const QString& path) {
     const PixelBuffer& original = m_worker->Session()->Original();
     setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
     m_view->SetPictures(original, m_worker->Result());
-    m_charts->SetPicture(original);
+    const QFileInfo info(path);
+    m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
+                                       .arg(info.absoluteFilePath())
+                                       .arg(info.size())
+                                       .arg(info.lastModified().toMSecsSinceEpoch()));
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();

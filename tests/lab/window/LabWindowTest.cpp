@@ -283,6 +283,12 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     EXPECT_EQ(charts->GenerationResult().fixedPoint, direct.fixedPoint);
     EXPECT_EQ(charts->GenerationResult().points.back().metrics.psnr, direct.points.back().metrics.psnr);
 
+    // The same picture opened again takes its sweep from before, at once.
+    ASSERT_TRUE(window.OpenFile(path));
+    EXPECT_TRUE(charts->SweepDone());
+    EXPECT_FALSE(charts->Busy());
+    EXPECT_EQ(charts->SweepPoints().size(), expected.size());
+
     for (const char* name : {"chart.svg", "chart.png"}) {
         const QString out = dir.filePath(name);
         ASSERT_EQ(charts->ExportChart(out), QString()) << name;
