@@ -112,7 +112,19 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     m_cancel->setText(tr("Cancel"));
     m_cancel->setToolTip(tr("Stop computing the rest of the result"));
     m_cancel->hide();
-    connect(m_cancel, &QToolButton::clicked, this, [this] { m_worker->Cancel(); });
+    connect(m_cancel, &QToolButton::clicked, this, [this] {
+        if (m_loading) {
+            // The picture being read is dropped when it arrives.
+            ++m_loadJob;
+            m_loading = false;
+            m_progress->setRange(0, 1000);
+            m_progress->hide();
+            m_cancel->hide();
+            m_statusLabel->setText(tr("Opening cancelled"));
+            return;
+        }
+        m_worker->Cancel();
+    });
     statusBar()->addWidget(m_pixelLabel, 1);
     statusBar()->addPermanentWidget(m_statusLabel);
     statusBar()->addPermanentWidget(m_progress);
@@ -123,6 +135,7 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
 }
 
 LabWindow::~LabWindow() {
+    JoinLoader();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->WaitIdle();
@@ -438,14 +451,46 @@ void LabWindow::RebuildRecentMenu() {
     for (int i = 0; i < m_recent.size(); ++i) {
         const QString path = m_recent[i];
         m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), this,
-                                [this, path] { OpenFile(path); })
+                                [this, path] { OpenFileInBackground(path); })
             ->setToolTip(path);
     }
     m_recentMenu->setEnabled(!m_recent.isEmpty());
 }
 
-bool LabWindow::OpenFile(const QString& path) {
-    LabPictureFile::Loaded loaded = LabPictureFile::Load(path);
+bool LabWindow::OpenFile(const QString& path) { return Adopt(LabPictureFile::Load(path), path); }
+
+void LabWindow::JoinLoader() {
+    if (m_loader.joinable()) m_loader.join();
+}
+
+void LabWindow::OpenFileInBackground(const QString& path) {
+    // A read cannot be stopped halfway; one still running is waited for, its picture
+    // dropped.
+    JoinLoader();
+    const std::uint64_t job = ++m_loadJob;
+    m_loading = true;
+    m_statusLabel->setText(tr("Opening %1...").arg(QFileInfo(path).fileName()));
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_cancel->show();
+    m_loader = std::thread([this, job, path] {
+        auto loaded = std::make_shared<LabPictureFile::Loaded>(LabPictureFile::Load(path));
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, path, loaded] {
+                if (job != m_loadJob) return;
+                m_loading = false;
+                m_progress->setRange(0, 1000);
+                m_progress->hide();
+                m_cancel->hide();
+                m_statusLabel->clear();
+                Adopt(std::move(*loaded), path);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     if (!loaded.bitmap) {
         ShowError(tr("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
         return false;
@@ -786,7 +831,7 @@ QString LabWindow::ExportResult(const QString& path) {
 void LabWindow::OnOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
-    if (!path.isEmpty()) OpenFile(path);
+    if (!path.isEmpty()) OpenFileInBackground(path);
 }
 
 void LabWindow::OnExport() {
@@ -828,7 +873,7 @@ void LabWindow::dragEnterEvent(QDragEnterEvent* event) {
 void LabWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            OpenFile(url.toLocalFile());
+            OpenFileInBackground(url.toLocalFile());
             event->acceptProposedAction();
             return;
         }

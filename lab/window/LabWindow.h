@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 #include "lab/window/CompareView.h"
 #include "lab/window/LabMeasures.h"
+#include "lab/window/LabPictureFile.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/LabWorker.h"
 #include "platform/bitmap/Bitmap.h"
@@ -36,6 +38,10 @@ public:
 
     // Opens a picture; false (with the reason in a message) when it cannot be read.
     bool OpenFile(const QString& path);
+    // Reads the picture on a thread of its own, with progress and Cancel in the status
+    // bar, and opens it once read: the window stays live while a large file decodes.
+    void OpenFileInBackground(const QString& path);
+    bool Loading() const { return m_loading; }
     // Exports the shown result; returns the reason on failure, empty on success.
     QString ExportResult(const QString& path);
 
@@ -94,10 +100,15 @@ private:
     void UpdateEnabled();
     void UpdateNumbers();
     void OnOpen();
+    bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
+    void JoinLoader();
     void OnExport();
     void ShowError(const QString& text);
 
     std::unique_ptr<LabWorker> m_worker;
+    std::thread m_loader;
+    std::uint64_t m_loadJob = 0;  // the read whose picture is wanted
+    bool m_loading = false;
     std::unique_ptr<Bitmap> m_diff;
     QString m_path;
     QString m_lastFolder;

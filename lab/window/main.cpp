@@ -30,6 +30,6 @@ int main(int argc, char* argv[]) {
     window.resize(1280, 800);
     window.show();
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) window.OpenFile(args[1]);
+    if (args.size() > 1) window.OpenFileInBackground(args[1]);
     return QApplication::exec();
 }
