@@ -47,6 +47,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     PictureMemory::Codecs codecs;
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
     for (const Step& step : steps) (step.codec == Codec::Cosine ? codecs.block : codecs.wavelet) = true;
+    if (hooks != nullptr) codecs.copies = hooks->copies;
     BmpReader::Result loaded = BmpReader::LoadFile(input, codecs);
     if (!loaded.bitmap) {
         std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());

@@ -34,6 +34,9 @@ public:
         std::function<void(std::size_t index, const Step& step, CBlockCodec* block, CWaveletCodec* wavelet,
                            const PixelBuffer& pixels)>
             runStep;
+        // Further pictures of the loaded size the hooks keep (the report's copy of the
+        // picture as loaded), weighed with the codecs before the picture is loaded.
+        int copies = 0;
     };
 
     // Runs the session; returns the process exit status (0 done, 1 picture could not

@@ -619,6 +619,7 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
     std::vector<Row> rows;
     CliSession::Hooks hooks;
     hooks.loaded = [&](const PixelBuffer& pixels) { original = std::make_unique<OwnedPicture>(pixels); };
+    hooks.copies = 1;
     hooks.runStep = [&](std::size_t, const CliSession::Step& s, CBlockCodec* block, CWaveletCodec* wavelet,
                         const PixelBuffer& pixels) {
         Row row;

@@ -40,10 +40,12 @@ Loaded Load(const QString& path) {
         return loaded;
     }
     if (LooksLikeBmp(path)) {
-        // The session builds both codecs over the picture; one they cannot fit with is
-        // refused before its pixels are allocated.
-        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(),
-                                                  {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
+        // The session builds both codecs over the picture and keeps two more pictures
+        // of its size (the current one and the shown result); a picture they cannot
+        // fit with is refused before its pixels are allocated.
+        BmpReader::Result r = BmpReader::LoadFile(
+            QFile::encodeName(path).toStdString(),
+            {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment(), .copies = 2});
         loaded.bitmap = std::move(r.bitmap);
         if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
         return loaded;
