@@ -21,6 +21,10 @@ struct BmpStreamWriter::State {
     OutputFile file;
     PixelBuffer pixels;
     std::size_t fileStride = 0;
+    // A device or FIFO takes nothing back, so there the header and rows wait for
+    // Finish: a session that fails writes nothing into it.
+    std::uint8_t header[BmpWriter::kHeaderBytes] = {};
+    bool headerWaits = false;
 
     std::mutex mutex;
     std::condition_variable more;
@@ -80,12 +84,16 @@ BmpStreamWriter::~BmpStreamWriter() {
 }
 
 bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, std::string* error) {
-    std::uint8_t header[BmpWriter::kHeaderBytes];
     State& s = *m_state;
-    if (!BmpWriter::MakeHeader(pixels, header, &s.fileStride, error)) return false;
-    if (!s.file.Open(path, error) || !s.file.Write(header, sizeof header, error)) return false;
+    if (!BmpWriter::MakeHeader(pixels, s.header, &s.fileStride, error)) return false;
+    if (!s.file.Open(path, error)) return false;
     s.pixels = pixels;
     s.ready.assign(static_cast<std::size_t>(pixels.height), false);
+    if (s.file.WritesInPlace()) {
+        s.headerWaits = true;
+        return true;  // no writer thread: Finish writes everything
+    }
+    if (!s.file.Write(s.header, sizeof s.header, error)) return false;
     pthread_attr_t attributes;
     const bool haveAttributes = pthread_attr_init(&attributes) == 0;
     if (haveAttributes) pthread_attr_setstacksize(&attributes, kWriterStack);
@@ -124,6 +132,7 @@ bool BmpStreamWriter::Finish(std::string* error) {
         *error = "no picture to save";
         return false;
     }
+    if (s.headerWaits && !s.file.Write(s.header, sizeof s.header, error)) return false;
     RowsReady(0, s.pixels.height);
     if (s.running) {
         s.Join();

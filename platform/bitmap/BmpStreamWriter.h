@@ -13,7 +13,8 @@
 // soon as every row before them is in, since the file keeps the memory's row order
 // (bottom-up). Finish writes what is left and puts the file in place. The file is the
 // one BmpWriter::SaveFile writes, through the same OutputFile: nothing is left of a
-// save that fails or is never finished.
+// save that fails or is never finished. Into a device or FIFO, which cannot take
+// bytes back, everything is written in Finish.
 class BmpStreamWriter {
 public:
     BmpStreamWriter();

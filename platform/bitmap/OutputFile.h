@@ -42,6 +42,9 @@ public:
 
     // The descriptor being written, for writers that issue their own writes.
     int Descriptor() const { return m_fd; }
+    // True when the bytes go straight into a device or FIFO, where nothing written
+    // can be taken back.
+    bool WritesInPlace() const { return m_direct; }
 
 private:
     void Discard();

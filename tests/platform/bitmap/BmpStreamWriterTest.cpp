@@ -2,6 +2,8 @@
 // reported, and leaves nothing when it is not finished.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +113,39 @@ TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing) {
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(folder.Open((dir / "folder").string(), pixels, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A FIFO cannot take bytes back: a save into one that is never finished writes
+// nothing into it, and a finished one writes the whole file.
+TEST_F(BmpStreamWriterTest, AFifoGetsNothingUnlessTheSaveFinishes) {
+    std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(40) * 30, 9);  // fits a pipe's buffer
+    const PixelBuffer pixels{memory.data(), 40, 30, PixelBuffer::StrideFor(40)};
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto readAll = [](int fd) {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[4096];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+        return bytes;
+    };
+    std::string error;
+    ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
+    for (bool finish : {false, true}) {
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a reader, so the FIFO is not refused
+        ASSERT_GE(reader, 0);
+        {
+            BmpStreamWriter writer;
+            ASSERT_TRUE(writer.Open(fifo.string(), pixels, &error)) << error;
+            writer.RowsReady(0, 30);
+            if (finish) {
+                ASSERT_TRUE(writer.Finish(&error)) << error;
+            }
+        }
+        fcntl(reader, F_SETFL, 0);
+        const std::vector<std::uint8_t> got = readAll(reader);  // to the end: the writer has closed it
+        close(reader);
+        EXPECT_EQ(got, finish ? ReadAll(dir / "expected.bmp") : std::vector<std::uint8_t>{}) << "finish " << finish;
+    }
 }
 
 }  // namespace
