@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -103,6 +104,41 @@ int Usage(const std::string& message) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());
     return 1;
+}
+
+// True when two names lead to one file: the same existing regular file, or the same
+// place when neither exists yet. Devices and FIFOs may be named twice (/dev/null).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool ea = ::stat(a.c_str(), &sa) == 0;
+    const bool eb = ::stat(b.c_str(), &sb) == 0;
+    if (ea || eb) return ea && eb && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto place = [](const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (error) return std::filesystem::path();
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+        return error ? std::filesystem::path() : resolved;
+    };
+    const std::filesystem::path pa = place(a);
+    return !pa.empty() && pa == place(b);
+}
+
+// As the runner refuses an OUTPUT that is its INPUT: the usage error when an output
+// file is one of the inputs or another output; empty when all are apart.
+std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    // Names under /dev and /proc (/dev/stdout, /dev/null) are written in place, in
+    // order, and may be named more than once.
+    const auto system = [](const std::string& path) { return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0; };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i] == "-" || system(outputs[i])) continue;
+        for (const std::string& input : inputs)
+            if (SameFile(outputs[i], input)) return "output '" + outputs[i] + "' is the same file as input '" + input + "'";
+        for (std::size_t j = 0; j < i; ++j)
+            if (outputs[j] != "-" && !system(outputs[j]) && SameFile(outputs[i], outputs[j])) return "two outputs name the same file '" + outputs[i] + "'";
+    }
+    return {};
 }
 
 // The mode's options: --name, --name=VALUE; everything else is positional.
@@ -209,6 +245,12 @@ struct Outputs {
     std::optional<std::string> json;
     std::optional<std::string> svg;
     bool Table() const { return csv.value_or("") != "-" && json.value_or("") != "-"; }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& f : {csv, json, svg})
+            if (f) files.push_back(*f);
+        return files;
+    }
 };
 
 // --csv and --json without a file write to standard output.
@@ -261,6 +303,13 @@ int Compare(const std::vector<std::string>& args) {
     if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff")) return Usage("--diff-mode and --gain need --diff=OUT.bmp");
     const std::string& pa = o.positional[0];
     const std::string& pb = o.positional[1];
+    {
+        std::vector<std::string> outputs;
+        if (o.Has("json")) outputs.push_back(o.Value("json").value_or("-"));
+        if (o.Has("diff")) outputs.push_back(*o.Value("diff"));
+        const std::string clash = Clash({pa, pb}, outputs);
+        if (!clash.empty()) return Usage(clash);
+    }
     Loaded a;
     Loaded b;
     std::string error;
@@ -334,6 +383,8 @@ int SweepMode(const std::vector<std::string>& args) {
     Outputs out;
     ReadOutputs(o, &out);
     if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
+    const std::string clash = Clash({o.positional[0]}, out.Files());
+    if (!clash.empty()) return Usage(clash);
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
@@ -409,6 +460,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
     Outputs out;
     ReadOutputs(o, &out);
     if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
+    const std::string clash = Clash({o.positional[0]}, out.Files());
+    if (!clash.empty()) return Usage(clash);
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
@@ -610,6 +663,10 @@ int LabModes::Run(const std::vector<std::string>& args) {
 
 int LabModes::Report(const std::string& input, const std::string& output, const std::vector<CliSession::Step>& steps,
                      const std::optional<std::string>& file) {
+    if (file) {
+        const std::string clash = Clash({input}, {output, *file});
+        if (!clash.empty()) return ::Usage(clash);
+    }
     std::unique_ptr<OwnedPicture> original;
     struct Row {
         LabStep step;

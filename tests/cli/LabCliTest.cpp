@@ -199,6 +199,7 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     fs::create_directory(dir / "folder");
     std::ofstream(dir / "linked.json") << "kept";
     fs::create_hard_link(dir / "linked.json", dir / "other-link.json");
+    fs::create_symlink("a.bmp", dir / "alias.bmp");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -236,6 +237,12 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--sweep", "a.bmp", "--qualities=50", "--csv=fifo"}, 1, "no process reads it"},
         {{"--compare", "a.bmp", "a.bmp", "--json=linked.json"}, 1, "other hard links"},
         {{"--compare", "a.bmp", "a.bmp", "--json=folder"}, 1, "folder"},
+        // No output may be an input or another output, as the runner's OUTPUT and INPUT.
+        {{"--sweep", "a.bmp", "--qualities=50", "--csv=a.bmp"}, 2, "same file as input 'a.bmp'"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=alias.bmp"}, 2, "same file as input"},
+        {{"--generations", "a.bmp", "dct:50", "--csv=g.csv", "--svg=./g.csv"}, 2, "two outputs name the same file"},
+        {{"a.bmp", "o3.bmp", "dct:50", "--report=o3.bmp"}, 2, "two outputs name the same file"},
+        {{"a.bmp", "o4.bmp", "dct:50", "--report=alias.bmp"}, 2, "same file as input"},
         {{"a.bmp", "o.bmp", "dct:50", "--report="}, 2, "--report"},
         {{"a.bmp", "o.bmp", "dct:50", "--report", "--report"}, 2, "twice"},
         {{"a.bmp", "o2.bmp", "dct:50", "--report=no/such/dir/r.json"}, 1, "no/such/dir"},
@@ -250,6 +257,8 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     }
     EXPECT_FALSE(fs::exists(dir / "d.bmp"));
     EXPECT_EQ(ReadAll(dir / "linked.json"), "kept");
+    EXPECT_EQ(ReadAll(dir / "a.bmp").rfind("BM", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "o3.bmp"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u);
 }
