@@ -603,6 +603,14 @@ void LabWindow::BackToOriginal() {
     RequestResult(LabWorker::Change::BackToOriginal);
 }
 
+QString LabWindow::ResultCaption() const {
+    // The steps in force, and the live one: what the shown result is.
+    QStringList steps;
+    for (std::size_t i = 0; i < m_position; ++i) steps << QString::fromStdString(m_steps[i].Text());
+    if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
+    return steps.isEmpty() ? tr("Result (no steps)") : tr("Result: %1").arg(steps.join(QStringLiteral(" + ")));
+}
+
 QString LabWindow::CommandLine() const {
     if (m_path.isEmpty()) return QString();
     const QFileInfo in(m_path);
@@ -677,7 +685,7 @@ void LabWindow::UpdateRight(bool wholePicture) {
     if (index == 0) {
         m_diff.reset();
         m_view->SetRight(m_worker->Result());
-        m_view->SetLabels(tr("Original"), tr("Result"));
+        m_view->SetLabels(tr("Original"), ResultCaption());
         return;
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
@@ -689,7 +697,7 @@ void LabWindow::UpdateRight(bool wholePicture) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
-    m_view->SetLabels(tr("Original"), m_show->currentText());
+    m_view->SetLabels(tr("Original"), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
 }
 
 void LabWindow::UpdateEnabled() {

@@ -54,6 +54,8 @@ public:
     bool TrialActive() const { return m_trialActive; }
     // The mozaro-cli command for the steps in force (and the live step).
     QString CommandLine() const;
+    // The right picture's caption: the steps in force and the live one.
+    QString ResultCaption() const;
     CompareView* View() const { return m_view; }
     ChartPanel* Charts() const { return m_charts; }
     QString StatusText() const;
