@@ -1,12 +1,12 @@
 #include "lab/window/LabPictureFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <cstring>
@@ -17,6 +17,7 @@
 
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "platform/bitmap/OutputFile.h"
 
 namespace LabPictureFile {
 
@@ -113,14 +114,19 @@ QString Save(const QString& path, const PixelBuffer& pixels) {
     const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
     for (int row = 0; row < pixels.height; ++row)
         std::memcpy(image.scanLine(row), pixels.Pixel(0, pixels.height - 1 - row), bytes);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return writer.errorString();
-    }
-    if (!file.commit()) return file.errorString();
+    // Encoded in memory, then written whole through the program's one writer, so a
+    // PNG follows the same rules as a BMP: links stay links, devices and FIFOs are
+    // written into, a file with other hard links is refused, nothing partial is left.
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "png");
+    if (!writer.write(image)) return writer.errorString();
+    const QByteArray& png = encoded.data();
+    OutputFile file;
+    std::string error;
+    if (!file.Open(QFile::encodeName(path).toStdString(), &error) ||
+        !file.Write(png.constData(), static_cast<std::size_t>(png.size()), &error) || !file.Commit(&error))
+        return QString::fromStdString(error);
     return QString();
 }
 

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
@@ -138,6 +139,14 @@ TEST_F(LabWindowTest, ExportRoundTrips) {
         EXPECT_EQ(LabPictures::FirstDifference(back.bitmap->Pixels(), Result()), "") << name;
     }
     EXPECT_NE(window.ExportResult(dir.filePath("no/such/folder/out.png")), QString());
+    // Both formats go through the program's writer: a link stays a link, a file with
+    // other hard links is refused and keeps its bytes.
+    ASSERT_TRUE(QFile::link("out.png", dir.filePath("link.png")));
+    EXPECT_EQ(window.ExportResult(dir.filePath("link.png")), QString());
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.png")).isSymLink());
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("out.png")).constData(),
+                     QFile::encodeName(dir.filePath("hard.png")).constData()), 0);
+    EXPECT_NE(window.ExportResult(dir.filePath("hard.png")), QString());
     EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).filter("no").size());
 }
 
