@@ -26,39 +26,57 @@ struct RowStats {
 // Y = 0.299 R + 0.587 G + 0.114 B, in this order, in double.
 double Luma(const std::uint8_t* p) { return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]; }
 
+// The integer statistics of one row from its sample differences d (3 per pixel).
+// Loops without branches, which the compiler turns into vector code.
+__attribute__((target_clones("avx2", "default"))) void RowIntegers(const int* __restrict d, int width,
+                                                                      RowStats& stats) {
+    std::uint64_t sse0 = 0, sse1 = 0, sse2 = 0;
+    int maxAbs = 0;
+    std::int64_t changed = 0;
+    for (int x = 0; x < width; ++x) {
+        const int d0 = d[3 * x];
+        const int d1 = d[3 * x + 1];
+        const int d2 = d[3 * x + 2];
+        sse0 += static_cast<std::uint64_t>(d0 * d0);
+        sse1 += static_cast<std::uint64_t>(d1 * d1);
+        sse2 += static_cast<std::uint64_t>(d2 * d2);
+        const int m = std::max(std::max(std::abs(d0), std::abs(d1)), std::abs(d2));
+        maxAbs = std::max(maxAbs, m);
+        changed += m != 0 ? 1 : 0;
+    }
+    stats.sse[0] += sse0;
+    stats.sse[1] += sse1;
+    stats.sse[2] += sse2;
+    stats.maxAbs = std::max(stats.maxAbs, maxAbs);
+    stats.changed += changed;
+}
+
+// Each pixel's squared Y difference. A pixel equal in both pictures gives exactly 0
+// (the same operations on the same samples), so adding every pixel's value gives the
+// same sum as adding only the changed pixels'.
+__attribute__((target_clones("avx2", "default"))) void LumaErrors(const std::uint8_t* __restrict pa,
+                                                                     const std::uint8_t* __restrict pb, int width,
+                                                                     double* __restrict e) {
+    for (int x = 0; x < width; ++x) {
+        const double dy = Luma(pa + 3 * x) - Luma(pb + 3 * x);
+        e[x] = dy * dy;
+    }
+}
+
 void MeasureRows(const PixelBuffer& a, const PixelBuffer& b, int y0, int y1, RowStats& stats) {
     const std::size_t n = static_cast<std::size_t>(a.width) * 3;
     std::vector<int> d(n);
+    std::vector<double> e(static_cast<std::size_t>(a.width));
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* pa = a.Pixel(0, y);
         const std::uint8_t* pb = b.Pixel(0, y);
-        // Sample differences first, in one loop the compiler vectorises.
         for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<int>(pa[i]) - static_cast<int>(pb[i]);
-        std::uint64_t sse0 = 0, sse1 = 0, sse2 = 0;
-        int maxAbs = 0;
-        std::int64_t changed = 0;
+        RowIntegers(d.data(), a.width, stats);
+        LumaErrors(pa, pb, a.width, e.data());
+        // The Y error in pixel order, one addition after the other (a fixed order, so
+        // the sum never depends on the vector path or the threads).
         double sseY = 0.0;
-        for (int x = 0; x < a.width; ++x) {
-            const int d0 = d[3 * x];
-            const int d1 = d[3 * x + 1];
-            const int d2 = d[3 * x + 2];
-            sse0 += static_cast<std::uint64_t>(d0 * d0);
-            sse1 += static_cast<std::uint64_t>(d1 * d1);
-            sse2 += static_cast<std::uint64_t>(d2 * d2);
-            const int m = std::max(std::max(std::abs(d0), std::abs(d1)), std::abs(d2));
-            maxAbs = std::max(maxAbs, m);
-            changed += m != 0 ? 1 : 0;
-            if (m != 0) {
-                // Pixels that are equal add nothing to the Y error.
-                const double dy = Luma(pa + 3 * x) - Luma(pb + 3 * x);
-                sseY += dy * dy;
-            }
-        }
-        stats.sse[0] += sse0;
-        stats.sse[1] += sse1;
-        stats.sse[2] += sse2;
-        stats.maxAbs = std::max(stats.maxAbs, maxAbs);
-        stats.changed += changed;
+        for (int x = 0; x < a.width; ++x) sseY += e[static_cast<std::size_t>(x)];
         stats.sseY += sseY;
     }
 }

@@ -13,7 +13,7 @@ constexpr int kRadius = Ssim::kWindow / 2;
 constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
 // Output rows per work item: a fixed split, so the row sums never depend on threads.
-constexpr int kRowsPerItem = 128;
+constexpr int kRowsPerItem = 256;
 // The five filtered quantities: x, y, x^2, y^2, x y.
 constexpr int kQuantities = 5;
 
@@ -39,22 +39,31 @@ const Weights& TheWeights() {
     return weights;
 }
 
+// Columns [x0, x0 + w) of one picture's memory row as three planar byte rows: blue,
+// green, red. A loop of its own per picture, which the compiler turns into byte
+// shuffles.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void Split(const std::uint8_t* __restrict pixels, int w,
+                                                               std::uint8_t* __restrict planar) {
+    std::uint8_t* __restrict blue = planar;
+    std::uint8_t* __restrict green = planar + w;
+    std::uint8_t* __restrict red = planar + 2 * w;
+    for (int i = 0; i < w; ++i) {
+        blue[i] = pixels[3 * i];
+        green[i] = pixels[3 * i + 1];
+        red[i] = pixels[3 * i + 2];
+    }
+}
+
 // Columns [x0, x0 + w) of a memory row of both pictures as six planar byte rows:
 // blue, green, red of a, then of b.
 void Deinterleave(const PixelBuffer& a, const PixelBuffer& b, int y, int x0, int w, std::uint8_t* planar) {
-    const std::uint8_t* pa = a.Pixel(x0, y);
-    const std::uint8_t* pb = b.Pixel(x0, y);
-    for (int i = 0; i < w; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            planar[k * w + i] = pa[3 * i + k];
-            planar[(3 + k) * w + i] = pb[3 * i + k];
-        }
-    }
+    Split(a.Pixel(x0, y), w, planar);
+    Split(b.Pixel(x0, y), w, planar + 3 * w);
 }
 
 // One channel's samples of both pictures, their squares and cross product: five rows
 // of w values at `in`.
-__attribute__((target_clones("avx2", "default"))) void LoadRow(const std::uint8_t* __restrict planar, int w,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void LoadRow(const std::uint8_t* __restrict planar, int w,
                                                                   int channel, double* __restrict in) {
     double* x = in;
     double* yv = in + w;
@@ -85,7 +94,7 @@ __attribute__((target_clones("avx2", "default"))) void LoadRow(const std::uint8_
 
 // The window along a row: out[i] = sum over k of w(k) src[i + 5 + k], the symmetric
 // pairs added first. Every output is its own sum, so vector lanes change no bit.
-__attribute__((target_clones("avx2", "default"))) void Horizontal(const double* __restrict src, int n,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void Horizontal(const double* __restrict src, int n,
                                                                      const double* __restrict w,
                                                                      double* __restrict out) {
     for (int i = 0; i < n; ++i) {
@@ -96,7 +105,7 @@ __attribute__((target_clones("avx2", "default"))) void Horizontal(const double* 
 }
 
 // The window down the columns of 11 filtered rows (r5 the centre).
-__attribute__((target_clones("avx2", "default"))) void Vertical(
+__attribute__((target_clones("avx512f", "avx2", "default"))) void Vertical(
     const double* __restrict r0, const double* __restrict r1, const double* __restrict r2,
     const double* __restrict r3, const double* __restrict r4, const double* __restrict r5,
     const double* __restrict r6, const double* __restrict r7, const double* __restrict r8,
@@ -110,7 +119,7 @@ __attribute__((target_clones("avx2", "default"))) void Vertical(
 
 // The same for two neighbouring output rows at once, which share ten of their rows:
 // row 0 of the window is r[0..10], row 1 is r[1..11].
-__attribute__((target_clones("avx2", "default"))) void Vertical2(const double* const* r, int n, const double* __restrict w,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void Vertical2(const double* const* r, int n, const double* __restrict w,
                                                                     double* __restrict mean0, double* __restrict mean1) {
     const double* __restrict r0 = r[0];
     const double* __restrict r1 = r[1];
@@ -133,7 +142,7 @@ __attribute__((target_clones("avx2", "default"))) void Vertical2(const double* c
 }
 
 // The SSIM of each position from its five local moments.
-__attribute__((target_clones("avx2", "default"))) void Index(const double* __restrict mx, const double* __restrict my,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void Index(const double* __restrict mx, const double* __restrict my,
                                                                 const double* __restrict mxx,
                                                                 const double* __restrict myy,
                                                                 const double* __restrict mxy, int n,
