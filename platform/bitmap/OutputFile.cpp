@@ -198,11 +198,13 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     // they lead to is written in place, a regular file truncated first as the shell's
     // ">" would, and never replaced by a file of ours.
     const bool systemName = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
-    if (exists && (special || (systemName && S_ISREG(followed.st_mode)))) {
-        // The process's own standard output or error (/dev/stdout, or the file behind
-        // it) is written through a copy of that descriptor: it shares the shell's
-        // offset, so what the program prints there before or after (the runner's
-        // report, a lab table) follows the file's bytes instead of overwriting them.
+    const bool socket = S_ISSOCK(followed.st_mode);
+    if (exists && (special || socket || (systemName && S_ISREG(followed.st_mode)))) {
+        // The process's own standard output or error (/dev/stdout, or the file, pipe
+        // or socket behind it) is written through a copy of that descriptor: it shares
+        // the shell's offset, so what the program prints there before or after (the
+        // runner's report, a lab table) follows the file's bytes instead of
+        // overwriting them, and a socket, which has no name to open, works too.
         for (int standard : {STDOUT_FILENO, STDERR_FILENO}) {
             struct stat open {};
             if (m_fd < 0 && ::fstat(standard, &open) == 0 && open.st_dev == followed.st_dev &&
@@ -213,6 +215,11 @@ bool OutputFile::Open(const std::string& path, std::string* error)
         if (m_fd >= 0) {
             m_direct = true;
             return true;
+        }
+        // Any other socket cannot be opened by name.
+        if (socket) {
+            *error = "cannot write file: it is a socket";
+            return false;
         }
         // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
         const int truncate = S_ISREG(followed.st_mode) ? O_TRUNC : 0;
@@ -228,10 +235,6 @@ bool OutputFile::Open(const std::string& path, std::string* error)
         }
         m_direct = true;
         return true;
-    }
-    if (exists && S_ISSOCK(followed.st_mode)) {
-        *error = "cannot write file: it is a socket";
-        return false;
     }
     if (exists && S_ISDIR(followed.st_mode)) {
         *error = Reason("cannot write file", EISDIR);

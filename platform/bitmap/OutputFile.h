@@ -18,8 +18,9 @@
 //  - a character or block device or a FIFO, or anything under /dev or /proc: written
 //    straight into, so /dev/stdout, /dev/null and pipes work; a FIFO that no process
 //    reads is refused at once rather than waited for. The process's own standard
-//    output or error is written through its descriptor, at the shell's offset;
-//  - a folder or a socket: refused.
+//    output or error (a socket too) is written through its descriptor, at the
+//    shell's offset;
+//  - a folder or any other socket: refused.
 // SIGXFSZ is ignored from the first Open on, so a write past the file-size limit
 // fails with "file too large" instead of ending the process.
 class OutputFile {

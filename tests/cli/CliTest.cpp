@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -341,6 +343,40 @@ TEST_F(CliTest, DevicesAndFifosAreWrittenStraightInto) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no process reads it"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A standard output that is a socket (as under inetd or socat) has no name to open:
+// /dev/stdout is written through the descriptor itself, and a report printed after
+// the picture follows it.
+TEST_F(CliTest, StandardOutputThatIsASocketIsWrittenInto) {
+    const fs::path in = MakePicture("in.bmp", 6, 5);
+    ASSERT_EQ(Run({in.string(), (dir / "plain.bmp").string(), "dct:50"}).status, 0);
+    const std::string expected = ReadAll(dir / "plain.bmp");
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl(MOZARO_CLI_PATH, MOZARO_CLI_PATH, in.c_str(), "/dev/stdout", "dct:50", "--report", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0);
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(received.substr(0, expected.size()), expected);
+    EXPECT_NE(received.find("dct:50", expected.size()), std::string::npos);
 }
 
 // Input that is no regular file never blocks the runner: a FIFO without a writer, a
