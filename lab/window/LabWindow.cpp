@@ -648,7 +648,6 @@ void LabWindow::ShowSteps() {
 
 void LabWindow::OnVisibleReady(quint64 request) {
     if (request != m_worker->Latest()) return;
-    m_shown = request;
     UpdateRight(false);
     m_view->RefreshPictures();
 }
@@ -782,8 +781,6 @@ void LabWindow::UpdateNumbers() {
     m_numbersText->setText(html);
 }
 
-QString LabWindow::NumbersText() const { return m_numbersText->text(); }
-
 void LabWindow::OnPixelHovered(int x, int row) {
     if (x < 0 || !m_worker->HasSession()) {
         m_pixelLabel->clear();
@@ -815,7 +812,6 @@ void LabWindow::OnPixelHovered(int x, int row) {
 }
 
 QString LabWindow::PixelText() const { return m_pixelLabel->text(); }
-QString LabWindow::StatusText() const { return m_statusLabel->text(); }
 
 void LabWindow::WaitForResult() {
     // The worker's signals are queued to this thread: let them arrive.

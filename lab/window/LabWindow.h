@@ -58,10 +58,8 @@ public:
     QString ResultCaption() const;
     CompareView* View() const { return m_view; }
     ChartPanel* Charts() const { return m_charts; }
-    QString StatusText() const;
     QString PixelText() const;
     QString InspectorText() const;
-    QString NumbersText() const;
     const LabMeasures::Numbers& ShownNumbers() const { return m_numbers; }
 
 public slots:
@@ -119,7 +117,6 @@ private:
     bool m_busy = false;
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;  // the shown result is whole
-    std::uint64_t m_shown = 0;  // the request whose result is on screen
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
     LabMeasures::Numbers m_numbers;

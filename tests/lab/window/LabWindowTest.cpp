@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "codec/block/CBlockCodec.h"
+#include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
@@ -311,6 +312,28 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
             EXPECT_FALSE(QImage::fromData(bytes, "PNG").isNull()) << name;
         }
     }
+}
+
+// The status bar reads the pixel under the cursor: its place counted from the top, the
+// original's and the result's RGB, the block codec's Y/Cr/Cb of the result, the error.
+TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 10});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    const QPoint at(window.View()->width() / 4, window.View()->height() / 3);
+    const QPoint pixel = window.View()->PixelAt(at);
+    ASSERT_GE(pixel.x(), 0);
+    QTest::mouseMove(window.View(), at);
+    const std::uint8_t* a = picture->Pixels().Pixel(pixel.x(), 96 - pixel.y());
+    const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), 96 - pixel.y());
+    const PlaneValues v = ForwardConvert(b[0], b[1], b[2]);
+    const QString expected = QStringLiteral("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 ")
+                                 .arg(pixel.x()).arg(pixel.y()).arg(a[2]).arg(a[1]).arg(a[0]).arg(b[2]).arg(b[1]).arg(b[0])
+                                 .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2);
+    EXPECT_TRUE(window.PixelText().startsWith(expected)) << window.PixelText().toStdString();
+    EXPECT_TRUE(window.PixelText().endsWith(QStringLiteral("error %1 %2 %3").arg(int{b[2]} - a[2]).arg(int{b[1]} - a[1]).arg(int{b[0]} - a[0])))
+        << window.PixelText().toStdString();
 }
 
 // A click on a zoomed-in block shows that block's quantised coefficients as the codec
