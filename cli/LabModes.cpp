@@ -533,8 +533,12 @@ bool ReadCurve(const std::string& path, const std::string& metric, const std::st
                std::string* error) {
     // Opened without waiting and only when it is a regular file: a FIFO would block
     // and /dev/zero would never end a line.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *error = path + (fd < 0 ? ": cannot be read" : ": not a regular file");
         if (fd >= 0) ::close(fd);

@@ -19,9 +19,17 @@ ByteSource::~ByteSource()
 
 bool ByteSource::OpenFile(const std::string& path, std::string* error)
 {
-    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer. Only regular files
-    // pass the check below, and for those the flag changes nothing.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // What is no regular file is refused before it is opened: opening a device may do
+    // something of its own (a watchdog starts counting, a tape rewinds, a terminal
+    // becomes the controlling one). O_NONBLOCK and O_NOCTTY cover what is swapped in
+    // between: a FIFO would otherwise wait for a writer. Only regular files pass the
+    // check after the open, and for those the flags change nothing.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        *error = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             *error = "file not found";

@@ -53,12 +53,18 @@ bool Document::OnOpenDocument(const QString& path) {
     // Only regular files are documents. The file is opened without waiting, so that
     // a FIFO is refused at once instead of blocking until some process writes it;
     // folders and devices are refused the same way.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A device is refused before it is opened, since opening one may act (a watchdog
+    // starts counting, a tape rewinds).
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, QStringLiteral("not a regular file"));
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         Report(AFX_IDP_FAILED_TO_OPEN_DOC, path, QStringLiteral("not a regular file"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,12 +386,22 @@ TEST_F(CliTest, InputThatIsNoRegularFileIsRefused) {
     const fs::path fifo = dir / "fifo.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     fs::create_directory(dir / "folder.bmp");
-    for (const fs::path& input : {fifo, fs::path("/dev/zero"), dir / "folder.bmp"}) {
+    // A socket cannot even be opened by name; it is refused as what it is, before any
+    // open (a device may act when opened, so none is).
+    const fs::path socketPath = dir / "socket.bmp";
+    const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const fs::path& input : {fifo, fs::path("/dev/zero"), dir / "folder.bmp", socketPath}) {
         const Outcome r = Run({input.string(), (dir / "out.bmp").string(), "dct:50"});
         EXPECT_EQ(r.status, 1) << input;
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.bmp"));
     }
+    close(bound);
 }
 
 // The temporary name is short and independent of the output's, so an output name of
