@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 
 // The structural similarity index of two pictures of the same size (see Metrics.h for
@@ -21,6 +22,10 @@ public:
     // number as Mean gives.
     static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
                                      int threads);
+    // The same on a given vector path (MOZARO_SIMD picks it for the others; a path the
+    // processor lacks runs the plain loops). Every path gives the same bits.
+    static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
+                                     int threads, CodecExecution::SimdPath path);
 
     // The whole map, (width - 10) x (height - 10) values, row r being the window
     // centred on memory row r + 5.

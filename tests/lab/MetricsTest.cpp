@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "codec/CodecExecution.h"
 #include "lab/DiffPicture.h"
 #include "lab/Metrics.h"
 #include "lab/Ssim.h"
@@ -118,6 +122,29 @@ TEST(MetricsTest, SameBitsForEveryThreadCount) {
         EXPECT_EQ(*one.ssimY, *many.ssimY);
         EXPECT_EQ(*one.ssimRgb, *many.ssimRgb);
         EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1), Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads));
+    }
+}
+
+// Every vector path runs the same operations on each value in the same order, so all
+// give the bits of the plain loops; the sizes give partial strips (narrower than a
+// vector) and several row items with a last odd row.
+TEST(MetricsTest, SsimSameBitsOnEveryVectorPath) {
+    using CodecExecution::SimdPath;
+    const std::vector<Ssim::Channel> channels = {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green,
+                                                 Ssim::Channel::Blue};
+    for (const auto& [width, height] : {std::pair{301, 197}, std::pair{141, 531}}) {
+        OwnedPicture a(width, height);
+        OwnedPicture b(width, height);
+        LabPicture::FillPair(a, b, width);
+        const std::vector<double> plain = Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, SimdPath::Plain);
+        for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512}) {
+            if (!CodecExecution::Supported(path)) {
+                std::printf("%s: not on this processor\n", CodecExecution::Name(path));
+                continue;
+            }
+            EXPECT_EQ(Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, path), plain)
+                << CodecExecution::Name(path) << ", " << width << " x " << height;
+        }
     }
 }
 

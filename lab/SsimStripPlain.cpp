@@ -1,0 +1,13 @@
+#include <cstdint>
+#include <vector>
+
+#include "lab/SsimStrip.h"
+
+namespace SsimStrip {
+namespace {
+#include "lab/SsimStripBody.inl"
+}  // namespace
+
+void Plain(const Job& job, int o0, int o1, int strip) { Run(job, o0, o1, strip); }
+
+}  // namespace SsimStrip
