@@ -63,11 +63,15 @@ void InstallSignalHandling()
             sigaddset(&action.sa_mask, SIGHUP);
             ::sigaction(signal, &action, nullptr);
         }
-        // Past the file-size limit a write then fails with EFBIG, which is reported.
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-            current.sa_handler == SIG_DFL) {
-            std::signal(SIGXFSZ, SIG_IGN);
+        // Past the file-size limit a write then fails with EFBIG, and into a pipe or
+        // FIFO whose reader has gone with EPIPE; both are reported instead of ending
+        // the process (a window would lose its session).
+        for (int signal : {SIGXFSZ, SIGPIPE}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                current.sa_handler == SIG_DFL) {
+                std::signal(signal, SIG_IGN);
+            }
         }
     });
 }

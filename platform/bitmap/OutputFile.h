@@ -21,8 +21,9 @@
 //    output or error (a socket too) is written through its descriptor, at the
 //    shell's offset;
 //  - a folder or any other socket: refused.
-// SIGXFSZ is ignored from the first Open on, so a write past the file-size limit
-// fails with "file too large" instead of ending the process.
+// SIGXFSZ and SIGPIPE are ignored from the first Open on, so a write past the
+// file-size limit fails with "file too large", and one into a pipe or FIFO whose
+// reader has gone with "broken pipe", instead of ending the process.
 class OutputFile {
 public:
     // preferUnnamed false: always a named temporary, as on file systems without

@@ -94,4 +94,20 @@ TEST_F(OutputFileTest, CommitPutsTheFileInPlaceAndAbandonedFilesVanish)
     }
 }
 
+// A pipe or FIFO whose reader leaves in the middle fails the write with a reason
+// instead of ending the process by SIGPIPE (which would take a window's whole
+// session with it).
+TEST_F(OutputFileTest, ReaderThatLeavesFailsTheWrite)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open("/dev/fd/" + std::to_string(ends[1]), &error)) << error;
+    ::close(ends[1]);
+    ::close(ends[0]);
+    EXPECT_FALSE(file.Write("abc", 3, &error));
+    EXPECT_EQ(error, "cannot write file: broken pipe");
+}
+
 }  // namespace
