@@ -1,7 +1,9 @@
 #include "lab/window/ChartPanel.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QTabWidget>
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "codec/CodecExecution.h"
+#include "platform/bitmap/OutputFile.h"
 
 namespace {
 
@@ -348,8 +350,10 @@ QChartView* ChartPanel::ShownChart() const { return m_tabs->currentWidget() == m
 
 QString ChartPanel::ExportChart(const QString& path) {
     QChartView* view = ShownChart();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    // Drawn in memory, then written whole through the program's one writer: links stay
+    // links, devices and FIFOs are written into, a hard-linked file is refused.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -357,16 +361,17 @@ QString ChartPanel::ExportChart(const QString& path) {
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(view->chart()->title());
         QPainter painter;
-        if (!painter.begin(&svg)) {
-            file.cancelWriting();
-            return tr("cannot write SVG");
-        }
+        if (!painter.begin(&svg)) return tr("cannot write SVG");
         view->render(&painter);
         painter.end();
     } else if (!view->grab().save(&file, "PNG")) {
-        file.cancelWriting();
         return tr("cannot write PNG");
     }
-    if (!file.commit()) return file.errorString();
+    const QByteArray& bytes = file.data();
+    OutputFile output;
+    std::string error;
+    if (!output.Open(QFile::encodeName(path).toStdString(), &error) ||
+        !output.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &error) || !output.Commit(&error))
+        return QString::fromStdString(error);
     return QString();
 }

@@ -312,6 +312,10 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
             EXPECT_FALSE(QImage::fromData(bytes, "PNG").isNull()) << name;
         }
     }
+    // The program's writer: a file with other hard links is refused and keeps its bytes.
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("chart.svg")).constData(),
+                     QFile::encodeName(dir.filePath("linked.svg")).constData()), 0);
+    EXPECT_NE(charts->ExportChart(dir.filePath("linked.svg")), QString());
 }
 
 // The status bar reads the pixel under the cursor: its place counted from the top, the
