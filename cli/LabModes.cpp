@@ -388,9 +388,15 @@ int SweepMode(const std::vector<std::string>& args) {
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
-    // A sweep keeps a working copy of the picture and, for the block codec, its
-    // forward sums beside the codec.
-    if (!Load(input, {.block = options.dct, .wavelet = options.wavelet, .copies = 1, .blockSums = options.dct}, &loaded, &error))
+    // Three points per metrics pass: a quarter less SSIM work for two more result
+    // copies, within the sweep's memory bound of 40 bytes per pixel.
+    options.pointsPerPass = 3;
+    // A sweep keeps a working copy of the picture, the copies of the results waiting
+    // for their metrics pass and, for the block codec, its forward sums beside the
+    // codec.
+    if (!Load(input, {.block = options.dct, .wavelet = options.wavelet, .copies = options.pointsPerPass,
+                      .blockSums = options.dct},
+              &loaded, &error))
         return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
     std::vector<SweepPoint> points;

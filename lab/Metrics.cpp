@@ -90,39 +90,51 @@ double Psnr(double mse) {
 }  // namespace
 
 Metrics Metrics::Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads) {
+    return MeasureEach(reference, {&test}, threads)[0];
+}
+
+std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
+                                          int threads) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const int h = reference.height;
     const std::int64_t items = (h + kRowsPerItem - 1) / kRowsPerItem;
-    std::vector<RowStats> parts(static_cast<std::size_t>(items));
-    CWorkerPool::For(threads, items, [&](std::int64_t item) {
-        const int y0 = static_cast<int>(item) * kRowsPerItem;
-        const int y1 = y0 + kRowsPerItem < h ? y0 + kRowsPerItem : h;
-        MeasureRows(reference, test, y0, y1, parts[static_cast<std::size_t>(item)]);
-    });
-    RowStats total;
-    for (const RowStats& part : parts) {
-        for (int c = 0; c < 3; ++c) total.sse[c] += part.sse[c];
-        total.sseY += part.sseY;
-        if (part.maxAbs > total.maxAbs) total.maxAbs = part.maxAbs;
-        total.changed += part.changed;
-    }
     const double pixels = static_cast<double>(reference.width) * static_cast<double>(h);
-    Metrics m;
-    const std::uint64_t sse = total.sse[0] + total.sse[1] + total.sse[2];
-    m.identical = sse == 0;
-    m.mse = static_cast<double>(sse) / (3.0 * pixels);
-    m.maxAbsError = total.maxAbs;
-    m.changedPixels = total.changed;
-    m.psnr = Psnr(m.mse);
-    m.psnrB = Psnr(static_cast<double>(total.sse[0]) / pixels);
-    m.psnrG = Psnr(static_cast<double>(total.sse[1]) / pixels);
-    m.psnrR = Psnr(static_cast<double>(total.sse[2]) / pixels);
-    m.psnrY = Psnr(total.sseY / pixels);
-    if (Ssim::Defined(reference)) {
-        const std::vector<double> s = Ssim::Means(
-            reference, test, {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green, Ssim::Channel::Blue}, threads);
-        m.ssimY = s[0];
-        m.ssimRgb = (s[1] + s[2] + s[3]) / 3.0;
+    std::vector<Metrics> out;
+    for (const PixelBuffer* test : tests) {
+        std::vector<RowStats> parts(static_cast<std::size_t>(items));
+        CWorkerPool::For(threads, items, [&](std::int64_t item) {
+            const int y0 = static_cast<int>(item) * kRowsPerItem;
+            const int y1 = y0 + kRowsPerItem < h ? y0 + kRowsPerItem : h;
+            MeasureRows(reference, *test, y0, y1, parts[static_cast<std::size_t>(item)]);
+        });
+        RowStats total;
+        for (const RowStats& part : parts) {
+            for (int c = 0; c < 3; ++c) total.sse[c] += part.sse[c];
+            total.sseY += part.sseY;
+            if (part.maxAbs > total.maxAbs) total.maxAbs = part.maxAbs;
+            total.changed += part.changed;
+        }
+        Metrics m;
+        const std::uint64_t sse = total.sse[0] + total.sse[1] + total.sse[2];
+        m.identical = sse == 0;
+        m.mse = static_cast<double>(sse) / (3.0 * pixels);
+        m.maxAbsError = total.maxAbs;
+        m.changedPixels = total.changed;
+        m.psnr = Psnr(m.mse);
+        m.psnrB = Psnr(static_cast<double>(total.sse[0]) / pixels);
+        m.psnrG = Psnr(static_cast<double>(total.sse[1]) / pixels);
+        m.psnrR = Psnr(static_cast<double>(total.sse[2]) / pixels);
+        m.psnrY = Psnr(total.sseY / pixels);
+        out.push_back(m);
     }
-    return m;
+    if (Ssim::Defined(reference) && !tests.empty()) {
+        const std::vector<std::vector<double>> s = Ssim::MeansOfEach(
+            reference, tests, {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green, Ssim::Channel::Blue},
+            threads, CodecExecution::SimdFromEnvironment());
+        for (std::size_t t = 0; t < tests.size(); ++t) {
+            out[t].ssimY = s[t][0];
+            out[t].ssimRgb = (s[t][1] + s[t][2] + s[t][3]) / 3.0;
+        }
+    }
+    return out;
 }

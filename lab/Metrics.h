@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "codec/PixelBuffer.h"
 
@@ -32,4 +33,8 @@ struct Metrics {
     // The two pictures must have the same width and height. `threads` 0 takes
     // MOZARO_THREADS or all hardware threads; the numbers never depend on it.
     static Metrics Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads = 0);
+    // Several test pictures against one reference: each the Metrics Measure gives, the
+    // reference's part of the SSIM computed once for all of them.
+    static std::vector<Metrics> MeasureEach(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
+                                            int threads = 0);
 };

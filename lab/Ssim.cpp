@@ -51,17 +51,20 @@ StripFunction StripFor(CodecExecution::SimdPath path) {
 }
 
 // The maps' rows are summed strip by strip; the split into items and strips is fixed
-// by the picture's size alone. Returns each channel's mean.
-std::vector<double> Run(const PixelBuffer& a, const PixelBuffer& b, const Ssim::Channel* channels, int count,
-                        int threads, CodecExecution::SimdPath path, double* map) {
+// by the picture's size alone. Returns each test picture's channels' means.
+std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<const PixelBuffer*>& tests,
+                                     const Ssim::Channel* channels, int count, int threads,
+                                     CodecExecution::SimdPath path, double* map) {
     const int rows = a.height - 2 * kRadius;
     const int cols = a.width - 2 * kRadius;
     const int strips = (cols + kStripColumns - 1) / kStripColumns;
+    const int n = static_cast<int>(tests.size());
     const std::int64_t items = (rows + kRowsPerItem - 1) / kRowsPerItem;
-    std::vector<std::vector<double>> sums(static_cast<std::size_t>(count) * strips, std::vector<double>(rows, 0.0));
+    std::vector<std::vector<double>> sums(static_cast<std::size_t>(n) * count * strips,
+                                          std::vector<double>(rows, 0.0));
     std::vector<int> channelIds;
     for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
-    const SsimStrip::Job job{a, b, channelIds.data(), count, &sums, map, cols, strips, TheWeights().w};
+    const SsimStrip::Job job{a, tests.data(), n, channelIds.data(), count, &sums, map, cols, strips, TheWeights().w};
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const StripFunction strip = StripFor(path);
     CWorkerPool::For(threads, items * strips, [&](std::int64_t task) {
@@ -70,15 +73,18 @@ std::vector<double> Run(const PixelBuffer& a, const PixelBuffer& b, const Ssim::
         const int o1 = o0 + kRowsPerItem < rows ? o0 + kRowsPerItem : rows;
         strip(job, o0, o1, static_cast<int>(task % strips));
     });
-    std::vector<double> means(count);
-    for (int ch = 0; ch < count; ++ch) {
-        double sum = 0.0;
-        for (int o = 0; o < rows; ++o) {
-            double row = 0.0;
-            for (int s = 0; s < strips; ++s) row += sums[static_cast<std::size_t>(ch) * strips + s][o];
-            sum += row;
+    std::vector<std::vector<double>> means(n, std::vector<double>(count));
+    for (int t = 0; t < n; ++t) {
+        for (int ch = 0; ch < count; ++ch) {
+            const std::vector<double>* part = &sums[(static_cast<std::size_t>(t) * count + ch) * strips];
+            double sum = 0.0;
+            for (int o = 0; o < rows; ++o) {
+                double row = 0.0;
+                for (int s = 0; s < strips; ++s) row += part[s][o];
+                sum += row;
+            }
+            means[t][ch] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
         }
-        means[ch] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
     }
     return means;
 }
@@ -86,7 +92,7 @@ std::vector<double> Run(const PixelBuffer& a, const PixelBuffer& b, const Ssim::
 }  // namespace
 
 double Ssim::Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
-    return Run(a, b, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), nullptr)[0];
+    return Run(a, {&b}, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), nullptr)[0][0];
 }
 
 std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
@@ -96,11 +102,18 @@ std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, cons
 
 std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
                                 int threads, CodecExecution::SimdPath path) {
-    return Run(a, b, channels.data(), static_cast<int>(channels.size()), threads, path, nullptr);
+    return Run(a, {&b}, channels.data(), static_cast<int>(channels.size()), threads, path, nullptr)[0];
+}
+
+std::vector<std::vector<double>> Ssim::MeansOfEach(const PixelBuffer& reference,
+                                                   const std::vector<const PixelBuffer*>& tests,
+                                                   const std::vector<Channel>& channels, int threads,
+                                                   CodecExecution::SimdPath path) {
+    return Run(reference, tests, channels.data(), static_cast<int>(channels.size()), threads, path, nullptr);
 }
 
 std::vector<double> Ssim::Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
     std::vector<double> map(static_cast<std::size_t>(a.height - 2 * kRadius) * (a.width - 2 * kRadius));
-    Run(a, b, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), map.data());
+    Run(a, {&b}, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), map.data());
     return map;
 }

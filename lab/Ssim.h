@@ -27,6 +27,14 @@ public:
     static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
                                      int threads, CodecExecution::SimdPath path);
 
+    // The means of several channels of several test pictures against one reference in
+    // one pass, the reference's own window sums computed once for all of them:
+    // result[t][c] is the number Mean gives for tests[t] and channels[c].
+    static std::vector<std::vector<double>> MeansOfEach(const PixelBuffer& reference,
+                                                        const std::vector<const PixelBuffer*>& tests,
+                                                        const std::vector<Channel>& channels, int threads,
+                                                        CodecExecution::SimdPath path);
+
     // The whole map, (width - 10) x (height - 10) values, row r being the window
     // centred on memory row r + 5.
     static std::vector<double> Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);

@@ -16,13 +16,14 @@ constexpr int kRadius = 5;
 constexpr int kColumns = 64;
 
 struct Job {
-    const PixelBuffer& a;
-    const PixelBuffer& b;
+    const PixelBuffer& a;         // the reference
+    const PixelBuffer* const* b;  // the test pictures
+    int tests;
     const int* channels;  // Ssim::Channel values
     int count;
-    // Per channel and strip, each map row's sum over the strip.
+    // Per test picture, channel and strip, each map row's sum over the strip.
     std::vector<std::vector<double>>* sums;
-    double* map;  // one channel's map, or null
+    double* map;  // one channel's map of one test picture, or null
     int cols;
     int strips;
     // The Gaussian window from the centre out, w[0] for offset 0.

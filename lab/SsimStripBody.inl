@@ -29,41 +29,19 @@ constexpr int kQuantities = 5;
     }
 }
 
-// Columns [x0, x0 + w) of a memory row of both pictures as six planar byte rows:
-// blue, green, red of a, then of b.
-void Deinterleave(const PixelBuffer& a, const PixelBuffer& b, int y, int x0, int w, std::uint8_t* planar) {
-    Split(a.Pixel(x0, y), w, planar);
-    Split(b.Pixel(x0, y), w, planar + 3 * w);
+// One picture's samples of one channel: w values.
+[[gnu::noinline]] void Samples(const std::uint8_t* __restrict planes, int w, int channel, double* __restrict v) {
+    if (channel == kChannelY) {
+        for (int i = 0; i < w; ++i) v[i] = 0.299 * planes[2 * w + i] + 0.587 * planes[w + i] + 0.114 * planes[i];
+    } else {
+        const std::uint8_t* c = planes + channel * w;
+        for (int i = 0; i < w; ++i) v[i] = c[i];
+    }
 }
 
-// One channel's samples of both pictures, their squares and cross product: five rows
-// of w values at `in`.
-[[gnu::noinline]] void LoadRow(const std::uint8_t* __restrict planar, int w, int channel, double* __restrict in) {
-    double* x = in;
-    double* yv = in + w;
-    if (channel == kChannelY) {
-        const std::uint8_t* ab = planar;
-        const std::uint8_t* bb = planar + 3 * w;
-        for (int i = 0; i < w; ++i) {
-            x[i] = 0.299 * ab[2 * w + i] + 0.587 * ab[w + i] + 0.114 * ab[i];
-            yv[i] = 0.299 * bb[2 * w + i] + 0.587 * bb[w + i] + 0.114 * bb[i];
-        }
-    } else {
-        const std::uint8_t* ca = planar + channel * w;
-        const std::uint8_t* cb = planar + (3 + channel) * w;
-        for (int i = 0; i < w; ++i) {
-            x[i] = ca[i];
-            yv[i] = cb[i];
-        }
-    }
-    double* xx = in + 2 * w;
-    double* yy = in + 3 * w;
-    double* xy = in + 4 * w;
-    for (int i = 0; i < w; ++i) {
-        xx[i] = x[i] * x[i];
-        yy[i] = yv[i] * yv[i];
-        xy[i] = x[i] * yv[i];
-    }
+// out[i] = a[i] b[i]: the squares and the cross products.
+[[gnu::noinline]] void Products(const double* __restrict a, const double* __restrict b, int w, double* __restrict out) {
+    for (int i = 0; i < w; ++i) out[i] = a[i] * b[i];
 }
 
 // The window along a row: out[i] = sum over k of w(k) src[i + 5 + k], the symmetric
@@ -129,52 +107,80 @@ void Deinterleave(const PixelBuffer& a, const PixelBuffer& b, int y, int x0, int
 // Filtered rows kept: the window's 11 and one more, for two output rows at once.
 constexpr int kRingRows = kWindow + 1;
 
-// Working rows of one thread, kept from item to item.
+// Working rows of one thread, kept from item to item. The filtered quantities of a
+// row: the reference's x and x^2 (computed once for all test pictures), then per test
+// picture y, y^2 and x y.
 struct Scratch {
-    std::vector<std::uint8_t> planar;  // one row of both pictures, planar
-    std::vector<double> in;            // the five input rows of one channel
-    std::vector<double> ring;          // per channel the last 11 filtered rows, five each
-    std::vector<double> moments;       // the five local moments of two output rows
+    std::vector<std::uint8_t> planar;  // the strip's rows of all pictures, planar
+    std::vector<double> in;            // the quantities of one input row of one channel
+    std::vector<double> ring;          // per row slot the filtered quantities
+    std::vector<double> moments;       // the local moments of two output rows
     std::vector<double> values;        // one output row's SSIM
 };
 
 // Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
-// on memory row o + 5, column c + 5), every channel of the job.
+// on memory row o + 5, column c + 5), every channel and test picture of the job.
 void Run(const Job& job, int o0, int o1, int strip) {
     thread_local Scratch scratch;
     const int c0 = strip * kColumns;
     const int n = c0 + kColumns < job.cols ? kColumns : job.cols - c0;
     const int w = n + 2 * kRadius;
     const double* weights = job.weights;
-    const std::size_t ringRows = static_cast<std::size_t>(kQuantities) * n;
+    const int pictures = 1 + job.tests;
+    const int quantities = 2 + 3 * job.tests;
+    const std::size_t rowBytes = static_cast<std::size_t>(3) * pictures * w;
+    const std::size_t ringRows = static_cast<std::size_t>(quantities) * n;
     const int inputRows = o1 - o0 + 2 * kRadius;
-    scratch.planar.resize(static_cast<std::size_t>(6) * w * inputRows);
-    scratch.in.resize(static_cast<std::size_t>(kQuantities) * w);
+    scratch.planar.resize(rowBytes * inputRows);
+    scratch.in.resize(static_cast<std::size_t>(quantities) * w);
     scratch.ring.resize(static_cast<std::size_t>(kRingRows) * ringRows);
     scratch.moments.resize(2 * ringRows);
     scratch.values.resize(n);
     double* in = scratch.in.data();
-    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * 6 * w; };
+    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * rowBytes; };
     auto slot = [&](int row) { return scratch.ring.data() + static_cast<std::size_t>(row % kRingRows) * ringRows; };
-    for (int row = o0; row < o1 + 2 * kRadius; ++row) Deinterleave(job.a, job.b, row, c0, w, planar(row));
+    for (int row = o0; row < o1 + 2 * kRadius; ++row) {
+        std::uint8_t* planes = planar(row);
+        Split(job.a.Pixel(c0, row), w, planes);
+        for (int t = 0; t < job.tests; ++t)
+            Split(job.b[t]->Pixel(c0, row), w, planes + static_cast<std::size_t>(3) * (1 + t) * w);
+    }
     // One output row's SSIM values into its strip sum (and the map).
-    auto finish = [&](int ch, int o, const double* values) {
+    auto finish = [&](int t, int ch, int o, const double* values) {
         // Four running sums in a fixed pattern, then added in a fixed order.
         double acc[4] = {0.0, 0.0, 0.0, 0.0};
         int i = 0;
         for (; i + 4 <= n; i += 4)
             for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
         for (; i < n; ++i) acc[0] += values[i];
-        (*job.sums)[static_cast<std::size_t>(ch) * job.strips + strip][o] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        (*job.sums)[(static_cast<std::size_t>(t) * job.count + ch) * job.strips + strip][o] =
+            (acc[0] + acc[1]) + (acc[2] + acc[3]);
         if (job.map != nullptr) {
             for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
         }
     };
+    // The SSIM of every test picture for one output row from its moments m.
+    auto index = [&](int ch, int o, const double* m) {
+        for (int t = 0; t < job.tests; ++t) {
+            const double* mt = m + static_cast<std::size_t>(2 + 3 * t) * n;
+            Index(m, mt, m + n, mt + n, mt + 2 * n, n, scratch.values.data());
+            finish(t, ch, o, scratch.values.data());
+        }
+    };
     for (int ch = 0; ch < job.count; ++ch) {
+        const int channel = job.channels[ch];
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-            LoadRow(planar(row), w, job.channels[ch], in);
+            const std::uint8_t* planes = planar(row);
+            Samples(planes, w, channel, in);
+            Products(in, in, w, in + w);
+            for (int t = 0; t < job.tests; ++t) {
+                double* y = in + static_cast<std::size_t>(2 + 3 * t) * w;
+                Samples(planes + static_cast<std::size_t>(3) * (1 + t) * w, w, channel, y);
+                Products(y, y, w, y + w);
+                Products(in, y, w, y + 2 * w);
+            }
             double* filtered = slot(row);
-            for (int q = 0; q < kQuantities; ++q) Horizontal(in + q * w, n, weights, filtered + q * n);
+            for (int q = 0; q < quantities; ++q) Horizontal(in + q * w, n, weights, filtered + q * n);
             // Output rows go in pairs (o - 1, o) once row o's window is complete; a last
             // single row goes alone.
             const int o = row - 2 * kRadius;
@@ -185,23 +191,20 @@ void Run(const Job& job, int o0, int o1, int strip) {
             double* m0 = scratch.moments.data();
             double* m1 = m0 + ringRows;
             if (pair) {
-                for (int q = 0; q < kQuantities; ++q) {
+                for (int q = 0; q < quantities; ++q) {
                     const double* r[kWindow + 1];
                     for (int k = 0; k <= kWindow; ++k) r[k] = slot(o - 1 + k) + q * n;
                     Vertical2(r, n, weights, m0 + q * n, m1 + q * n);
                 }
-                Index(m0, m0 + n, m0 + 2 * n, m0 + 3 * n, m0 + 4 * n, n, scratch.values.data());
-                finish(ch, o - 1, scratch.values.data());
-                Index(m1, m1 + n, m1 + 2 * n, m1 + 3 * n, m1 + 4 * n, n, scratch.values.data());
-                finish(ch, o, scratch.values.data());
+                index(ch, o - 1, m0);
+                index(ch, o, m1);
             } else {
-                for (int q = 0; q < kQuantities; ++q) {
+                for (int q = 0; q < quantities; ++q) {
                     const double* r[kWindow];
                     for (int k = 0; k < kWindow; ++k) r[k] = slot(o + k) + q * n;
                     Vertical(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], n, weights, m0 + q * n);
                 }
-                Index(m0, m0 + n, m0 + 2 * n, m0 + 3 * n, m0 + 4 * n, n, scratch.values.data());
-                finish(ch, o, scratch.values.data());
+                index(ch, o, m0);
             }
         }
     }

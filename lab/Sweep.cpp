@@ -21,6 +21,7 @@ struct Context {
     const Sweep::Progress& progress;
     const Sweep::PointResult& result;
     std::size_t total;
+    std::size_t pointsPerPass;
 };
 
 // Records a point; false when the caller asks to stop.
@@ -30,6 +31,43 @@ bool Done(const Context& c, SweepPoint point, const PixelBuffer& result) {
     return !c.progress || c.progress(c.points->size(), c.total);
 }
 
+// The points waiting for their metrics pass, with copies of their result pictures but
+// the last's (which stays in the codec's working picture until the next point). The
+// pass computes the picture's share of the SSIM (its samples, their squares and their
+// window sums: two of the five filtered quantities) once for all of them.
+class Batch {
+public:
+    explicit Batch(const Context& c) : m_c(c) {}
+
+    // A point whose result is `result`; measures the batch when it is full or `last`
+    // holds. False when the caller asked to stop.
+    bool Add(const SweepPoint& point, const PixelBuffer& result, bool last) {
+        m_points.push_back(point);
+        if (!last && m_points.size() < m_c.pointsPerPass) {
+            const std::size_t i = m_points.size() - 1;
+            if (m_held.size() <= i) m_held.push_back(std::make_unique<OwnedPicture>(result.width, result.height));
+            m_held[i]->CopyFrom(result);
+            return true;
+        }
+        std::vector<const PixelBuffer*> tests;
+        for (std::size_t i = 0; i + 1 < m_points.size(); ++i) tests.push_back(&m_held[i]->Buffer());
+        tests.push_back(&result);
+        const std::vector<Metrics> metrics = Metrics::MeasureEach(m_c.picture, tests, m_c.threads);
+        std::vector<SweepPoint> points;
+        points.swap(m_points);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].metrics = metrics[i];
+            if (!Done(m_c, points[i], *tests[i])) return false;
+        }
+        return true;
+    }
+
+private:
+    const Context& m_c;
+    std::vector<SweepPoint> m_points;
+    std::vector<std::unique_ptr<OwnedPicture>> m_held;
+};
+
 // The forward sums once; per quality the quantisation, the estimate and Decompress
 // into the working copy, whose pixels Compress no longer reads.
 bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
@@ -37,15 +75,16 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Owne
     CBlockCodec codec(work.Buffer());
     std::unique_ptr<FloatBlock[]> sums(new FloatBlock[codec.BlockCount() * 3]);
     codec.ForwardSums(sums.get());
-    for (std::int32_t quality : qualities) {
+    Batch batch(c);
+    for (std::size_t i = 0; i < qualities.size(); ++i) {
+        const std::int32_t quality = qualities[i];
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Cosine, quality};
         codec.m_scale = CodecRun::ScaleForQuality(quality);
         codec.QuantiseSums(sums.get());
         point.rate = RateEstimate::Block(codec, c.threads);
         codec.Decompress();
-        point.metrics = Metrics::Measure(c.picture, work.Buffer(), c.threads);
-        if (!Done(c, point, work.Buffer())) return false;
+        if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
     }
     return true;
 }
@@ -63,7 +102,9 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ow
     work.CopyFrom(c.picture);
     CWaveletCodec codec(work.Buffer());
     bool fresh = true;
-    for (std::int32_t quality : qualities) {
+    Batch batch(c);
+    for (std::size_t i = 0; i < qualities.size(); ++i) {
+        const std::int32_t quality = qualities[i];
         if (!fresh) {
             work.CopyFrom(c.picture);
             codec.LoadPlanes();
@@ -73,8 +114,7 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ow
         point.step = LabStep{LabStep::Codec::Wavelet, quality};
         point.rate = rates->At(CodecRun::ThresholdForQuality(quality));
         CodecRun::RunWavelet(codec, quality);
-        point.metrics = Metrics::Measure(c.picture, work.Buffer(), c.threads);
-        if (!Done(c, point, work.Buffer())) return false;
+        if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
     }
     return true;
 }
@@ -87,7 +127,8 @@ bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<
     const std::size_t total = options.qualities.size() * ((options.dct ? 1 : 0) + (options.wavelet ? 1 : 0));
     points->clear();
     points->reserve(total);
-    const Context c{picture, threads, points, progress, result, total};
+    const std::size_t perPass = options.pointsPerPass > 1 ? static_cast<std::size_t>(options.pointsPerPass) : 1;
+    const Context c{picture, threads, points, progress, result, total, perPass};
     if (progress && !progress(0, total)) return false;
     OwnedPicture work(picture.width, picture.height);
     if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, work)) return false;

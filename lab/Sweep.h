@@ -30,6 +30,11 @@ public:
         bool wavelet = true;
         std::vector<std::int32_t> qualities;  // each 1..100, in the order to run
         int threads = 0;                      // 0: MOZARO_THREADS or all
+        // Points measured in one metrics pass, which computes the picture's own share
+        // of the SSIM once for all of them (about a quarter less SSIM work at 3); each
+        // point past the first holds a copy of its result (3 bytes per pixel) until
+        // the pass, and the callbacks then come for all of its points together.
+        int pointsPerPass = 1;
     };
     // Called with (0, total) first and after every point; returning false stops the
     // sweep after the current point.

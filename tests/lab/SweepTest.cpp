@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "codec/CodecRun.h"
@@ -27,9 +28,11 @@ struct Point {
     std::vector<std::uint8_t> pixels;
 };
 
-std::vector<Point> RunSweep(const PixelBuffer& picture, const std::vector<std::int32_t>& qualities) {
+std::vector<Point> RunSweep(const PixelBuffer& picture, const std::vector<std::int32_t>& qualities,
+                            int pointsPerPass = 1) {
     Sweep::Options options;
     options.qualities = qualities;
+    options.pointsPerPass = pointsPerPass;
     std::vector<Point> got;
     std::vector<SweepPoint> points;
     EXPECT_TRUE(Sweep::Run(picture, options, &points, {}, [&](const SweepPoint& p, const PixelBuffer& result) {
@@ -49,11 +52,13 @@ void ExpectSameMetrics(const Metrics& a, const Metrics& b) {
 
 const std::vector<std::int32_t> kQualities = {1, 2, 37, 50, 99, 100};
 
+// Four points per metrics pass: a full pass and one of two per codec.
 TEST(SweepTest, EveryPointEqualsAFreshRunOfItsStep) {
-    for (auto [w, h] : {std::pair{37, 29}, std::pair{64, 48}, std::pair{9, 130}}) {
+    for (auto [w, h, perPass] : {std::tuple{37, 29, 1}, std::tuple{64, 48, 1}, std::tuple{9, 130, 1},
+                                 std::tuple{37, 29, 4}, std::tuple{64, 48, 4}}) {
         OwnedPicture picture(w, h);
         LabPicture::FillScene(picture);
-        const std::vector<Point> got = RunSweep(picture.Buffer(), kQualities);
+        const std::vector<Point> got = RunSweep(picture.Buffer(), kQualities, perPass);
         ASSERT_EQ(got.size(), 2 * kQualities.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             const LabStep& step = got[i].point.step;
@@ -65,7 +70,8 @@ TEST(SweepTest, EveryPointEqualsAFreshRunOfItsStep) {
             CWaveletCodec wavelet(fresh.Buffer());
             const Rate rate = step.codec == LabStep::Codec::Cosine ? StepProbe::RunCosine(block, step.quality)
                                                                    : StepProbe::RunWavelet(wavelet, step.quality);
-            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + step.Text());
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + step.Text() + ", " +
+                         std::to_string(perPass) + " per pass");
             EXPECT_TRUE(got[i].pixels == Bytes(fresh.Buffer()));
             EXPECT_EQ(got[i].point.rate.available, rate.available);
             EXPECT_EQ(got[i].point.rate.bits, rate.bits);
@@ -128,20 +134,24 @@ TEST(SweepTest, PlainSingleThreadedGivesTheSameResults) {
 TEST(SweepTest, ProgressReportsEveryPointAndCanStop) {
     OwnedPicture picture(20, 20);
     LabPicture::FillScene(picture);
-    Sweep::Options options;
-    options.qualities = {10, 20, 30};
-    std::vector<std::pair<std::size_t, std::size_t>> calls;
-    std::vector<SweepPoint> points;
-    EXPECT_TRUE(Sweep::Run(picture.Buffer(), options, &points, [&](std::size_t done, std::size_t total) {
-        calls.emplace_back(done, total);
-        return true;
-    }));
-    const std::vector<std::pair<std::size_t, std::size_t>> all = {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
-    EXPECT_EQ(calls, all);
-    // Stopping after the fourth point keeps the four done.
-    EXPECT_FALSE(Sweep::Run(picture.Buffer(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
-    EXPECT_EQ(points.size(), 4u);
-    EXPECT_EQ(points.back().step.codec, LabStep::Codec::Wavelet);
+    for (int perPass : {1, 4}) {
+        SCOPED_TRACE(std::to_string(perPass) + " per pass");
+        Sweep::Options options;
+        options.qualities = {10, 20, 30};
+        options.pointsPerPass = perPass;
+        std::vector<std::pair<std::size_t, std::size_t>> calls;
+        std::vector<SweepPoint> points;
+        EXPECT_TRUE(Sweep::Run(picture.Buffer(), options, &points, [&](std::size_t done, std::size_t total) {
+            calls.emplace_back(done, total);
+            return true;
+        }));
+        const std::vector<std::pair<std::size_t, std::size_t>> all = {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
+        EXPECT_EQ(calls, all);
+        // Stopping after the fourth point keeps the four done.
+        EXPECT_FALSE(Sweep::Run(picture.Buffer(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
+        EXPECT_EQ(points.size(), 4u);
+        EXPECT_EQ(points.back().step.codec, LabStep::Codec::Wavelet);
+    }
 }
 
 TEST(SweepTest, QualityLists) {
