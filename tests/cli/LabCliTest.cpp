@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -266,15 +267,21 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
 // Every file a lab mode writes goes through the runner's writer: a symbolic link stays
 // a link to the new file, a device is written straight into and stays a device, and
 // the process's standard output, named as a file, gets the CSV with the table after
-// it. As root the device is a private node, so that a fault cannot replace the
-// system's /dev/null; /proc/self/fd/1 cannot be replaced by anyone.
+// it. As root the device is a private node (where the folder allows device nodes),
+// so that a fault cannot replace the system's /dev/null; /proc/self/fd/1 cannot be
+// replaced by anyone.
 TEST_F(LabCliTest, LabFilesFollowTheRunnersOutputRules) {
     MakePicture("a.bmp", 20, 20);
     std::ofstream(dir / "real.json") << "old";
     fs::create_symlink("real.json", dir / "link.json");
-    const fs::path device = geteuid() == 0 ? dir / "null" : fs::path("/dev/null");
-    if (geteuid() == 0) {
-        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::path device = "/dev/null";
+    if (geteuid() == 0 && mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        // Usable unless the folder's file system is mounted nodev.
+        const int fd = open((dir / "null").c_str(), O_WRONLY);
+        if (fd >= 0) {
+            close(fd);
+            device = dir / "null";
+        }
     }
     const Outcome r = Run({"--sweep", "a.bmp", "--codec=dct", "--qualities=50", "--csv=/proc/self/fd/1", "--json=link.json",
                            "--svg=" + device.string()});
