@@ -1,18 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
+#include "codec/CodecMemory.h"
 #include "codec/PixelBuffer.h"
 
 // Pixel memory of the lab's own, in the PixelBuffer layout: a working copy of a
 // picture that a codec may overwrite.
 class OwnedPicture {
 public:
+    // Zeroed memory from CodecMemory, so that the program's large-buffer hook (huge
+    // pages) covers it like the codecs' own buffers: the SSIM pass walks down such
+    // pictures in narrow strips, one page per row with small pages. Throws
+    // std::bad_alloc when the memory cannot be had.
     OwnedPicture(std::int32_t width, std::int32_t height)
-        : m_memory(PixelBuffer::StrideFor(width) * static_cast<std::size_t>(height)) {
-        m_buffer.base = m_memory.data();
+        : m_memory(static_cast<std::uint8_t*>(
+              CodecMemory::AllocateZeroed(PixelBuffer::StrideFor(width) * static_cast<std::size_t>(height), 1))) {
+        if (m_memory == nullptr && width > 0 && height > 0) throw std::bad_alloc();
+        m_buffer.base = m_memory.get();
         m_buffer.width = width;
         m_buffer.height = height;
         m_buffer.stride = PixelBuffer::StrideFor(width);
@@ -31,6 +40,9 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> m_memory;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> m_memory;
     PixelBuffer m_buffer;
 };
