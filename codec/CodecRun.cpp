@@ -22,8 +22,7 @@ void RunCosine(CBlockCodec& codec, std::int32_t quality) { RunCosine(codec, qual
 
 void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
     codec.m_scale = ScaleForQuality(quality);
-    codec.Compress();
-    codec.Decompress(rows);
+    codec.CompressAndDecompress(rows);
 }
 
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality) { RunWavelet(codec, quality, RowSink{}); }

@@ -19,7 +19,8 @@ float ScaleForQuality(std::int32_t quality);
 // (100 - quality) * 0.2, product in double, rounded once to float.
 float ThresholdForQuality(std::int32_t quality);
 
-// Sets m_scale, then Compress and Decompress: the pixels hold the result. `rows`
+// Sets m_scale, then Compress and Decompress in one pass (CompressAndDecompress):
+// the pixels hold the result. `rows`
 // hears of the pixel rows as the last pass writes them (codec/RowSink.h).
 void RunCosine(CBlockCodec& codec, std::int32_t quality);
 void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows);

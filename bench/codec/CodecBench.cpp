@@ -104,6 +104,29 @@ void BM_BlockDecompress(benchmark::State& state) {
     Report(state, total);
 }
 
+// One round trip as the program runs it: Compress and Decompress in one pass
+// (CompressAndDecompress), from the original pixels every time.
+void BM_BlockRoundTrip(benchmark::State& state) {
+    SimdPath path;
+    int threads;
+    if (!Configure(state, &path, &threads)) return;
+    Chart& chart = TheChart();
+    CBlockCodec codec(chart.Buffer());
+    codec.m_simd = path;
+    codec.m_threads = threads;
+    codec.m_scale = CodecRun::ScaleForQuality(50);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.Restore();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        codec.CompressAndDecompress();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
 // The wavelet codec's construction: planes allocated and filled from the pixels.
 void BM_WaveletLoad(benchmark::State& state) {
     SimdPath path;
@@ -171,6 +194,7 @@ void PathsAndThreads(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_BlockCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockDecompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockRoundTrip)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletLoad)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletCompress)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaveletWriteBack)->Apply(PathsAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,10 @@
 #include "codec/RowSink.h"
 #include "codec/block/FloatBlock.h"
 
+struct BlockKernels;
+struct BlockKernelTables;
+struct BlockPassConstants;
+
 // The block cosine-transform codec. It borrows the picture's pixels, cuts them into
 // 8 x 8 blocks, and for each block of its Y, Cr and Cb planes keeps 64 quantised
 // coefficients. Compress() reads the pixels into coefficients; Decompress() turns
@@ -32,6 +36,11 @@ public:
     // Dequantisation at m_scale, inverse transform and write-back of every block;
     // `rows` hears of each block row's 8 pixel rows as they are written.
     void Decompress(RowSink rows = {});
+    // Compress then Decompress in one pass: each run of a few blocks is inverted right
+    // after its forward sums, while its coefficients are still in cache. Blocks are
+    // independent, so the pixels and the coefficient blocks (left dequantised) are
+    // exactly those of the two passes.
+    void CompressAndDecompress(RowSink rows = {});
     // The same two passes through the loops as written, one sum at a time: the
     // reference every kernel is tested against.
     void CompressAsWritten();
@@ -70,6 +79,14 @@ public:
     }
 
 private:
+    // Forward sums and quantisation of blocks [first, last) of block row i into the
+    // coefficient storage; and their dequantisation, inverse and write-back.
+    void ForwardBlocks(const BlockKernels& kernels, const BlockKernelTables& tables,
+                       const BlockPassConstants& pc, std::int32_t i, std::int32_t first, std::int32_t last,
+                       FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;
+    void InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables,
+                       const BlockPassConstants& pc, std::int32_t i, std::int32_t first, std::int32_t last);
+
     // The forward pass into the given blocks: quantised at m_scale, or only summed.
     void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;
 

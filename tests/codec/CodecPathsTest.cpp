@@ -221,6 +221,30 @@ TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
     }
 }
 
+// The one-pass round trip (each block inverted right after its forward sums, as the
+// program runs a step) leaves the coefficient blocks dequantised and the pixels
+// exactly as Compress then Decompress do: twice over, so that the second run starts
+// from the first's losses.
+TYPED_TEST(CodecPathsTest, OnePassRoundTripGivesTheTwoPassBits) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : kQualities) {
+            const int kind = quality == 50 ? (w + h) % 4 : 0;
+            const BlockResult& reference = AsWrittenBlock(w, h, kind, quality);
+            TestPicture picture = MakePicture(w, h, kind);
+            CBlockCodec codec(picture.Buffer());
+            codec.m_simd = TypeParam::kSimd;
+            codec.m_threads = TypeParam::kThreads;
+            for (int run = 0; run < 2; ++run) {
+                codec.m_scale = CodecRun::ScaleForQuality(quality);
+                codec.CompressAndDecompress();
+                ASSERT_TRUE(CoefficientBits(codec) == reference.coefficients[2 * run + 1])
+                    << w << "x" << h << " quality " << quality << " run " << run;
+                ASSERT_TRUE(picture.Bytes() == reference.pixels[run]) << w << "x" << h << " quality " << quality << " run " << run;
+            }
+        }
+    }
+}
+
 // The forward pass in two halves (sums once, then the quantisation at each scale), as
 // a sweep over qualities runs it: every quality's coefficients and pixels equal a
 // fresh Compress and Decompress of the picture.
