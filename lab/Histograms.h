@@ -61,6 +61,37 @@ public:
         }
     }
 
+    // `count` empty histograms, to be filled by Add.
+    explicit Histograms(int count) : m_low(count, 0), m_bins(count) {}
+
+    // Adds the counts of `other` (the same number of histograms), each range widened to
+    // hold both: the counts of values split over several passes, the same bins one pass
+    // over all of them gives (the lows may differ where a range holds no value at its
+    // ends, which no sum over the bins sees).
+    void Add(const Histograms& other) {
+        for (std::size_t h = 0; h < m_bins.size(); ++h) {
+            const std::vector<std::uint64_t>& more = other.m_bins[h];
+            if (more.empty()) continue;
+            std::vector<std::uint64_t>& bins = m_bins[h];
+            if (bins.empty()) {
+                bins = more;
+                m_low[h] = other.m_low[h];
+                continue;
+            }
+            const std::int64_t low = std::min<std::int64_t>(m_low[h], other.m_low[h]);
+            const std::int64_t end = std::max<std::int64_t>(m_low[h] + static_cast<std::int64_t>(bins.size()),
+                                                            other.m_low[h] + static_cast<std::int64_t>(more.size()));
+            if (low < m_low[h] || end > m_low[h] + static_cast<std::int64_t>(bins.size())) {
+                std::vector<std::uint64_t> wider(static_cast<std::size_t>(end - low), 0);
+                std::copy(bins.begin(), bins.end(), wider.begin() + (m_low[h] - low));
+                bins = std::move(wider);
+                m_low[h] = static_cast<std::int32_t>(low);
+            }
+            const std::size_t at = static_cast<std::size_t>(other.m_low[h] - low);
+            for (std::size_t i = 0; i < more.size(); ++i) bins[at + i] += more[i];
+        }
+    }
+
     int Count() const { return static_cast<int>(m_bins.size()); }
     // Histogram h: bin i counts the value Low(h) + i.
     const std::vector<std::uint64_t>& Bins(int h) const { return m_bins[h]; }

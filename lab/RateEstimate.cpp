@@ -7,13 +7,16 @@
 #include "lab/WaveletRates.h"
 
 Rate RateEstimate::Block(const CBlockCodec& codec, int threads) {
-    Rate rate;
-    if (codec.m_scale == 0.0f) return rate;
+    if (codec.m_scale == 0.0f) return Rate{};
+    return Block(BlockHistograms(codec, threads), codec.BlockCount(), codec.m_width, codec.m_height);
+}
+
+Histograms RateEstimate::BlockHistograms(const CBlockCodec& codec, int threads) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const std::size_t count = codec.BlockCount();
     const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
     // Histogram 64 * plane + k. The coefficients are whole numbers held as floats.
-    const Histograms histograms(3 * 64, threads, [&](int s, int n, auto add) {
+    return Histograms(3 * 64, threads, [&](int s, int n, auto add) {
         const std::size_t first = count * static_cast<std::size_t>(s) / static_cast<std::size_t>(n);
         const std::size_t end = count * static_cast<std::size_t>(s + 1) / static_cast<std::size_t>(n);
         for (int p = 0; p < 3; ++p) {
@@ -23,14 +26,18 @@ Rate RateEstimate::Block(const CBlockCodec& codec, int threads) {
             }
         }
     });
+}
+
+Rate RateEstimate::Block(const Histograms& histograms, std::size_t blocks, std::int32_t width, std::int32_t height) {
+    Rate rate;
     std::uint64_t zeros = 0;
     for (int h = 0; h < histograms.Count(); ++h) {
         rate.bits += Entropy::Bits(histograms.Bins(h));
         zeros += histograms.CountOf(h, 0);
     }
     rate.available = true;
-    rate.bpp = rate.bits / (static_cast<double>(codec.m_width) * static_cast<double>(codec.m_height));
-    rate.zeroFraction = static_cast<double>(zeros) / (static_cast<double>(count) * 3.0 * 64.0);
+    rate.bpp = rate.bits / (static_cast<double>(width) * static_cast<double>(height));
+    rate.zeroFraction = static_cast<double>(zeros) / (static_cast<double>(blocks) * 3.0 * 64.0);
     return rate;
 }
 

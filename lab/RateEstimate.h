@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lab/Rate.h"
 
 class CBlockCodec;
+class Histograms;
 
 // Rate estimates of what a codec step produced, as the zeroth-order entropy of its
 // integer coefficients (the ideal cost of a memoryless entropy coder).
@@ -16,6 +18,10 @@ public:
     // number of blocks; the zero fraction over all coefficients. At scale 0 the
     // coefficients are not quantised: not available.
     static Rate Block(const CBlockCodec& codec, int threads = 0);
+    // The block codec's histograms (3 x 64, histogram 64 * plane + position) of the
+    // quantised coefficients of `blocks` blocks, counted over a width x height picture.
+    static Histograms BlockHistograms(const CBlockCodec& codec, int threads = 0);
+    static Rate Block(const Histograms& histograms, std::size_t blocks, std::int32_t width, std::int32_t height);
 
     // The wavelet codec's planes after the decomposition and the reset, before the
     // reconstruction (see WaveletRates for the bands).

@@ -33,6 +33,7 @@
 #include "lab/Sweep.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/CompareView.h"
+#include "lab/window/BlockRateTally.h"
 #include "lab/window/LabMeasures.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
         PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, hooks, session.m_threads);
         cancel = false;
         t = Clock::now();
-        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads);
-        LabMeasures::Measure(original, result->Pixels(), session.Current(), nullptr, step, session.m_threads);
+        // As the window's worker does: the rate estimate counted from the pieces.
+        BlockRateTally tally;
+        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads, &tally);
+        LabMeasures::Measure(original, result->Pixels(), session.Current(), nullptr, step, session.m_threads, &tally);
         whole.push_back(Seconds(t));
     }
 

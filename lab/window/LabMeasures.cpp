@@ -11,6 +11,7 @@
 #include "lab/RateEstimate.h"
 #include "lab/Ssim.h"
 #include "lab/WaveletBands.h"
+#include "lab/window/BlockRateTally.h"
 
 namespace LabMeasures {
 
@@ -33,29 +34,24 @@ namespace {
 
 constexpr std::int32_t kLevels = 4;
 
-// The block step's estimate, and the entropy of each position's quantised values.
+// The block step's estimate from the counts of its quantised coefficients, and the
+// entropy of each position's values.
+void BlockRate(const Histograms& counts, std::size_t blocks, std::int32_t width, std::int32_t height, Numbers& n) {
+    n.rate = RateEstimate::Block(counts, blocks, width, height);
+    for (int k = 0; k < 64; ++k) {
+        double bits = 0;
+        for (int p = 0; p < 3; ++p) bits += Entropy::Bits(counts.Bins(64 * p + k));
+        n.positionBits[k] = bits / static_cast<double>(blocks);
+    }
+}
+
 void BlockRate(const PixelBuffer& current, std::int32_t quality, int threads, Numbers& n) {
     CBlockCodec codec(current);
     codec.m_threads = threads;
     codec.m_scale = CodecRun::ScaleForQuality(quality);
     codec.Compress();
-    n.rate = RateEstimate::Block(codec, threads);
-    if (!n.rate.available) return;
-    const std::size_t blocks = codec.BlockCount();
-    const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
-    // The quantised coefficients are whole numbers held as floats.
-    const Histograms histograms(192, threads, [&](int slice, int slices, auto add) {
-        const std::size_t begin = blocks * slice / slices;
-        const std::size_t end = blocks * (slice + 1) / slices;
-        for (int p = 0; p < 3; ++p)
-            for (std::size_t b = begin; b < end; ++b)
-                for (int k = 0; k < 64; ++k) add(64 * p + k, static_cast<std::int32_t>(planes[p][b].m_data[k]));
-    });
-    for (int k = 0; k < 64; ++k) {
-        double bits = 0;
-        for (int p = 0; p < 3; ++p) bits += Entropy::Bits(histograms.Bins(64 * p + k));
-        n.positionBits[k] = bits / static_cast<double>(blocks);
-    }
+    if (codec.m_scale == 0.0f) return;
+    BlockRate(RateEstimate::BlockHistograms(codec, threads), codec.BlockCount(), current.width, current.height, n);
 }
 
 // The wavelet step's estimate from a copy of the planes, decomposed and reset by the
@@ -92,14 +88,19 @@ void WaveletRate(const PixelBuffer& current, const std::int32_t* const planes[3]
 }  // namespace
 
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
-                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads) {
+                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
+                const BlockRateTally* tally) {
     Numbers n;
     n.available = true;
     n.metrics = Metrics::Measure(original, result, threads);
     n.step = step;
     if (step) {
         if (step->codec == LabStep::Codec::Cosine) {
-            BlockRate(current, step->quality, threads, n);
+            if (!tally) {
+                BlockRate(current, step->quality, threads, n);
+            } else if (tally->Quantised()) {
+                BlockRate(tally->Counts(), tally->Blocks(), current.width, current.height, n);
+            }
         } else {
             WaveletRate(current, planes, step->quality, threads, n);
         }

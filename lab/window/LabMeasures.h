@@ -10,6 +10,8 @@
 #include "lab/Rate.h"
 #include "lab/window/LabStep.h"
 
+class BlockRateTally;
+
 // What the window shows about a result, taken from the lab core (lab/): the difference
 // pictures of the command line's --diff modes, the metrics, and the rate estimate of
 // the live step with its detail by coefficient position or band.
@@ -41,8 +43,11 @@ struct Numbers {
 
 // The metrics of `result` against `original`, and when `step` is given its rate
 // estimate from the picture and planes it started from (`current`, `planes`; the planes
-// are read for a wavelet step only).
+// are read for a wavelet step only). A block step's estimate comes from `tally` when
+// given (the live result's own counts over the whole picture), else from a codec pass
+// of its own.
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
-                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads);
+                const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
+                const BlockRateTally* tally = nullptr);
 
 }  // namespace LabMeasures

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "lab/window/BlockRateTally.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/PreviewRun.h"
 
@@ -94,6 +95,8 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         m_cancel.store(false);
         if (request != m_latest.load()) return;
         const PixelBuffer& target = m_result->Pixels();
+        // A block step's rate estimate is counted from the live result's own pieces.
+        std::optional<BlockRateTally> tally;
         if (!trial) {
             RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
             emit visibleReady(request);
@@ -102,8 +105,9 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             PreviewRun::Hooks hooks;
             hooks.visibleDone = [this, request] { emit visibleReady(request); };
             hooks.progress = [this, request](double fraction) { emit progress(request, fraction); };
-            const bool complete =
-                PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks, m_session->m_threads);
+            if (trial->codec == LabStep::Codec::Cosine) tally.emplace();
+            const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks,
+                                                  m_session->m_threads, tally ? &*tally : nullptr);
             emit resultReady(request, complete);
             if (!complete) return;
         }
@@ -111,7 +115,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         LabMeasures::Numbers numbers =
             LabMeasures::Measure(m_session->Original(), target, m_session->Current(),
                                  trial && trial->codec == LabStep::Codec::Wavelet ? m_session->WaveletPlanes() : nullptr,
-                                 trial, m_session->m_threads);
+                                 trial, m_session->m_threads, tally ? &*tally : nullptr);
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);

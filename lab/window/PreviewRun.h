@@ -27,7 +27,10 @@ public:
         std::function<void(double fraction)> progress;   // after every band
     };
 
-    // Returns true when the whole target is done, false when cancelled.
+    // Returns true when the whole target is done, false when cancelled. A block step
+    // adds every piece's quantised coefficients to `tally` when given (complete only
+    // when the run is).
     static bool Run(const LabSession& session, const LabStep& step, const RegionCoding::Rect& visible,
-                    const PixelBuffer& target, const std::atomic<bool>& cancel, const Hooks& hooks, int threads);
+                    const PixelBuffer& target, const std::atomic<bool>& cancel, const Hooks& hooks, int threads,
+                    BlockRateTally* tally = nullptr);
 };

@@ -2,6 +2,11 @@
 
 #include <atomic>
 
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "lab/RateEstimate.h"
+#include "lab/window/BlockRateTally.h"
+#include "lab/window/LabMeasures.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/PreviewRun.h"
 #include "tests/lab/window/LabPictures.h"
@@ -136,6 +141,52 @@ TEST(PreviewRunTest, CancelStopsAfterTheVisiblePart) {
     const PixelBuffer& out = target->Pixels();
     EXPECT_EQ(LabPictures::FirstDifference(out, expected->Pixels(), 0, 192, 64, 240), "");
     for (int y : {0, 191, 240, 399}) EXPECT_EQ(out.Pixel(5, y)[0], 0) << y;
+}
+
+// The rate estimate counted from the live result's pieces is the lab core's estimate
+// over the whole picture, to the bit: pictures with partial blocks on the right and
+// top, several bands cut by the visible part, any thread count; at quality 100 (no
+// quantisation) neither has one.
+TEST(PreviewRunTest, PiecesCountTheWholePictureRate) {
+    struct Case {
+        int width;
+        int height;
+        int quality;
+        Rect visible;
+        int threads;
+    };
+    const Case cases[] = {
+        {203, 1100, 50, {40, 530, 90, 70}, 3},
+        {203, 1100, 7, {}, 1},
+        {37, 21, 80, {0, 0, 37, 21}, 2},
+        {64, 40, 100, {8, 8, 16, 16}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " q" << c.quality);
+        auto picture = LabPictures::Pattern(c.width, c.height, static_cast<unsigned>(c.quality));
+        LabSession session(LabPictures::Copy(picture->Pixels()));
+        session.Apply(Dct(60));  // a later step starts from a coded picture
+        auto target = Bitmap::Create(c.width, c.height);
+        std::atomic<bool> cancel{false};
+        BlockRateTally tally;
+        ASSERT_TRUE(PreviewRun::Run(session, Dct(c.quality), c.visible, target->Pixels(), cancel, {}, c.threads, &tally));
+
+        CBlockCodec whole(session.Current());
+        whole.m_scale = CodecRun::ScaleForQuality(c.quality);
+        whole.Compress();
+        const Rate expected = RateEstimate::Block(whole, 1);
+        const LabMeasures::Numbers own = LabMeasures::Measure(session.Original(), target->Pixels(), session.Current(),
+                                                              nullptr, Dct(c.quality), c.threads);
+        const LabMeasures::Numbers counted = LabMeasures::Measure(
+            session.Original(), target->Pixels(), session.Current(), nullptr, Dct(c.quality), c.threads, &tally);
+        EXPECT_EQ(counted.rate.available, expected.available);
+        EXPECT_EQ(counted.rate.available, c.quality != 100);
+        EXPECT_EQ(counted.rate.bits, expected.bits);
+        EXPECT_EQ(counted.rate.bpp, expected.bpp);
+        EXPECT_EQ(counted.rate.zeroFraction, expected.zeroFraction);
+        EXPECT_EQ(counted.positionBits, own.positionBits);
+        EXPECT_EQ(own.rate.bits, expected.bits);
+    }
 }
 
 }  // namespace
