@@ -69,6 +69,17 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
         --m_changesQueued;
+        // The list was changed as each change was queued; once none is left it must be
+        // the session's, which differs only where a change failed.
+        if (m_changesQueued == 0) {
+            LabWorker::StepsInForce inForce = m_worker->SessionSteps();
+            if (inForce.steps != m_steps || inForce.position != m_position) {
+                m_steps = std::move(inForce.steps);
+                m_position = inForce.position;
+                ShowSteps();
+                UpdateEnabled();
+            }
+        }
         UpdateInspector();
     });
     connect(m_worker.get(), &LabWorker::visibleReady, this, &LabWindow::OnVisibleReady);
@@ -672,7 +683,12 @@ void LabWindow::OnResultReady(quint64 request, bool complete) {
     UpdateEnabled();
 }
 
-void LabWindow::OnFailed(quint64, const QString& reason) { ShowError(reason); }
+void LabWindow::OnFailed(quint64, const QString& reason) {
+    // The numbers shown were of a result that is no longer shown.
+    m_numbers = LabMeasures::Numbers{};
+    UpdateNumbers();
+    ShowError(reason);
+}
 
 void LabWindow::UpdateRight(bool wholePicture) {
     // Difference pictures are made of the whole result, once it is done.

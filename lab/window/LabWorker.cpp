@@ -34,6 +34,7 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
         RegionCoding::CopyRect(m_session->Current(), m_result->Pixels(),
                                RegionCoding::Rect{0, 0, m_result->Width(), m_result->Height()});
     }
+    KeepSteps();
 }
 
 std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible) {
@@ -52,6 +53,17 @@ LabMeasures::Numbers LabWorker::Numbers() const {
     return m_numbers;
 }
 
+LabWorker::StepsInForce LabWorker::SessionSteps() const {
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    return m_steps;
+}
+
+void LabWorker::KeepSteps() {
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    m_steps.steps = m_session ? m_session->Steps() : std::vector<LabStep>{};
+    m_steps.position = m_session ? m_session->Position() : 0;
+}
+
 void LabWorker::Cancel() { m_cancel.store(true); }
 
 void LabWorker::WaitIdle() {
@@ -63,6 +75,9 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
                         RegionCoding::Rect visible) {
     if (!m_session) return;
     bool changed = change == Change::None;
+    // Whether the result picture holds a whole result (a failure before leaves it partly
+    // written).
+    bool resultDone = false;
     // Every request ends with `finished`, however it ends.
     struct Finish {
         LabWorker* worker;
@@ -89,6 +104,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
                     break;
             }
             changed = true;
+            KeepSteps();
             emit sessionChanged(request);
         }
         // A newer request will draw its own result.
@@ -99,6 +115,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         std::optional<BlockRateTally> tally;
         if (!trial) {
             RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            resultDone = true;
             emit visibleReady(request);
             emit resultReady(request, true);
         } else {
@@ -108,9 +125,11 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             if (trial->codec == LabStep::Codec::Cosine) tally.emplace();
             const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks,
                                                   m_session->m_threads, tally ? &*tally : nullptr);
+            resultDone = complete;
             emit resultReady(request, complete);
             if (!complete) return;
         }
+        resultDone = true;
         if (m_cancel.load() || request != m_latest.load()) return;
         LabMeasures::Numbers numbers =
             LabMeasures::Measure(m_session->Original(), target, m_session->Current(),
@@ -122,8 +141,20 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         emit numbersReady(request);
     } catch (const std::bad_alloc&) {
-        // The window counts the changes it queued: a failed one still reports back.
-        if (!changed) emit sessionChanged(request);
+        // A session change that fails leaves the session as it was (every step takes
+        // its working memory before it writes); the window counts the changes it
+        // queued, so a failed one still reports back, with the steps still in force.
+        if (!changed) {
+            KeepSteps();
+            emit sessionChanged(request);
+        }
+        // A result cut short shows the session's own picture, not a mix of the two.
+        if (!resultDone && request == m_latest.load()) {
+            const PixelBuffer& target = m_result->Pixels();
+            RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            emit visibleReady(request);
+            emit resultReady(request, true);
+        }
         emit failed(request, tr("Not enough memory for this step."));
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "lab/window/LabMeasures.h"
 #include "lab/window/LabStep.h"
@@ -50,6 +51,14 @@ public:
     // The numbers of the last result that got them (see numbersReady).
     LabMeasures::Numbers Numbers() const;
 
+    // The session's steps and position as the last change left them, whether it ran or
+    // failed (safe to read at sessionChanged, while later changes run).
+    struct StepsInForce {
+        std::vector<LabStep> steps;
+        std::size_t position = 0;
+    };
+    StepsInForce SessionSteps() const;
+
 
 signals:
     void sessionChanged(quint64 request);
@@ -65,6 +74,7 @@ signals:
 
 private:
     void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
+    void KeepSteps();
 
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
@@ -73,4 +83,5 @@ private:
     std::atomic<bool> m_cancel{false};
     mutable std::mutex m_numbersLock;
     LabMeasures::Numbers m_numbers;
+    StepsInForce m_steps;
 };

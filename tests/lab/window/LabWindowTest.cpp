@@ -14,9 +14,11 @@
 #include <QTranslator>
 #include <QPainter>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +257,81 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
     window.Apply();
     window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step);  // no live step: no rate
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressLimitsWork = false;  // sanitizer runtimes reserve far more
+#else
+constexpr bool kAddressLimitsWork = true;
+#endif
+
+// Allows the process `extra` more bytes of address space than it uses now, until the
+// object goes.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t extra) {
+        getrlimit(RLIMIT_AS, &m_saved);
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        rlimit limit = m_saved;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
+        if (m_saved.rlim_max != RLIM_INFINITY && limit.rlim_cur > m_saved.rlim_max) limit.rlim_cur = m_saved.rlim_max;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
+
+// A step whose codec cannot have its memory changes nothing: the list of steps, the
+// command line and the session stay as they were, the result shows the session's own
+// picture, and the window says why. Both codecs of a 64 x 131072 picture need 96 MiB
+// over the whole picture (more than malloc's per-thread heaps hold, so they take
+// address space of their own); the live result's bands need far less, so the trial
+// runs and the apply fails. With the memory back, the same apply works.
+TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
+    if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+    auto tall = LabPictures::Pattern(64, 131072, 5);
+    const QString tallPath = dir.filePath("tall.bmp");
+    std::string error;
+    ASSERT_TRUE(BmpWriter::SaveFile(tallPath.toStdString(), tall->Pixels(), &error)) << error;
+    ASSERT_TRUE(window.OpenFile(tallPath));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Charts()->SweepDone(); }, 120000));
+    window.SetControls({Codec::Cosine, 40});
+    window.Apply();
+    window.WaitForResult();
+    const QString before = window.CommandLine();
+    const LabSession& session = *window.Worker().Session();
+    auto expected = LabPictures::CliResult(tall->Pixels(), {{Codec::Cosine, 40}});
+    ASSERT_TRUE(expected);
+    for (const LabStep& step : {LabStep{Codec::Cosine, 20}, LabStep{Codec::Wavelet, 20}}) {
+        SCOPED_TRACE(step.Text());
+        {
+            const AddressSpaceLimit limit(32 * 1024 * 1024);
+            window.SetControls(step);
+            window.Apply();
+            window.WaitForResult();
+        }
+        EXPECT_EQ(window.CommandLine(), before);
+        EXPECT_EQ(session.Steps().size(), 1u);
+        EXPECT_EQ(LabPictures::FirstDifference(session.Current(), expected->Pixels()), "");
+        EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), expected->Pixels()), "");
+        EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Not enough memory for this step."));
+        EXPECT_FALSE(window.ShownNumbers().available);
+    }
+    window.Apply();
+    window.WaitForResult();
+    EXPECT_NE(window.CommandLine(), before);
+    EXPECT_EQ(session.Steps().size(), 2u);
+    auto after = LabPictures::CliResult(tall->Pixels(), {{Codec::Cosine, 40}, {Codec::Wavelet, 20}});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), after->Pixels()), "");
 }
 
 // The rate-distortion chart holds the lab's sweep of both codecs on the picture;
