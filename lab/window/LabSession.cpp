@@ -9,11 +9,7 @@
 #include "lab/window/RegionCoding.h"
 
 LabSession::LabSession(std::unique_ptr<Bitmap> original)
-    : m_threads(CodecExecution::ThreadsFromEnvironment()), m_original(std::move(original)) {
-    m_current = Bitmap::Create(m_original->Width(), m_original->Height());
-    if (!m_current) throw std::bad_alloc();
-    Replay(0);
-}
+    : m_threads(CodecExecution::ThreadsFromEnvironment()), m_original(std::move(original)) {}
 
 LabSession::~LabSession() = default;
 
@@ -22,14 +18,25 @@ const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().
 CWaveletCodec& LabSession::Wavelet() const {
     if (!m_wavelet) {
         // Filled from the picture as loaded, as the runner's codec is before its first
-        // step; it writes its results into the current pixels.
+        // step; Run points it at the working copy before it writes.
         m_wavelet = std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
-        m_wavelet->m_pixels = m_current->Pixels();
     }
     return *m_wavelet;
 }
 
+void LabSession::MakeWorkingCopy() {
+    if (m_current) return;
+    std::unique_ptr<Bitmap> copy = Bitmap::Create(m_original->Width(), m_original->Height());
+    if (!copy) throw std::bad_alloc();
+    const PixelBuffer& from = m_original->Pixels();
+    RegionCoding::CopyRect(from, copy->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
+    m_current = std::move(copy);
+}
+
 void LabSession::Run(const LabStep& step) {
+    // Every step's memory before anything is written: a step that cannot have it
+    // leaves the session as it was.
+    MakeWorkingCopy();
     if (step.codec == LabStep::Codec::Cosine) {
         // The block codec keeps nothing between steps but reads the current pixels, as
         // the runner's one codec does.
@@ -38,6 +45,7 @@ void LabSession::Run(const LabStep& step) {
         CodecRun::RunCosine(block, step.quality);
     } else {
         CWaveletCodec& wavelet = Wavelet();
+        wavelet.m_pixels = m_current->Pixels();
         wavelet.m_threads = m_threads;
         CodecRun::RunWavelet(wavelet, step.quality);
     }
@@ -45,7 +53,7 @@ void LabSession::Run(const LabStep& step) {
 
 void LabSession::Replay(std::size_t position) {
     const PixelBuffer& from = m_original->Pixels();
-    RegionCoding::CopyRect(from, m_current->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
+    if (m_current) RegionCoding::CopyRect(from, m_current->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
     // The planes start again from the picture as loaded when next needed.
     m_wavelet.reset();
     for (std::size_t i = 0; i < position; ++i) Run(m_steps[i]);

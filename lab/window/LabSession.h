@@ -18,8 +18,9 @@ class CWaveletCodec;
 // from the picture as loaded, which gives the same bytes and keeps only one state.
 class LabSession {
 public:
-    // Takes the loaded picture. Throws std::bad_alloc when the working copies cannot
-    // be had.
+    // Takes the loaded picture; the working copy is made by the first step that needs
+    // it, so a picture just opened is shown without copying it. Steps throw
+    // std::bad_alloc when their memory cannot be had.
     explicit LabSession(std::unique_ptr<Bitmap> original);
     ~LabSession();
 
@@ -27,8 +28,9 @@ public:
     LabSession& operator=(const LabSession&) = delete;
 
     const PixelBuffer& Original() const { return m_original->Pixels(); }
-    // The picture after the first Position() steps.
-    const PixelBuffer& Current() const { return m_current->Pixels(); }
+    // The picture after the first Position() steps (the picture as loaded itself until
+    // a step has run).
+    const PixelBuffer& Current() const { return m_current ? m_current->Pixels() : m_original->Pixels(); }
     // The wavelet codec's planes after the first Position() steps. The codec is made on
     // first use (its planes come from the picture as loaded, whenever it is made), so
     // a session of block steps never holds them; call it from one thread only.
@@ -51,6 +53,7 @@ public:
 
 private:
     void Run(const LabStep& step);
+    void MakeWorkingCopy();
     void Replay(std::size_t position);
 
     std::unique_ptr<Bitmap> m_original;
