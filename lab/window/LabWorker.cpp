@@ -23,16 +23,16 @@ LabWorker::~LabWorker() {
 }
 
 void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
+    m_resultFilled.store(false);
     m_result.reset();
     m_session = std::move(session);
     if (m_session) {
+        // Filled on the worker with the first request, after the window has painted.
         m_result = Bitmap::Create(m_session->Current().width, m_session->Current().height);
         if (!m_result) {
             m_session.reset();
             throw std::bad_alloc();
         }
-        RegionCoding::CopyRect(m_session->Current(), m_result->Pixels(),
-                               RegionCoding::Rect{0, 0, m_result->Width(), m_result->Height()});
     }
     KeepSteps();
 }
@@ -51,6 +51,10 @@ std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, Regio
 LabMeasures::Numbers LabWorker::Numbers() const {
     const std::lock_guard<std::mutex> lock(m_numbersLock);
     return m_numbers;
+}
+
+const PixelBuffer& LabWorker::Result() const {
+    return m_resultFilled.load(std::memory_order_acquire) ? m_result->Pixels() : m_session->Original();
 }
 
 LabWorker::StepsInForce LabWorker::SessionSteps() const {
@@ -111,6 +115,12 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         m_cancel.store(false);
         if (request != m_latest.load()) return;
         const PixelBuffer& target = m_result->Pixels();
+        // The rest of a first live result, until its pieces replace it, is the session's
+        // picture, as it is for later ones.
+        if (!m_resultFilled.load()) {
+            RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            m_resultFilled.store(true, std::memory_order_release);
+        }
         // A block step's rate estimate is counted from the live result's own pieces.
         std::optional<BlockRateTally> tally;
         if (!trial) {
@@ -152,6 +162,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         if (!resultDone && request == m_latest.load()) {
             const PixelBuffer& target = m_result->Pixels();
             RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            m_resultFilled.store(true, std::memory_order_release);
             emit visibleReady(request);
             emit resultReady(request, true);
         }

@@ -35,7 +35,9 @@ public:
     // WaitIdle). Either may be null to drop the picture.
     void SetSession(std::unique_ptr<LabSession> session);
     const LabSession* Session() const { return m_session.get(); }
-    const PixelBuffer& Result() const { return m_result->Pixels(); }
+    // The live result; the picture as loaded until the worker first writes one (so a
+    // picture just opened is painted before its result picture is filled).
+    const PixelBuffer& Result() const;
     bool HasSession() const { return m_session != nullptr; }
 
     // Queues a change of the session (Apply runs `trial`), then the live result: the
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<Bitmap> m_result;
     std::atomic<std::uint64_t> m_latest{0};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_resultFilled{false};
     mutable std::mutex m_numbersLock;
     LabMeasures::Numbers m_numbers;
     StepsInForce m_steps;
