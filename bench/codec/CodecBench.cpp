@@ -62,6 +62,22 @@ void Report(benchmark::State& state, double seconds) {
     state.counters["ms/MP"] = benchmark::Counter(seconds * 1e3 / (kWidth * kHeight / 1e6) / static_cast<double>(state.iterations()));
 }
 
+// Wall-clock seconds of one call of step: only the pass itself, not the set-up the loop
+// does between passes.
+template <typename Step>
+double SecondsOf(Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The block codec as every block benchmark runs it: the given path and threads, quality 50.
+void SetUp(CBlockCodec& codec, SimdPath path, int threads) {
+    codec.m_simd = path;
+    codec.m_threads = threads;
+    codec.m_scale = CodecRun::ScaleForQuality(50);
+}
+
 void BM_BlockCompress(benchmark::State& state) {
     SimdPath path;
     int threads;
@@ -69,14 +85,10 @@ void BM_BlockCompress(benchmark::State& state) {
     Chart& chart = TheChart();
     chart.Restore();
     CBlockCodec codec(chart.Buffer());
-    codec.m_simd = path;
-    codec.m_threads = threads;
-    codec.m_scale = CodecRun::ScaleForQuality(50);
+    SetUp(codec, path, threads);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        codec.Compress();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { codec.Compress(); });
         benchmark::DoNotOptimize(codec.m_yBlocks[0].m_data[0]);
     }
     Report(state, total);
@@ -88,18 +100,14 @@ void BM_BlockDecompress(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     CBlockCodec codec(chart.Buffer());
-    codec.m_simd = path;
-    codec.m_threads = threads;
-    codec.m_scale = CodecRun::ScaleForQuality(50);
+    SetUp(codec, path, threads);
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         chart.Restore();
         codec.Compress();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        codec.Decompress();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { codec.Decompress(); });
     }
     Report(state, total);
 }
@@ -112,17 +120,13 @@ void BM_BlockRoundTrip(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     CBlockCodec codec(chart.Buffer());
-    codec.m_simd = path;
-    codec.m_threads = threads;
-    codec.m_scale = CodecRun::ScaleForQuality(50);
+    SetUp(codec, path, threads);
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         chart.Restore();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        codec.CompressAndDecompress();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { codec.CompressAndDecompress(); });
     }
     Report(state, total);
 }
@@ -136,6 +140,8 @@ void BM_WaveletLoad(benchmark::State& state) {
     chart.Restore();
     double total = 0;
     for (auto _ : state) {
+        // Timed by hand: the codec must outlive the timed part, and its destruction is not
+        // part of the load.
         const auto start = std::chrono::steady_clock::now();
         CWaveletCodec codec(chart.Buffer(), path, threads);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -160,9 +166,7 @@ void BM_WaveletCompress(benchmark::State& state) {
         state.PauseTiming();
         std::memcpy(codec.m_planes[0], original.data(), samples * 3 * sizeof(std::int32_t));
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        CodecRun::RunWavelet(codec, 50);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { CodecRun::RunWavelet(codec, 50); });
     }
     Report(state, total);
 }
@@ -175,9 +179,7 @@ void BM_WaveletWriteBack(benchmark::State& state) {
     CWaveletCodec codec(chart.Buffer(), path, threads);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        codec.WriteBack();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { codec.WriteBack(); });
     }
     Report(state, total);
 }
