@@ -260,6 +260,15 @@ void ReadOutputs(const Options& o, Outputs* out) {
     if (o.Has("svg")) out->svg = o.Value("svg");
 }
 
+// The outputs of a mode over one input picture that may also draw a chart (--sweep,
+// --generations): reads them, then the usage message for the first problem (a chart
+// with no file, an output that is the input or another output), or empty.
+std::string ReadChartOutputs(const Options& o, Outputs* out) {
+    ReadOutputs(o, out);
+    if (o.Has("svg") && !out->svg) return "--svg needs a file: --svg=FILE";
+    return Clash({o.positional[0]}, out->Files());
+}
+
 // Writes every file, standard output last; false (after the message) on a failure.
 bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
     std::string error;
@@ -381,10 +390,8 @@ int SweepMode(const std::vector<std::string>& args) {
     if (!Sweep::ParseQualities(list, &options.qualities))
         return Usage("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
     Outputs out;
-    ReadOutputs(o, &out);
-    if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
-    const std::string clash = Clash({o.positional[0]}, out.Files());
-    if (!clash.empty()) return Usage(clash);
+    const std::string problem = ReadChartOutputs(o, &out);
+    if (!problem.empty()) return Usage(problem);
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
@@ -464,10 +471,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
         count = static_cast<int>(v);
     }
     Outputs out;
-    ReadOutputs(o, &out);
-    if (o.Has("svg") && !out.svg) return Usage("--svg needs a file: --svg=FILE");
-    const std::string clash = Clash({o.positional[0]}, out.Files());
-    if (!clash.empty()) return Usage(clash);
+    const std::string problem = ReadChartOutputs(o, &out);
+    if (!problem.empty()) return Usage(problem);
     const std::string& input = o.positional[0];
     Loaded loaded;
     std::string error;
