@@ -23,47 +23,15 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "tests/cli/CliFolderTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string err;
-    std::string out;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q(1, '\'');
-    for (char c : s) {
-        if (c == '\'') {
-            q.append("'\\''");
-        } else {
-            q.push_back(c);
-        }
-    }
-    q.push_back('\'');
-    return q;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public CliFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mozaro-cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    CliTest() : CliFolderTest("mozaro-cli-test") {}
 
     Outcome Run(const std::vector<std::string>& args) { return RunShell("", args, ""); }
 
@@ -80,8 +48,7 @@ protected:
         }
         command << " 2>"
                 << Quote((dir / "stderr").string());
-        const int raw = std::system(command.str().c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+        return Collect(std::system(command.str().c_str()));
     }
 
     std::vector<std::string> Entries(const fs::path& folder) const {
@@ -107,8 +74,6 @@ protected:
         EXPECT_TRUE(BmpWriter::SaveFile(path.string(), px, &error)) << error;
         return path;
     }
-
-    fs::path dir;
 };
 
 // The runner's result equals the codecs run in-process in the same order: one block

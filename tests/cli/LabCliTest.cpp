@@ -20,27 +20,11 @@
 
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "tests/cli/CliFolderTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string err;
-    std::string out;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -48,17 +32,9 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class LabCliTest : public ::testing::Test {
+class LabCliTest : public CliFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mozaro-labcli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    LabCliTest() : CliFolderTest("mozaro-labcli-test") {}
 
     // Runs mozaro-cli in the test's folder.
     Outcome Run(const std::vector<std::string>& args) {
@@ -66,8 +42,7 @@ protected:
         command << "cd " << Quote(dir.string()) << " && " << MOZARO_CLI_PATH;
         for (const auto& a : args) command << ' ' << Quote(a);
         command << " >stdout 2>stderr";
-        const int raw = std::system(command.str().c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+        return Collect(std::system(command.str().c_str()));
     }
 
     // A picture with gradients, edges and some noise, `shift` moving every value.
@@ -82,8 +57,6 @@ protected:
         std::string error;
         ASSERT_TRUE(BmpWriter::SaveFile((dir / name).string(), px, &error)) << error;
     }
-
-    fs::path dir;
 };
 
 // --report changes nothing of the run: the same output picture; the table has a row
