@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/Resource.h"
+#include "bench/view/FixedOpenUi.h"
 #include "codec/CodecMemory.h"
 #include "lab/Sweep.h"
 #include "lab/window/ChartPanel.h"
@@ -53,15 +54,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
-
-class FixedOpenUi : public UiProvider {
-public:
-    QStringList GetOpenFileNames(QWidget*, const QString&, const QString&) override { return {path}; }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
-    void ShowMessage(QWidget*, const QString&) override {}
-    int RunModal(QDialog&) override { return 0; }
-    QString path;
-};
 
 // The centre 1280 x 800 of the picture, in memory coordinates.
 RegionCoding::Rect Centre(const PixelBuffer& p) {

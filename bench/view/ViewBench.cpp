@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/Resource.h"
+#include "bench/view/FixedOpenUi.h"
 #include "codec/CodecMemory.h"
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
@@ -29,16 +30,6 @@
 #include "view/PictureState.h"
 
 namespace {
-
-// Answers the open dialog with one path; nothing else is asked.
-class FixedOpenUi : public UiProvider {
-public:
-    QStringList GetOpenFileNames(QWidget*, const QString&, const QString&) override { return {path}; }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
-    void ShowMessage(QWidget*, const QString&) override {}
-    int RunModal(QDialog&) override { return 0; }
-    QString path;
-};
 
 // Answers the quality dialog with quality 50 and OK, as a user typing it would.
 class QualityUi : public FixedOpenUi {
