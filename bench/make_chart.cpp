@@ -9,21 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BmpFileHeader.h"
 #include "bench/ChartPattern.h"
-
-namespace {
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 2 && argc != 4) {
@@ -36,26 +23,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "make_chart: width and height must be 8..30000\n");
         return 2;
     }
-    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
-
-    std::vector<std::uint8_t> header;
-    header.push_back('B');
-    header.push_back('M');
-    Put32(header, 54 + imageSize);
-    Put32(header, 0);
-    Put32(header, 54);
-    Put32(header, 40);
-    Put32(header, static_cast<std::uint32_t>(width));
-    Put32(header, static_cast<std::uint32_t>(height));
-    Put16(header, 1);
-    Put16(header, 24);
-    Put32(header, 0);
-    Put32(header, imageSize);
-    Put32(header, 2835);
-    Put32(header, 2835);
-    Put32(header, 0);
-    Put32(header, 0);
+    const std::uint32_t stride = BmpFileHeader::Stride(width);
+    const std::vector<std::uint8_t> header = BmpFileHeader::Bytes(width, height);
 
     std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BmpFileHeader.h"
+
 namespace {
 
 std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
@@ -119,15 +121,6 @@ Rgb Scene(double u, double v, double aspect, double px) {
     return grass;
 }
 
-void Put16(std::FILE* f, std::uint32_t v) {
-    std::fputc(static_cast<int>(v & 0xFF), f);
-    std::fputc(static_cast<int>((v >> 8) & 0xFF), f);
-}
-void Put32(std::FILE* f, std::uint32_t v) {
-    Put16(f, v & 0xFFFF);
-    Put16(f, v >> 16);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -141,33 +134,17 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "make_photo: width and height must be 8..30000\n");
         return 2;
     }
-    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+    const std::uint32_t stride = BmpFileHeader::Stride(width);
     std::FILE* f = std::fopen(argv[1], "wb");
     if (f == nullptr) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fputc('B', f);
-    std::fputc('M', f);
-    Put32(f, 54 + imageSize);
-    Put32(f, 0);
-    Put32(f, 54);
-    Put32(f, 40);
-    Put32(f, static_cast<std::uint32_t>(width));
-    Put32(f, static_cast<std::uint32_t>(height));
-    Put16(f, 1);
-    Put16(f, 24);
-    Put32(f, 0);
-    Put32(f, imageSize);
-    Put32(f, 2835);
-    Put32(f, 2835);
-    Put32(f, 0);
-    Put32(f, 0);
+    const std::vector<std::uint8_t> header = BmpFileHeader::Bytes(width, height);
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
     const double aspect = static_cast<double>(width) / height;
     const double px = 1.0 / height;
     std::vector<std::uint8_t> row(stride, 0);
-    bool ok = true;
     for (int memoryRow = 0; ok && memoryRow < height; ++memoryRow) {
         const int y = height - 1 - memoryRow;  // rows are stored bottom-up
         for (int x = 0; x < width; ++x) {
