@@ -120,10 +120,12 @@ void CMainFrame::UpdateLockKeys() {
 }
 
 const CommandTable<CMainFrame>& CMainFrame::CommandHandlers() {
+    // clang-format off
     static constexpr CommandRow<CMainFrame> kRows[] = {
         {ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolBar},
         {ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar},
     };
+    // clang-format on
     static constexpr CommandTable<CMainFrame> kTable{kRows};
     return kTable;
 }

@@ -130,6 +130,7 @@ void CMozaroApp::OnOpenRecentFile(int id) {
 bool CMozaroApp::IsRecentFileCommand(int id) const { return m_recentFiles.IndexOfCommand(id) >= 0; }
 
 const CommandTable<CMozaroApp>& CMozaroApp::CommandHandlers() {
+    // clang-format off
     static constexpr CommandRow<CMozaroApp> kRows[] = {
         {ID_APP_ABOUT, &CMozaroApp::OnAppAbout},
         {ID_FILE_NEW, &CMozaroApp::OnFileNew},
@@ -137,8 +138,9 @@ const CommandTable<CMozaroApp>& CMozaroApp::CommandHandlers() {
         {ID_FILE_PRINT_SETUP, &CMozaroApp::OnFilePrintSetup},
         {ID_APP_EXIT, &CMozaroApp::OnAppExit},
     };
-    static constexpr CommandTable<CMozaroApp> kTable{
-        kRows, {&CMozaroApp::IsRecentFileCommand, &CMozaroApp::OnOpenRecentFile}};
+    // clang-format on
+    static constexpr CommandTable<CMozaroApp> kTable{kRows,
+                                                     {&CMozaroApp::IsRecentFileCommand, &CMozaroApp::OnOpenRecentFile}};
     return kTable;
 }
 

@@ -108,6 +108,7 @@ constexpr MenuPopup kMainMenu[] = {
     {"帮助(&H)", kHelpMenu},
 };
 
+// clang-format off
 constexpr Accelerator kAccelerators[] = {
     {Qt::ControlModifier, Qt::Key_N, ID_FILE_NEW},
     {Qt::ControlModifier, Qt::Key_O, ID_FILE_OPEN},
@@ -124,9 +125,10 @@ constexpr Accelerator kAccelerators[] = {
     {Qt::NoModifier, Qt::Key_F6, ID_NEXT_PANE},
     {Qt::ShiftModifier, Qt::Key_F6, ID_PREV_PANE},
 };
+// clang-format on
 
 constexpr ToolBarEntry kToolBar[] = {
-    {ID_FILE_NEW},  {ID_FILE_OPEN},  {ID_FILE_SAVE},  {ID_SEPARATOR}, {ID_EDIT_CUT},
+    {ID_FILE_NEW},  {ID_FILE_OPEN},  {ID_FILE_SAVE}, {ID_SEPARATOR},  {ID_EDIT_CUT},
     {ID_EDIT_COPY}, {ID_EDIT_PASTE}, {ID_SEPARATOR}, {ID_FILE_PRINT}, {ID_APP_ABOUT},
 };
 

@@ -23,7 +23,8 @@ inline constexpr char kFileDialogSize[] = "Settings/FileDialogSize";
 
 // The full key of recent-file entry n (1-based), as one QSettings key.
 inline QString RecentFileKey(int n) {
-    return QStringLiteral("%1/%2").arg(QString::fromUtf8(kRecentFileSection), QString::fromUtf8(kRecentFileEntry).arg(n));
+    return QStringLiteral("%1/%2").arg(QString::fromUtf8(kRecentFileSection),
+                                       QString::fromUtf8(kRecentFileEntry).arg(n));
 }
 
 }  // namespace Settings

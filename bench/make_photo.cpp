@@ -19,7 +19,8 @@
 namespace {
 
 std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -156,7 +157,8 @@ int main(int argc, char* argv[]) {
             }
             const double grain = ((Hash(x, y, 999) & 0xFF) / 255.0 - 0.5) * 0.025;
             const double rgb[3] = {c.b + grain, c.g + grain, c.r + grain};
-            for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<std::uint8_t>(std::lround(Clamp01(rgb[k]) * 255.0));
+            for (int k = 0; k < 3; ++k)
+                row[3 * x + k] = static_cast<std::uint8_t>(std::lround(Clamp01(rgb[k]) * 255.0));
         }
         ok = std::fwrite(row.data(), 1, stride, f) == stride;
     }

@@ -130,13 +130,17 @@ bool SameFile(const std::string& a, const std::string& b) {
 std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
     // Names under /dev and /proc (/dev/stdout, /dev/null) are written in place, in
     // order, and may be named more than once.
-    const auto system = [](const std::string& path) { return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0; };
+    const auto system = [](const std::string& path) {
+        return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i] == "-" || system(outputs[i])) continue;
         for (const std::string& input : inputs)
-            if (SameFile(outputs[i], input)) return "output '" + outputs[i] + "' is the same file as input '" + input + "'";
+            if (SameFile(outputs[i], input))
+                return "output '" + outputs[i] + "' is the same file as input '" + input + "'";
         for (std::size_t j = 0; j < i; ++j)
-            if (outputs[j] != "-" && !system(outputs[j]) && SameFile(outputs[i], outputs[j])) return "two outputs name the same file '" + outputs[i] + "'";
+            if (outputs[j] != "-" && !system(outputs[j]) && SameFile(outputs[i], outputs[j]))
+                return "two outputs name the same file '" + outputs[i] + "'";
     }
     return {};
 }
@@ -210,7 +214,9 @@ std::string Percent(double share) {
     return buffer;
 }
 
-std::string Pad(const std::string& s, std::size_t width) { return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' '); }
+std::string Pad(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
 
 // One table row of a step's rate and metrics.
 std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t pixels) {
@@ -235,7 +241,8 @@ std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
 }
 
 LabStep ToLabStep(const CliSession::Step& step) {
-    return LabStep{step.codec == CliSession::Codec::Cosine ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet, step.quality};
+    return LabStep{step.codec == CliSession::Codec::Cosine ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet,
+                   step.quality};
 }
 
 // Where each machine format goes; the table goes to standard output unless one of
@@ -307,9 +314,11 @@ int Compare(const std::vector<std::string>& args) {
         const std::string g = o.Value("gain").value_or("");
         char* end = nullptr;
         gain = std::strtod(g.c_str(), &end);
-        if (g.empty() || *end != '\0' || !std::isfinite(gain) || gain < 0) return Usage("--gain must be a number of 0 or more");
+        if (g.empty() || *end != '\0' || !std::isfinite(gain) || gain < 0)
+            return Usage("--gain must be a number of 0 or more");
     }
-    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff")) return Usage("--diff-mode and --gain need --diff=OUT.bmp");
+    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff"))
+        return Usage("--diff-mode and --gain need --diff=OUT.bmp");
     const std::string& pa = o.positional[0];
     const std::string& pb = o.positional[1];
     {
@@ -338,8 +347,9 @@ int Compare(const std::vector<std::string>& args) {
     const PixelBuffer& A = a.bitmap->Pixels();
     const PixelBuffer& B = b.bitmap->Pixels();
     if (A.width != B.width || A.height != B.height) {
-        return Fail("pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " + std::to_string(A.height) +
-                    ", " + pb + " is " + std::to_string(B.width) + " x " + std::to_string(B.height));
+        return Fail("pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " +
+                    std::to_string(A.height) + ", " + pb + " is " + std::to_string(B.width) + " x " +
+                    std::to_string(B.height));
     }
     if (mode == DiffPicture::Mode::Ssim && o.Has("diff") && !Ssim::Defined(A))
         return Fail("the SSIM map needs pictures of at least 11 x 11 pixels");
@@ -351,9 +361,10 @@ int Compare(const std::vector<std::string>& args) {
         DiffPicture::Make(A, B, mode, gain, diff->Buffer());
     }
     const std::string json = "{\"a\": " + JsonString(pa) + ", \"b\": " + JsonString(pb) +
-                             ", \"width\": " + std::to_string(A.width) + ", \"height\": " + std::to_string(A.height) + ", " +
-                             JsonMetrics(m) + ", \"version\": " + JsonString(Version()) + "}\n";
-    const std::optional<std::string> jsonPath = o.Has("json") ? std::optional<std::string>(o.Value("json").value_or("-")) : std::nullopt;
+                             ", \"width\": " + std::to_string(A.width) + ", \"height\": " + std::to_string(A.height) +
+                             ", " + JsonMetrics(m) + ", \"version\": " + JsonString(Version()) + "}\n";
+    const std::optional<std::string> jsonPath =
+        o.Has("json") ? std::optional<std::string>(o.Value("json").value_or("-")) : std::nullopt;
     if (jsonPath) files.emplace_back(*jsonPath, json);
     if (!jsonPath || *jsonPath != "-") {
         const double pixels = static_cast<double>(A.width) * A.height;
@@ -372,7 +383,8 @@ int Compare(const std::vector<std::string>& args) {
         files.emplace_back("-", t);
     }
     if (diff) {
-        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Buffer(), &error)) return Fail(*o.Value("diff") + ": " + error);
+        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Buffer(), &error))
+            return Fail(*o.Value("diff") + ": " + error);
     }
     return WriteAll(files) ? 0 : 1;
 }
@@ -401,8 +413,11 @@ int SweepMode(const std::vector<std::string>& args) {
     // A sweep keeps a working copy of the picture, the copies of the results waiting
     // for their metrics pass and, for the block codec, its forward sums beside the
     // codec.
-    if (!Load(input, {.block = options.dct, .wavelet = options.wavelet, .copies = options.pointsPerPass,
-                      .blockSums = options.dct},
+    if (!Load(input,
+              {.block = options.dct,
+               .wavelet = options.wavelet,
+               .copies = options.pointsPerPass,
+               .blockSums = options.dct},
               &loaded, &error))
         return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
@@ -419,9 +434,10 @@ int SweepMode(const std::vector<std::string>& args) {
         std::string csv = "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
         for (const SweepPoint& p : points) {
             csv += std::string(p.step.CodecName()) + "," + std::to_string(p.step.quality) + "," +
-                   (p.rate.available ? CsvNumber(p.rate.bpp) : "") + "," + (p.rate.available ? CsvNumber(p.rate.zeroFraction) : "") +
-                   "," + CsvNumber(p.metrics.psnr) + "," + CsvNumber(p.metrics.psnrY) + "," + CsvNumber(p.metrics.ssimY) + "," +
-                   CsvNumber(p.metrics.ssimRgb) + "\n";
+                   (p.rate.available ? CsvNumber(p.rate.bpp) : "") + "," +
+                   (p.rate.available ? CsvNumber(p.rate.zeroFraction) : "") + "," + CsvNumber(p.metrics.psnr) + "," +
+                   CsvNumber(p.metrics.psnrY) + "," + CsvNumber(p.metrics.ssimY) + "," + CsvNumber(p.metrics.ssimRgb) +
+                   "\n";
         }
         files.emplace_back(*out.csv, csv);
     }
@@ -449,7 +465,8 @@ int SweepMode(const std::vector<std::string>& args) {
         std::string t = "codec    quality " + std::string(kRateHeader);
         const std::int64_t pixels = std::int64_t{picture.width} * picture.height;
         for (const SweepPoint& p : points)
-            t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) + RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
+            t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
+                 RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
         files.emplace_back("-", t);
     }
     return WriteAll(files) ? 0 : 1;
@@ -467,7 +484,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
         const std::string c = o.Value("count").value_or("");
         char* end = nullptr;
         const long v = std::strtol(c.c_str(), &end, 10);
-        if (c.empty() || *end != '\0' || v < 1 || v > 100000) return Usage("--count must be a whole number from 1 to 100000");
+        if (c.empty() || *end != '\0' || v < 1 || v > 100000)
+            return Usage("--count must be a whole number from 1 to 100000");
         count = static_cast<int>(v);
     }
     Outputs out;
@@ -492,19 +510,21 @@ int GenerationsMode(const std::vector<std::string>& args) {
     if (out.csv) {
         std::string csv = "generation,changed_since_previous,mse,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
         for (const GenerationPoint& g : result.points)
-            csv += std::to_string(g.generation) + "," + std::to_string(g.changedPixels) + "," + CsvNumber(g.metrics.mse) + "," +
-                   CsvNumber(g.metrics.psnr) + "," + CsvNumber(g.metrics.psnrY) + "," + CsvNumber(g.metrics.ssimY) + "," +
-                   CsvNumber(g.metrics.ssimRgb) + "\n";
+            csv += std::to_string(g.generation) + "," + std::to_string(g.changedPixels) + "," +
+                   CsvNumber(g.metrics.mse) + "," + CsvNumber(g.metrics.psnr) + "," + CsvNumber(g.metrics.psnrY) + "," +
+                   CsvNumber(g.metrics.ssimY) + "," + CsvNumber(g.metrics.ssimRgb) + "\n";
         files.emplace_back(*out.csv, csv);
     }
     if (out.json) {
-        std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) + ", \"step\": " + JsonString(step.Text()) +
-                           ", \"count\": " + std::to_string(count) + ", \"fixed_point\": " +
-                           (result.fixedPoint ? std::to_string(*result.fixedPoint) : "null") + ", \"generations\": [";
+        std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) +
+                           ", \"step\": " + JsonString(step.Text()) + ", \"count\": " + std::to_string(count) +
+                           ", \"fixed_point\": " + (result.fixedPoint ? std::to_string(*result.fixedPoint) : "null") +
+                           ", \"generations\": [";
         for (std::size_t i = 0; i < result.points.size(); ++i) {
             const GenerationPoint& g = result.points[i];
             json += std::string(i ? ",\n  " : "\n  ") + "{\"generation\": " + std::to_string(g.generation) +
-                    ", \"changed_since_previous\": " + std::to_string(g.changedPixels) + ", " + JsonMetrics(g.metrics) + "}";
+                    ", \"changed_since_previous\": " + std::to_string(g.changedPixels) + ", " + JsonMetrics(g.metrics) +
+                    "}";
         }
         json += "\n], \"version\": " + JsonString(Version()) + "}\n";
         files.emplace_back(*out.json, json);
@@ -521,8 +541,10 @@ int GenerationsMode(const std::vector<std::string>& args) {
         std::string t = "generation  PSNR       PSNR-Y     SSIM-Y   SSIM-RGB changed since previous\n";
         for (const GenerationPoint& g : result.points)
             t += Pad(std::to_string(g.generation), 12) + Pad(Db(g.metrics.psnr), 11) + Pad(Db(g.metrics.psnrY), 11) +
-                 Pad(Fixed(g.metrics.ssimY, 5), 9) + Pad(Fixed(g.metrics.ssimRgb, 5), 9) + std::to_string(g.changedPixels) + "\n";
-        t += "fixed point: " + (result.fixedPoint ? "generation " + std::to_string(*result.fixedPoint) : std::string("none")) + "\n";
+                 Pad(Fixed(g.metrics.ssimY, 5), 9) + Pad(Fixed(g.metrics.ssimRgb, 5), 9) +
+                 std::to_string(g.changedPixels) + "\n";
+        t += "fixed point: " +
+             (result.fixedPoint ? "generation " + std::to_string(*result.fixedPoint) : std::string("none")) + "\n";
         files.emplace_back("-", t);
     }
     return WriteAll(files) ? 0 : 1;
@@ -630,19 +652,22 @@ int BdRateMode(const std::vector<std::string>& args) {
         codecA = c.substr(0, comma);
         codecB = comma == std::string::npos ? codecA : c.substr(comma + 1);
         for (const std::string& name : {codecA, codecB})
-            if (name != "dct" && name != "wavelet") return Usage("--codec must be dct or wavelet, or two of them: dct,wavelet");
+            if (name != "dct" && name != "wavelet")
+                return Usage("--codec must be dct or wavelet, or two of them: dct,wavelet");
     }
     BdRate::Curve a;
     BdRate::Curve b;
     std::string error;
-    if (!ReadCurve(o.positional[0], metric, codecA, &a, &error) || !ReadCurve(o.positional[1], metric, codecB, &b, &error))
+    if (!ReadCurve(o.positional[0], metric, codecA, &a, &error) ||
+        !ReadCurve(o.positional[1], metric, codecB, &b, &error))
         return Fail(error);
-    const BdRate::Result r = BdRate::Compute(a, b, interp == "pchip" ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
+    const BdRate::Result r =
+        BdRate::Compute(a, b, interp == "pchip" ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
     if (!r.error.empty()) return Fail("BD-rate refused: " + r.error);
     char line[160];
     std::string t;
-    std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s): %+.3f %%\n", interp == "pchip" ? "PCHIP" : "cubic fit",
-                  metric.c_str(), r.bdRatePercent);
+    std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s): %+.3f %%\n",
+                  interp == "pchip" ? "PCHIP" : "cubic fit", metric.c_str(), r.bdRatePercent);
     t += line;
     if (r.bdMetric) {
         if (metric == "psnr_db") {

@@ -71,7 +71,8 @@ int main(int argc, char* argv[]) {
             if (std::fputs(kUsage, stdout) < 0 || std::fputs("\n", stdout) < 0 ||
                 std::fputs(LabModes::Usage(), stdout) < 0 || std::fflush(stdout) != 0) {
                 std::string reason = std::strerror(errno);
-                if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+                if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+                    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
                 std::fprintf(stderr, "mozaro-cli: cannot write help: %s\n", reason.c_str());
                 return 1;
             }
@@ -87,7 +88,8 @@ int main(int argc, char* argv[]) {
             if (report) return UsageError("--report given twice");
             report = true;
             if (args[i] != "--report") reportFile = args[i].substr(9);
-            if (reportFile && reportFile->empty()) return UsageError("--report= needs a file (or - for standard output)");
+            if (reportFile && reportFile->empty())
+                return UsageError("--report= needs a file (or - for standard output)");
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;

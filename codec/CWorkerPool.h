@@ -22,7 +22,8 @@ public:
     template <class Function>
     static void For(int threads, std::int64_t count, Function&& function) {
         using F = std::remove_reference_t<Function>;
-        Run(threads, count, [](void* context, std::int64_t item) { (*static_cast<F*>(context))(item); },
+        Run(
+            threads, count, [](void* context, std::int64_t item) { (*static_cast<F*>(context))(item); },
             const_cast<void*>(static_cast<const void*>(&function)));
     }
 };

@@ -14,22 +14,17 @@ constexpr int kMaxThreads = 1024;
 
 bool Supported(SimdPath path) {
     switch (path) {
-        case SimdPath::Plain:
-            return true;
+    case SimdPath::Plain: return true;
 #if defined(__x86_64__) && defined(MOZARO_HAVE_SIMD_KERNELS)
-        // SSE2 is part of every x86-64 processor. The AVX checks of the compiler's
-        // run-time library also test that the system saves the wide registers.
-        case SimdPath::Sse2:
-            return true;
-        case SimdPath::Avx2:
-            return __builtin_cpu_supports("avx2");
-        case SimdPath::Avx512:
-            return __builtin_cpu_supports("avx512f");
+    // SSE2 is part of every x86-64 processor. The AVX checks of the compiler's
+    // run-time library also test that the system saves the wide registers.
+    case SimdPath::Sse2: return true;
+    case SimdPath::Avx2: return __builtin_cpu_supports("avx2");
+    case SimdPath::Avx512: return __builtin_cpu_supports("avx512f");
 #else
-        case SimdPath::Sse2:
-        case SimdPath::Avx2:
-        case SimdPath::Avx512:
-            return false;
+    case SimdPath::Sse2:
+    case SimdPath::Avx2:
+    case SimdPath::Avx512: return false;
 #endif
     }
     return false;
@@ -44,14 +39,10 @@ SimdPath Widest() {
 
 const char* Name(SimdPath path) {
     switch (path) {
-        case SimdPath::Plain:
-            return "plain";
-        case SimdPath::Sse2:
-            return "sse2";
-        case SimdPath::Avx2:
-            return "avx2";
-        case SimdPath::Avx512:
-            return "avx512";
+    case SimdPath::Plain: return "plain";
+    case SimdPath::Sse2: return "sse2";
+    case SimdPath::Avx2: return "avx2";
+    case SimdPath::Avx512: return "avx512";
     }
     return "plain";
 }

@@ -22,9 +22,9 @@ public:
         std::vector<double> metric;
     };
     struct Result {
-        std::string error;                // set when refused: too few points, no overlap
+        std::string error;  // set when refused: too few points, no overlap
         double bdRatePercent = 0.0;
-        std::optional<double> bdMetric;   // empty when the rate ranges do not overlap
+        std::optional<double> bdMetric;  // empty when the rate ranges do not overlap
     };
 
     // Points with a rate that is not positive or a metric that is not finite are left

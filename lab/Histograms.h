@@ -21,7 +21,8 @@ public:
         const int slices = threads < 1 ? 1 : threads;
         constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
         std::vector<std::vector<std::int32_t>> lows(slices, std::vector<std::int32_t>(count, kNone));
-        std::vector<std::vector<std::int32_t>> highs(slices, std::vector<std::int32_t>(count, std::numeric_limits<std::int32_t>::min()));
+        std::vector<std::vector<std::int32_t>> highs(
+            slices, std::vector<std::int32_t>(count, std::numeric_limits<std::int32_t>::min()));
         CWorkerPool::For(slices, slices, [&](std::int64_t s) {
             std::int32_t* lo = lows[s].data();
             std::int32_t* hi = highs[s].data();

@@ -29,7 +29,7 @@ double Luma(const std::uint8_t* p) { return 0.299 * p[2] + 0.587 * p[1] + 0.114 
 // The integer statistics of one row from its sample differences d (3 per pixel).
 // Loops without branches, which the compiler turns into vector code.
 __attribute__((target_clones("avx2", "default"))) void RowIntegers(const int* __restrict d, int width,
-                                                                      RowStats& stats) {
+                                                                   RowStats& stats) {
     std::uint64_t sse0 = 0, sse1 = 0, sse2 = 0;
     int maxAbs = 0;
     std::int64_t changed = 0;
@@ -55,8 +55,8 @@ __attribute__((target_clones("avx2", "default"))) void RowIntegers(const int* __
 // (the same operations on the same samples), so adding every pixel's value gives the
 // same sum as adding only the changed pixels'.
 __attribute__((target_clones("avx2", "default"))) void LumaErrors(const std::uint8_t* __restrict pa,
-                                                                     const std::uint8_t* __restrict pb, int width,
-                                                                     double* __restrict e) {
+                                                                  const std::uint8_t* __restrict pb, int width,
+                                                                  double* __restrict e) {
     for (int x = 0; x < width; ++x) {
         const double dy = Luma(pa + 3 * x) - Luma(pb + 3 * x);
         e[x] = dy * dy;

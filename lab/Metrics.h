@@ -17,9 +17,9 @@
 // use_sample_covariance=False, data_range=255).
 struct Metrics {
     bool identical = false;
-    double mse = 0.0;               // over all W x H x 3 samples
-    int maxAbsError = 0;            // the largest |a - b| of any sample
-    std::int64_t changedPixels = 0; // pixels with any channel different
+    double mse = 0.0;                // over all W x H x 3 samples
+    int maxAbsError = 0;             // the largest |a - b| of any sample
+    std::int64_t changedPixels = 0;  // pixels with any channel different
     // Infinite when the samples they cover are equal.
     double psnr = 0.0;
     double psnrR = 0.0;

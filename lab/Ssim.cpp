@@ -60,8 +60,7 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
     const int strips = (cols + kStripColumns - 1) / kStripColumns;
     const int n = static_cast<int>(tests.size());
     const std::int64_t items = (rows + kRowsPerItem - 1) / kRowsPerItem;
-    std::vector<std::vector<double>> sums(static_cast<std::size_t>(n) * count * strips,
-                                          std::vector<double>(rows, 0.0));
+    std::vector<std::vector<double>> sums(static_cast<std::size_t>(n) * count * strips, std::vector<double>(rows, 0.0));
     std::vector<int> channelIds;
     for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
     const SsimStrip::Job job{a, tests.data(), n, channelIds.data(), count, &sums, map, cols, strips, TheWeights().w};

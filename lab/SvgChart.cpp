@@ -13,11 +13,11 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -33,7 +33,8 @@ std::string Coord(double v) {
 // A tick label: the fewest decimals the step needs.
 std::string Label(double v, double step) {
     int decimals = 0;
-    while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-9)
+    while (decimals < 6 &&
+           std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-9)
         ++decimals;
     if (std::fabs(v) < step * 1e-9) v = 0.0;
     char buffer[48];
@@ -104,13 +105,14 @@ std::string SvgChart::Render(int width, int height) const {
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(width) +
+           "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+           std::to_string(height) + "\">\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
            "\" fill=\"#ffffff\"/>\n";
     svg += "<g font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"13\" fill=\"#222222\">\n";
-    svg += "<text x=\"" + Coord(width / 2.0) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + Escape(m_title) +
-           "</text>\n";
+    svg += "<text x=\"" + Coord(width / 2.0) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
+           Escape(m_title) + "</text>\n";
     // Grid lines and tick labels.
     svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (double t : xt)
@@ -170,14 +172,15 @@ std::string SvgChart::Render(int width, int height) const {
         }
     }
     if (!m_series.empty()) {
-        svg += "<rect x=\"" + Coord(lx) + "\" y=\"" + Coord(ly) + "\" width=\"" + Coord(lw) + "\" height=\"" + Coord(lh) +
-               "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bbbbbb\"/>\n";
+        svg += "<rect x=\"" + Coord(lx) + "\" y=\"" + Coord(ly) + "\" width=\"" + Coord(lw) + "\" height=\"" +
+               Coord(lh) + "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bbbbbb\"/>\n";
         for (std::size_t i = 0; i < m_series.size(); ++i) {
             const char* colour = kColours[i % (sizeof kColours / sizeof kColours[0])];
             const double cy = ly + 15.0 + 20.0 * static_cast<double>(i);
             svg += "<line x1=\"" + Coord(lx + 10) + "\" y1=\"" + Coord(cy) + "\" x2=\"" + Coord(lx + 36) + "\" y2=\"" +
                    Coord(cy) + "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
-            svg += "<circle cx=\"" + Coord(lx + 23) + "\" cy=\"" + Coord(cy) + "\" r=\"2.8\" fill=\"" + colour + "\"/>\n";
+            svg +=
+                "<circle cx=\"" + Coord(lx + 23) + "\" cy=\"" + Coord(cy) + "\" r=\"2.8\" fill=\"" + colour + "\"/>\n";
             svg += "<text x=\"" + Coord(lx + 44) + "\" y=\"" + Coord(cy + 4.5) + "\">" + Escape(m_series[i].name) +
                    "</text>\n";
         }

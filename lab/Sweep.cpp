@@ -97,7 +97,8 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ow
         CWaveletCodec decomposed(c.picture, CodecExecution::SimdPath::Plain, c.threads);
         std::vector<std::int32_t> temp(CWaveletCodec::TempSize(decomposed.m_width, decomposed.m_height));
         decomposed.Decompose(4, temp.data());
-        rates = std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
+        rates =
+            std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
     }
     work.CopyFrom(c.picture);
     CWaveletCodec codec(work.Buffer());
@@ -168,7 +169,8 @@ bool Sweep::ParseQualities(const std::string& text, std::vector<std::int32_t>* q
             std::int32_t last;
             std::int32_t step = 1;
             if (!ParseQuality(item.substr(0, dash), &first)) return false;
-            if (!ParseQuality(item.substr(dash + 1, slash == std::string::npos ? std::string::npos : slash - dash - 1), &last))
+            if (!ParseQuality(item.substr(dash + 1, slash == std::string::npos ? std::string::npos : slash - dash - 1),
+                              &last))
                 return false;
             if (slash != std::string::npos && !ParseQuality(item.substr(slash + 1), &step)) return false;
             if (first > last) return false;

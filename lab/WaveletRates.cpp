@@ -65,9 +65,7 @@ Histograms Candidates(const Source& src, const WaveletBands& bands, int candidat
 
 WaveletRates::WaveletRates(const std::int32_t* const planes[3], std::int32_t width, std::int32_t height,
                            std::int32_t levels, int threads)
-    : m_width(width),
-      m_height(height),
-      m_bands(WaveletBands::Count(levels)),
+    : m_width(width), m_height(height), m_bands(WaveletBands::Count(levels)),
       m_all(AllValues(Source{planes, width, height, levels}, WaveletBands(width, height, levels), Threads(threads))),
       m_candidates(Candidates(Source{planes, width, height, levels}, WaveletBands(width, height, levels), kCandidates,
                               Threads(threads))) {}
@@ -87,7 +85,8 @@ Rate WaveletRates::At(float threshold) const {
                 const int c = (a * m_bands + band) * 3 + k;
                 const std::vector<std::uint64_t>& moved = m_candidates.Bins(c);
                 for (std::size_t i = 0; i < moved.size(); ++i) {
-                    counts[static_cast<std::size_t>(std::int64_t{m_candidates.Low(c)} + static_cast<std::int64_t>(i) - low)] -= moved[i];
+                    counts[static_cast<std::size_t>(std::int64_t{m_candidates.Low(c)} + static_cast<std::int64_t>(i) -
+                                                    low)] -= moved[i];
                     reset += moved[i];
                 }
             }
@@ -100,8 +99,9 @@ Rate WaveletRates::At(float threshold) const {
             bits += Entropy::Bits(counts);
             if (band != WaveletBands::kLow) {
                 for (std::uint64_t c : counts) details += c;
-                zeros += at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size()) ? counts[static_cast<std::size_t>(at128)]
-                                                                                      : counts.back();
+                zeros += at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size())
+                             ? counts[static_cast<std::size_t>(at128)]
+                             : counts.back();
             }
         }
     }

@@ -12,11 +12,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
-#include <QSettings>
 
 #include <algorithm>
 #include <new>
@@ -118,6 +118,7 @@ void CMozaroView::OnInitialUpdate() {
 }
 
 const CommandTable<CMozaroView>& CMozaroView::CommandHandlers() {
+    // clang-format off
     static constexpr CommandRow<CMozaroView> kRows[] = {
         {ID_FILE_OPEN, &CMozaroView::OnFileOpen},
         {ID_FILE_PRINT, &CMozaroView::OnFilePrint},
@@ -126,6 +127,7 @@ const CommandTable<CMozaroView>& CMozaroView::CommandHandlers() {
         {ID_TRANSFORM_COSINE, &CMozaroView::OnTransformCosine},
         {ID_TRANSFORM_WAVELET, &CMozaroView::OnTransformWavelet},
     };
+    // clang-format on
     static constexpr CommandTable<CMozaroView> kTable{kRows};
     return kTable;
 }
@@ -140,7 +142,8 @@ void CMozaroView::OnFileOpen() {
     // Both codecs are built over every picture; one that cannot fit with them is
     // refused here and leaves the current picture, as any file that does not load.
     BmpReader::Result loaded =
-        BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString(), {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
+        BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString(),
+                            {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
     if (!loaded.bitmap) return;  // a file that does not load leaves the current picture
 
     ReleasePicture();
@@ -240,8 +243,7 @@ void CMozaroView::OnDraw(QPainter& painter, const QRect& exposed) {
     // lowest exposed picture row) lands just above the area's bottom edge.
     const std::int32_t firstMemoryRow = pixels.height - 1 - area.bottom();
     const uchar* start = pixels.Pixel(area.left(), firstMemoryRow);
-    const QImage band(start, area.width(), area.height(), static_cast<qsizetype>(pixels.stride),
-                      QImage::Format_BGR888);
+    const QImage band(start, area.width(), area.height(), static_cast<qsizetype>(pixels.stride), QImage::Format_BGR888);
     painter.save();
     painter.translate(area.left(), area.top() + area.height());
     painter.scale(1, -1);

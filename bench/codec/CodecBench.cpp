@@ -59,7 +59,8 @@ bool Configure(benchmark::State& state, SimdPath* path, int* threads) {
 }
 
 void Report(benchmark::State& state, double seconds) {
-    state.counters["ms/MP"] = benchmark::Counter(seconds * 1e3 / (kWidth * kHeight / 1e6) / static_cast<double>(state.iterations()));
+    state.counters["ms/MP"] =
+        benchmark::Counter(seconds * 1e3 / (kWidth * kHeight / 1e6) / static_cast<double>(state.iterations()));
 }
 
 // Wall-clock seconds of one call of step: only the pass itself, not the set-up the loop
@@ -190,7 +191,6 @@ void PathsAndThreads(benchmark::internal::Benchmark* b) {
         b->Args({path, 0});
     }
 }
-
 
 }  // namespace
 

@@ -32,9 +32,9 @@
 #include "bench/view/FixedOpenUi.h"
 #include "codec/CodecMemory.h"
 #include "lab/Sweep.h"
+#include "lab/window/BlockRateTally.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/CompareView.h"
-#include "lab/window/BlockRateTally.h"
 #include "lab/window/LabMeasures.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
@@ -84,7 +84,8 @@ int Memory(const char* path) {
                              session.m_threads);
         session.Apply(step);
     }
-    LabMeasures::Difference(original, result->Pixels(), LabMeasures::DiffMode::Ssim, 1, diff->Pixels(), session.m_threads);
+    LabMeasures::Difference(original, result->Pixels(), LabMeasures::DiffMode::Ssim, 1, diff->Pixels(),
+                            session.m_threads);
     std::vector<SweepPoint> points;
     Sweep::Options options;
     options.qualities = ChartPanel::SweepQualities();

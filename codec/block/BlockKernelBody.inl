@@ -99,7 +99,8 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
 }
 
 inline void RoundAccumulatorsBody(const double* in, double* out, std::size_t count) {
-    for (std::size_t i = 0; i + V::kLanes <= count; i += V::kLanes) V::Store(out + i, V::RoundToFloatNormal(V::Load(in + i)));
+    for (std::size_t i = 0; i + V::kLanes <= count; i += V::kLanes)
+        V::Store(out + i, V::RoundToFloatNormal(V::Load(in + i)));
 }
 
 inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
@@ -151,10 +152,11 @@ inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassC
         // vector compares (a NaN would count as nonzero, as with != 0), then the set
         // bits in increasing order. Only those are dequantised (Q * scale *
         // coefficient in double, rounded to float, stored back): Q * scale is
-        // positive (a quality's scale is 0 or above 0.019), so a zero coefficient would dequantise to a zero of its own sign,
-        // which is what it already holds.
+        // positive (a quality's scale is 0 or above 0.019), so a zero coefficient would dequantise to a zero of its own
+        // sign, which is what it already holds.
         unsigned long long nonzero = 0;
-        for (int k = 0; k < 64; k += 8) nonzero |= static_cast<unsigned long long>(V::NonzeroBits8(coefficient + k)) << k;
+        for (int k = 0; k < 64; k += 8)
+            nonzero |= static_cast<unsigned long long>(V::NonzeroBits8(coefficient + k)) << k;
         const double* stepTimesScale = constants.stepTimesScale[p == 0 ? 0 : 1];
         int index[64];
         double value[64];
@@ -226,7 +228,9 @@ inline void ForwardConvertRow(const unsigned char* pixel, double* y, double* cr,
 
 // A channel value to 0..255: above 255 gives 255, below 0 gives 0, otherwise
 // truncated toward zero (max and min give exactly that before the truncation).
-inline void StoreChannel(int* out, typename V::D v) { V::StoreTruncatedInts(out, V::Min(V::Max(v, V::Zero()), V::Set(255.0))); }
+inline void StoreChannel(int* out, typename V::D v) {
+    V::StoreTruncatedInts(out, V::Min(V::Max(v, V::Zero()), V::Set(255.0)));
+}
 
 // Three planes' reconstructed samples of one block row into 8 pixels.
 inline void InverseConvertRow(const float* y, const float* cr, const float* cb, unsigned char* pixel) {
@@ -242,9 +246,10 @@ inline void InverseConvertRow(const float* y, const float* cr, const float* cb, 
         const typename V::D b = V::Add(V::Mul(V::Sub(cbp, half), V::Set(2.0)), yp);
         const typename V::D r = V::Add(V::Mul(V::Sub(crp, half), V::Set(1.6)), yp);
         // (r * 0.3f + b * 0.1f - yp) * 1.66667f, left to right, rounded to float.
-        const typename V::D g = V::RoundToFloat(
-            V::Mul(V::Sub(V::Add(V::Mul(r, V::Set(static_cast<double>(0.3f))), V::Mul(b, V::Set(static_cast<double>(0.1f)))), yp),
-                   V::Set(static_cast<double>(1.66667f))));
+        const typename V::D g = V::RoundToFloat(V::Mul(
+            V::Sub(V::Add(V::Mul(r, V::Set(static_cast<double>(0.3f))), V::Mul(b, V::Set(static_cast<double>(0.1f)))),
+                   yp),
+            V::Set(static_cast<double>(1.66667f))));
         StoreChannel(blue + c, b);
         StoreChannel(green + c, g);
         StoreChannel(red + c, r);
@@ -259,7 +264,8 @@ inline void InverseConvertRow(const float* y, const float* cr, const float* cb, 
 inline void ForwardPixelsBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
                               const unsigned char* pixels, std::size_t stride, float* const coefficients[3]) {
     alignas(64) double samples[3][64];
-    for (int r = 0; r < 8; ++r) ForwardConvertRow(pixels + r * stride, samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r);
+    for (int r = 0; r < 8; ++r)
+        ForwardConvertRow(pixels + r * stride, samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r);
     const double* planes[3] = {samples[0], samples[1], samples[2]};
     ForwardSums(tables, constants, planes, coefficients);
 }
@@ -269,5 +275,6 @@ inline void InversePixelsBody(const BlockKernelTables& tables, const BlockPassCo
     alignas(64) float samples[3][64];
     float* planes[3] = {samples[0], samples[1], samples[2]};
     InverseSamplesBody(tables, constants, coefficients, planes);
-    for (int r = 0; r < 8; ++r) InverseConvertRow(samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r, pixels + r * stride);
+    for (int r = 0; r < 8; ++r)
+        InverseConvertRow(samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r, pixels + r * stride);
 }

@@ -45,4 +45,4 @@ struct V {
 }  // namespace
 
 const BlockKernels kBlockKernelsScalar{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
-                                      RoundAccumulatorsBody};
+                                       RoundAccumulatorsBody};

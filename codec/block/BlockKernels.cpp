@@ -2,7 +2,6 @@
 
 #include "codec/block/BlockTables.h"
 
-
 namespace {
 
 BlockKernelTables* BuildTables() {
@@ -37,20 +36,15 @@ const BlockKernelTables& KernelTables() {
 
 const BlockKernels* KernelsFor(CodecExecution::SimdPath path) {
     switch (path) {
-        case CodecExecution::SimdPath::Plain:
-            return &kBlockKernelsScalar;
+    case CodecExecution::SimdPath::Plain: return &kBlockKernelsScalar;
 #if defined(MOZARO_HAVE_SIMD_KERNELS)
-        case CodecExecution::SimdPath::Sse2:
-            return &kBlockKernelsSse2;
-        case CodecExecution::SimdPath::Avx2:
-            return &kBlockKernelsAvx2;
-        case CodecExecution::SimdPath::Avx512:
-            return &kBlockKernelsAvx512;
+    case CodecExecution::SimdPath::Sse2: return &kBlockKernelsSse2;
+    case CodecExecution::SimdPath::Avx2: return &kBlockKernelsAvx2;
+    case CodecExecution::SimdPath::Avx512: return &kBlockKernelsAvx512;
 #else
-        case CodecExecution::SimdPath::Sse2:
-        case CodecExecution::SimdPath::Avx2:
-        case CodecExecution::SimdPath::Avx512:
-            break;
+    case CodecExecution::SimdPath::Sse2:
+    case CodecExecution::SimdPath::Avx2:
+    case CodecExecution::SimdPath::Avx512: break;
 #endif
     }
     return nullptr;

@@ -164,13 +164,9 @@ BlockPassConstants MakeBlockPassConstants(float scale) {
 void CBlockCodec::FreeDeleter::operator()(FloatBlock* p) const { std::free(p); }
 
 CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
-    : m_height(pixels.height),
-      m_width(pixels.width),
-      m_blockRows(pixels.height / 8 + (pixels.height % 8 != 0 ? 1 : 0)),
-      m_blockCols(pixels.width / 8 + (pixels.width % 8 != 0 ? 1 : 0)),
-      m_pixels(pixels),
-      m_simd(CodecExecution::SimdFromEnvironment()),
-      m_threads(CodecExecution::ThreadsFromEnvironment()) {
+    : m_height(pixels.height), m_width(pixels.width), m_blockRows(pixels.height / 8 + (pixels.height % 8 != 0 ? 1 : 0)),
+      m_blockCols(pixels.width / 8 + (pixels.width % 8 != 0 ? 1 : 0)), m_pixels(pixels),
+      m_simd(CodecExecution::SimdFromEnvironment()), m_threads(CodecExecution::ThreadsFromEnvironment()) {
     // One zero-filled allocation for the three planes' blocks: calloc memory is
     // supplied lazily, and all-zero bytes are blocks of 0.0 coefficients.
     const std::size_t count = BlockCount();
@@ -210,7 +206,8 @@ void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
                 const float* sum = sums[p * count + b].m_data;
                 float* coefficient = out[p][b].m_data;
                 if (pc.unquantised) {
-                    for (int k = 0; k < 64; ++k) coefficient[k] = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
+                    for (int k = 0; k < 64; ++k)
+                        coefficient[k] = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
                 } else {
                     // RoundQuantised without branches: x - 0.5 is x + -0.5 exactly.
                     for (int k = 0; k < 64; ++k) {

@@ -81,11 +81,11 @@ public:
 private:
     // Forward sums and quantisation of blocks [first, last) of block row i into the
     // coefficient storage; and their dequantisation, inverse and write-back.
-    void ForwardBlocks(const BlockKernels& kernels, const BlockKernelTables& tables,
-                       const BlockPassConstants& pc, std::int32_t i, std::int32_t first, std::int32_t last,
-                       FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;
-    void InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables,
-                       const BlockPassConstants& pc, std::int32_t i, std::int32_t first, std::int32_t last);
+    void ForwardBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
+                       std::int32_t i, std::int32_t first, std::int32_t last, FloatBlock* yOut, FloatBlock* crOut,
+                       FloatBlock* cbOut) const;
+    void InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
+                       std::int32_t i, std::int32_t first, std::int32_t last);
 
     // The forward pass into the given blocks: quantised at m_scale, or only summed.
     void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;

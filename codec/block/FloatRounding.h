@@ -21,7 +21,7 @@ namespace FloatRounding {
 
 constexpr std::uint64_t kDropped = 29;
 constexpr std::uint64_t kHalfMinusOne = (std::uint64_t{1} << (kDropped - 1)) - 1;  // 0x0FFFFFFF
-constexpr std::uint64_t kKeep = ~((std::uint64_t{1} << kDropped) - 1);               // clears the 29 bits
+constexpr std::uint64_t kKeep = ~((std::uint64_t{1} << kDropped) - 1);             // clears the 29 bits
 
 constexpr std::uint64_t RoundBits(std::uint64_t bits) {
     return (bits + kHalfMinusOne + ((bits >> kDropped) & 1)) & kKeep;

@@ -199,7 +199,8 @@ void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {
 void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
     // All working memory first: if it cannot be had, the planes are untouched.
     const std::size_t size = TempSize(m_width, m_height);
-    std::unique_ptr<std::int32_t[], FreeDeleter> temp(static_cast<std::int32_t*>(std::malloc(size * sizeof(std::int32_t))));
+    std::unique_ptr<std::int32_t[], FreeDeleter> temp(
+        static_cast<std::int32_t*>(std::malloc(size * sizeof(std::int32_t))));
     if (!temp) throw std::bad_alloc();
 
     Decompose(levels, temp.get());

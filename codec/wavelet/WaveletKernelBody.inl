@@ -109,7 +109,8 @@ inline int CompressChunkBody(const WaveletChunk& chunk) {
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < kSide; ++y) {
             const std::int32_t* row = chunk.rows[k] + y * stride;
-            for (int x = 0; x < width; x += V::kLanes) outside = V::Or(outside, V::Top2(V::Add(V::Load(row + x), bias)));
+            for (int x = 0; x < width; x += V::kLanes)
+                outside = V::Or(outside, V::Top2(V::Add(V::Load(row + x), bias)));
         }
     }
     if (V::Any(outside)) {

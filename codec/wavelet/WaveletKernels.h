@@ -34,7 +34,8 @@ struct WaveletKernels {
     // The first width - width % 16 pixels of a memory row into the three planes' rows,
     // each byte as an integer 0..255 (the codec's construction); nullptr where the
     // plain loop serves.
-    void (*loadRow)(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2, std::int32_t width);
+    void (*loadRow)(const std::uint8_t* pixels, std::int32_t* p0, std::int32_t* p1, std::int32_t* p2,
+                    std::int32_t width);
     // The same samples of the three planes' rows back into pixels, each clamped to
     // 0..255 (WriteBack); nullptr where the plain loop serves.
     void (*writeRow)(const std::int32_t* p0, const std::int32_t* p1, const std::int32_t* p2, std::uint8_t* pixels,

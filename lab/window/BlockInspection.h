@@ -10,17 +10,17 @@
 // alone (blocks are coded independently), so the numbers are the codec's own.
 struct BlockInspection {
     struct Plane {
-        float samples[64];      // plane values, level shift undone (row r, column c at 8r + c)
-        bool present[64];       // false past the picture's right or top edge
-        float coefficients[64]; // C(u) C(v) / 4 x the forward sum: the value the step divides
-        double steps[64];       // quantiser step x scale
-        float quantised[64];    // after quantisation (equal to coefficients at quality 100)
-        int zeros = 0;          // quantised coefficients equal to 0
+        float samples[64];       // plane values, level shift undone (row r, column c at 8r + c)
+        bool present[64];        // false past the picture's right or top edge
+        float coefficients[64];  // C(u) C(v) / 4 x the forward sum: the value the step divides
+        double steps[64];        // quantiser step x scale
+        float quantised[64];     // after quantisation (equal to coefficients at quality 100)
+        int zeros = 0;           // quantised coefficients equal to 0
     };
-    Plane planes[3];            // Y, Cr, Cb
-    std::int32_t column = 0;    // the block's grid position: column j, row i from memory row 0
+    Plane planes[3];          // Y, Cr, Cb
+    std::int32_t column = 0;  // the block's grid position: column j, row i from memory row 0
     std::int32_t row = 0;
-    bool quantised = true;      // false at quality 100 (scale 0)
+    bool quantised = true;  // false at quality 100 (scale 0)
 
     // The block holding pixel (x, memory row y) of `pixels`, at `quality`.
     static BlockInspection Inspect(const PixelBuffer& pixels, std::int32_t x, std::int32_t y, std::int32_t quality);

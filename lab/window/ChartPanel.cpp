@@ -15,8 +15,8 @@
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QTabWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -59,13 +59,9 @@ void FitAxis(QValueAxis* axis, double low, double high) {
 }  // namespace
 
 ChartPanel::ChartPanel(QWidget* parent)
-    : QWidget(parent),
-      m_tabs(new QTabWidget(this)),
-      m_rdView(new QChartView(this)),
-      m_generationView(new QChartView(this)),
-      m_progress(new QProgressBar(this)),
-      m_cancelButton(new QPushButton(tr("Cancel"), this)),
-      m_status(new QLabel(this)) {
+    : QWidget(parent), m_tabs(new QTabWidget(this)), m_rdView(new QChartView(this)),
+      m_generationView(new QChartView(this)), m_progress(new QProgressBar(this)),
+      m_cancelButton(new QPushButton(tr("Cancel"), this)), m_status(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     m_rdView->setRenderHint(QPainter::Antialiasing);
@@ -148,7 +144,8 @@ void ChartPanel::StartSweep() {
             complete = Sweep::Run(picture, options, &points, [this, job](std::size_t done, std::size_t total) {
                 const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
                 QMetaObject::invokeMethod(
-                    this, [this, job, fraction] {
+                    this,
+                    [this, job, fraction] {
                         if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
                     },
                     Qt::QueuedConnection);
@@ -193,7 +190,8 @@ void ChartPanel::RunGenerations(const LabStep& step) {
             result = Generations::Run(picture, step, 50, [this, job](std::size_t done, std::size_t total) {
                 const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
                 QMetaObject::invokeMethod(
-                    this, [this, job, fraction] {
+                    this,
+                    [this, job, fraction] {
                         if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
                     },
                     Qt::QueuedConnection);
@@ -244,7 +242,8 @@ void ChartPanel::BuildCharts() {
         s->attachAxis(m_rdX);
         s->attachAxis(m_rdY);
     }
-    connect(m_dctLine, &QLineSeries::clicked, this, [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Cosine, p); });
+    connect(m_dctLine, &QLineSeries::clicked, this,
+            [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Cosine, p); });
     connect(m_waveletLine, &QLineSeries::clicked, this,
             [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Wavelet, p); });
     // setChart gives up the view's own first chart without deleting it.
@@ -346,7 +345,9 @@ void ChartPanel::ShowGenerations() {
     FitAxis(m_genY, yLow, yHigh);
 }
 
-QChartView* ChartPanel::ShownChart() const { return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView; }
+QChartView* ChartPanel::ShownChart() const {
+    return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView;
+}
 
 QString ChartPanel::ExportChart(const QString& path) {
     QChartView* view = ShownChart();

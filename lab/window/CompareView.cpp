@@ -183,8 +183,8 @@ void CompareView::DrawPicture(QPainter& painter, const QImage& image, const QRec
     const double y1 = std::min<double>(m_height, std::ceil(m_offset.y() + (clip.bottom() + 1) / m_zoom));
     if (x1 > x0 && y1 > y0) {
         // Image row r spans display rows height - r - 1 .. height - r: flip and scale.
-        painter.setTransform(QTransform(m_zoom, 0, 0, -m_zoom, paneX - m_offset.x() * m_zoom,
-                                        (m_height - m_offset.y()) * m_zoom));
+        painter.setTransform(
+            QTransform(m_zoom, 0, 0, -m_zoom, paneX - m_offset.x() * m_zoom, (m_height - m_offset.y()) * m_zoom));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QRect source(static_cast<int>(x0), static_cast<int>(m_height - y1), static_cast<int>(x1 - x0),
                            static_cast<int>(y1 - y0));
@@ -237,35 +237,35 @@ void CompareView::paintEvent(QPaintEvent* event) {
     const int paneW = PaneWidth();
     const QRect all = event->rect();
     switch (m_mode) {
-        case Mode::Swipe: {
-            const int split = static_cast<int>(std::lround(m_divider * width()));
-            DrawPicture(painter, m_left, all & QRect(0, 0, split, height()), 0);
-            DrawPicture(painter, m_right, all & QRect(split, 0, width() - split, height()), 0);
-            DrawGrid(painter, all, 0);
-            painter.setPen(QPen(Qt::white, 2));
-            painter.drawLine(split, 0, split, height());
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPoint(split, height() / 2), 7, 7);
-            DrawLabel(painter, m_leftLabel, 0, false);
-            DrawLabel(painter, m_rightLabel, width(), true);
-            break;
-        }
-        case Mode::SideBySide: {
-            DrawPicture(painter, m_left, all & QRect(0, 0, paneW, height()), 0);
-            DrawPicture(painter, m_right, all & QRect(paneW, 0, width() - paneW, height()), paneW);
-            DrawGrid(painter, all & QRect(0, 0, paneW, height()), 0);
-            DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
-            painter.setPen(QPen(QColor(20, 20, 20), 2));
-            painter.drawLine(paneW, 0, paneW, height());
-            DrawLabel(painter, m_leftLabel, 0, false);
-            DrawLabel(painter, m_rightLabel, paneW, false);
-            break;
-        }
-        case Mode::Flicker:
-            DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
-            DrawGrid(painter, all, 0);
-            DrawLabel(painter, m_flickerOriginal ? m_leftLabel : m_rightLabel, 0, false);
-            break;
+    case Mode::Swipe: {
+        const int split = static_cast<int>(std::lround(m_divider * width()));
+        DrawPicture(painter, m_left, all & QRect(0, 0, split, height()), 0);
+        DrawPicture(painter, m_right, all & QRect(split, 0, width() - split, height()), 0);
+        DrawGrid(painter, all, 0);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawLine(split, 0, split, height());
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(split, height() / 2), 7, 7);
+        DrawLabel(painter, m_leftLabel, 0, false);
+        DrawLabel(painter, m_rightLabel, width(), true);
+        break;
+    }
+    case Mode::SideBySide: {
+        DrawPicture(painter, m_left, all & QRect(0, 0, paneW, height()), 0);
+        DrawPicture(painter, m_right, all & QRect(paneW, 0, width() - paneW, height()), paneW);
+        DrawGrid(painter, all & QRect(0, 0, paneW, height()), 0);
+        DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
+        painter.setPen(QPen(QColor(20, 20, 20), 2));
+        painter.drawLine(paneW, 0, paneW, height());
+        DrawLabel(painter, m_leftLabel, 0, false);
+        DrawLabel(painter, m_rightLabel, paneW, false);
+        break;
+    }
+    case Mode::Flicker:
+        DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
+        DrawGrid(painter, all, 0);
+        DrawLabel(painter, m_flickerOriginal ? m_leftLabel : m_rightLabel, 0, false);
+        break;
     }
 }
 
@@ -286,10 +286,16 @@ void CompareView::wheelEvent(QWheelEvent* event) {
         double target = m_zoom;
         if (delta.y() > 0) {
             for (double s : kSteps)
-                if (s > m_zoom * 1.001) { target = s; break; }
+                if (s > m_zoom * 1.001) {
+                    target = s;
+                    break;
+                }
         } else {
             for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it)
-                if (*it < m_zoom / 1.001) { target = *it; break; }
+                if (*it < m_zoom / 1.001) {
+                    target = *it;
+                    break;
+                }
         }
         SetZoom(target, event->position());
     } else {
@@ -307,8 +313,8 @@ void CompareView::mousePressEvent(QMouseEvent* event) {
     m_pressOffset = m_offset;
     m_moved = false;
     const double split = m_divider * width();
-    m_drag = m_mode == Mode::Swipe && std::abs(event->position().x() - split) <= kDividerGrab ? Drag::Divider
-                                                                                             : Drag::Pan;
+    m_drag =
+        m_mode == Mode::Swipe && std::abs(event->position().x() - split) <= kDividerGrab ? Drag::Divider : Drag::Pan;
     if (m_drag == Drag::Pan) setCursor(Qt::ClosedHandCursor);
 }
 
@@ -343,31 +349,24 @@ void CompareView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CompareView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Space:
-            SetShowsOriginal(!m_flickerOriginal);
-            break;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            ZoomIn();
-            break;
-        case Qt::Key_Minus:
-            ZoomOut();
-            break;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            const double step = 64.0 / m_zoom;
-            const double dx = event->key() == Qt::Key_Left ? -step : (event->key() == Qt::Key_Right ? step : 0);
-            const double dy = event->key() == Qt::Key_Up ? -step : (event->key() == Qt::Key_Down ? step : 0);
-            m_offset += QPointF(dx, dy);
-            ClampOffset();
-            update();
-            emit visibleRectChanged();
-            break;
-        }
-        default:
-            QWidget::keyPressEvent(event);
+    case Qt::Key_Space: SetShowsOriginal(!m_flickerOriginal); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomIn(); break;
+    case Qt::Key_Minus: ZoomOut(); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const double step = 64.0 / m_zoom;
+        const double dx = event->key() == Qt::Key_Left ? -step : (event->key() == Qt::Key_Right ? step : 0);
+        const double dy = event->key() == Qt::Key_Up ? -step : (event->key() == Qt::Key_Down ? step : 0);
+        m_offset += QPointF(dx, dy);
+        ClampOffset();
+        update();
+        emit visibleRectChanged();
+        break;
+    }
+    default: QWidget::keyPressEvent(event);
     }
 }
 

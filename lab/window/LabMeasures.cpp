@@ -16,14 +16,15 @@
 namespace LabMeasures {
 
 int DefaultGain(DiffMode mode) {
-    return static_cast<int>(DiffPicture::DefaultGain(mode == DiffMode::Abs ? DiffPicture::Mode::Abs : DiffPicture::Mode::Signed));
+    return static_cast<int>(
+        DiffPicture::DefaultGain(mode == DiffMode::Abs ? DiffPicture::Mode::Abs : DiffPicture::Mode::Signed));
 }
 
 bool Difference(const PixelBuffer& original, const PixelBuffer& result, DiffMode mode, int gain,
                 const PixelBuffer& target, int threads) {
-    const DiffPicture::Mode m = mode == DiffMode::Abs ? DiffPicture::Mode::Abs
-                                                      : (mode == DiffMode::Signed ? DiffPicture::Mode::Signed
-                                                                                  : DiffPicture::Mode::Ssim);
+    const DiffPicture::Mode m = mode == DiffMode::Abs
+                                    ? DiffPicture::Mode::Abs
+                                    : (mode == DiffMode::Signed ? DiffPicture::Mode::Signed : DiffPicture::Mode::Ssim);
     if (m == DiffPicture::Mode::Ssim && (original.width < Ssim::kWindow || original.height < Ssim::kWindow))
         return false;
     DiffPicture::Make(original, result, m, gain, target, threads);
@@ -82,7 +83,8 @@ void WaveletRate(const PixelBuffer& current, const std::int32_t* const planes[3]
     });
     n.bandBpp.assign(count, 0.0);
     for (int b = 0; b < count; ++b)
-        for (int p = 0; p < 3; ++p) n.bandBpp[b] += Entropy::Bits(histograms.Bins(3 * b + p)) / static_cast<double>(samples);
+        for (int p = 0; p < 3; ++p)
+            n.bandBpp[b] += Entropy::Bits(histograms.Bins(3 * b + p)) / static_cast<double>(samples);
 }
 
 }  // namespace

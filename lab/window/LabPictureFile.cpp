@@ -57,11 +57,13 @@ Loaded Load(const QString& path) {
     QImageReader::setAllocationLimit(0);
     QImage image = reader.read();
     if (image.isNull()) {
-        loaded.error = reader.error() == QImageReader::FileNotFoundError ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
-                                                                         : reader.errorString();
+        loaded.error = reader.error() == QImageReader::FileNotFoundError
+                           ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
+                           : reader.errorString();
         return loaded;
     }
-    if (image.hasAlphaChannel()) loaded.note = QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
+    if (image.hasAlphaChannel())
+        loaded.note = QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
     // 32-bit pixels (what Qt's readers give for most colour pictures) are blue, green,
     // red and alpha bytes in memory on this little-endian machine: taking the first
     // three of each, row by row into the bottom-up layout, is the one pass needed. Other
@@ -95,12 +97,17 @@ Loaded Load(const QString& path) {
 
 QString OpenFilter() {
     QStringList patterns;
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(suffix);
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        patterns << "*." + QString::fromLatin1(suffix);
     if (!patterns.contains("*.bmp")) patterns << "*.bmp";
-    return QCoreApplication::translate("LabPictureFile", "Pictures (%1)").arg(patterns.join(' ')) + ";;" + QCoreApplication::translate("LabPictureFile", "All files (*)");
+    return QCoreApplication::translate("LabPictureFile", "Pictures (%1)").arg(patterns.join(' ')) + ";;" +
+           QCoreApplication::translate("LabPictureFile", "All files (*)");
 }
 
-QString ExportFilter() { return QCoreApplication::translate("LabPictureFile", "PNG picture (*.png)") + ";;" + QCoreApplication::translate("LabPictureFile", "BMP picture (*.bmp)"); }
+QString ExportFilter() {
+    return QCoreApplication::translate("LabPictureFile", "PNG picture (*.png)") + ";;" +
+           QCoreApplication::translate("LabPictureFile", "BMP picture (*.bmp)");
+}
 
 QString Save(const QString& path, const PixelBuffer& pixels) {
     if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0) {

@@ -19,7 +19,8 @@ CWaveletCodec& LabSession::Wavelet() const {
     if (!m_wavelet) {
         // Filled from the picture as loaded, as the runner's codec is before its first
         // step; Run points it at the working copy before it writes.
-        m_wavelet = std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
+        m_wavelet =
+            std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
     }
     return *m_wavelet;
 }

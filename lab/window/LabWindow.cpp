@@ -6,12 +6,12 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -296,7 +296,8 @@ void LabWindow::BuildCharts() {
 }
 
 void LabWindow::OnExportChart() {
-    const QString proposed = QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("-chart.svg"));
+    const QString proposed =
+        QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("-chart.svg"));
     const QString path = QFileDialog::getSaveFileName(this, tr("Export Chart"), proposed,
                                                       tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
@@ -337,19 +338,20 @@ void LabWindow::UpdateInspector() {
                        .arg(b.row)
                        .arg(m_quality->value());
     html += table(tr("Samples"), [&](int k) {
-        return QStringLiteral("<td align=right>%1</td>").arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
+        return QStringLiteral("<td align=right>%1</td>")
+            .arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
     });
     html += table(tr("Coefficients before quantisation"),
                   [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.coefficients[k], 1)); });
     html += table(tr("Quantiser steps"),
                   [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.steps[k], 2)); });
-    html += table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"),
-                  [&](int k) {
-                      const bool zero = p.quantised[k] == 0.0f;
-                      return QStringLiteral("<td align=right%1>%2</td>")
-                          .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
-                               number(p.quantised[k], b.quantised ? 0 : 1));
-                  });
+    html +=
+        table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), [&](int k) {
+            const bool zero = p.quantised[k] == 0.0f;
+            return QStringLiteral("<td align=right%1>%2</td>")
+                .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
+                     number(p.quantised[k], b.quantised ? 0 : 1));
+        });
     m_inspectorText->setText(html);
 }
 
@@ -461,8 +463,9 @@ void LabWindow::RebuildRecentMenu() {
     m_recentMenu->clear();
     for (int i = 0; i < m_recent.size(); ++i) {
         const QString path = m_recent[i];
-        m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), this,
-                                [this, path] { OpenFileInBackground(path); })
+        m_recentMenu
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), this,
+                        [this, path] { OpenFileInBackground(path); })
             ->setToolTip(path);
     }
     m_recentMenu->setEnabled(!m_recent.isEmpty());
@@ -563,22 +566,15 @@ void LabWindow::RequestResult(LabWorker::Change change) {
     // The worker makes the same change to the session in order; the window keeps its
     // own copy of the steps so that it never reads the session while it changes.
     switch (change) {
-        case LabWorker::Change::Apply:
-            m_steps.resize(m_position);
-            m_steps.push_back(ControlsStep());
-            m_position = m_steps.size();
-            break;
-        case LabWorker::Change::Undo:
-            --m_position;
-            break;
-        case LabWorker::Change::Redo:
-            ++m_position;
-            break;
-        case LabWorker::Change::BackToOriginal:
-            m_position = 0;
-            break;
-        case LabWorker::Change::None:
-            break;
+    case LabWorker::Change::Apply:
+        m_steps.resize(m_position);
+        m_steps.push_back(ControlsStep());
+        m_position = m_steps.size();
+        break;
+    case LabWorker::Change::Undo: --m_position; break;
+    case LabWorker::Change::Redo: ++m_position; break;
+    case LabWorker::Change::BackToOriginal: m_position = 0; break;
+    case LabWorker::Change::None: break;
     }
     if (change != LabWorker::Change::None) {
         ++m_changesQueued;
@@ -649,8 +645,8 @@ void LabWindow::ShowSteps() {
     bold.setBold(true);
     if (m_position == 0) original->setFont(bold);
     for (std::size_t i = 0; i < m_steps.size(); ++i) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(m_steps[i].Text())),
-                                         m_stepList);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(m_steps[i].Text())), m_stepList);
         if (i >= m_position) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         if (i + 1 == m_position) item->setFont(bold);
     }
@@ -768,7 +764,8 @@ void LabWindow::UpdateNumbers() {
         // A small heat map: darker cells cost more bits.
         double most = 0;
         for (double b : n.positionBits) most = std::max(most, b);
-        html += QStringLiteral("<p>%1</p>").arg(tr("Bits per block at each coefficient position (Y + Cr + Cb; DC top left):"));
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(tr("Bits per block at each coefficient position (Y + Cr + Cb; DC top left):"));
         html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
         for (int u = 0; u < 8; ++u) {
             html += QStringLiteral("<tr>");
@@ -788,9 +785,10 @@ void LabWindow::UpdateNumbers() {
         html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
         static const char* const kinds[] = {"HL", "LH", "HH"};
         for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
-            const QString name = b == 0 ? tr("low band")
-                                        : tr("level %1 %2").arg((b - 1) / 3 + 1).arg(QLatin1String(kinds[(b - 1) % 3]));
-            html += QStringLiteral("<tr><td>%1</td><td align=right>%2</td></tr>").arg(name).arg(n.bandBpp[b], 0, 'f', 4);
+            const QString name =
+                b == 0 ? tr("low band") : tr("level %1 %2").arg((b - 1) / 3 + 1).arg(QLatin1String(kinds[(b - 1) % 3]));
+            html +=
+                QStringLiteral("<tr><td>%1</td><td align=right>%2</td></tr>").arg(name).arg(n.bandBpp[b], 0, 'f', 4);
         }
         html += QStringLiteral("</table>");
     }

@@ -116,7 +116,7 @@ private:
     bool m_trialActive = false;
     bool m_busy = false;
     int m_changesQueued = 0;  // session changes posted and not yet done
-    bool m_complete = true;  // the shown result is whole
+    bool m_complete = true;   // the shown result is whole
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
     LabMeasures::Numbers m_numbers;

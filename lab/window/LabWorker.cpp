@@ -72,7 +72,8 @@ void LabWorker::Cancel() { m_cancel.store(true); }
 
 void LabWorker::WaitIdle() {
     if (QThread::currentThread() == m_thread) return;
-    QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabStep> trial,
@@ -91,21 +92,14 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
     try {
         if (change != Change::None) {
             switch (change) {
-                case Change::Apply:
-                    if (trial) m_session->Apply(*trial);
-                    trial.reset();
-                    break;
-                case Change::Undo:
-                    m_session->Undo();
-                    break;
-                case Change::Redo:
-                    m_session->Redo();
-                    break;
-                case Change::BackToOriginal:
-                    m_session->BackToOriginal();
-                    break;
-                case Change::None:
-                    break;
+            case Change::Apply:
+                if (trial) m_session->Apply(*trial);
+                trial.reset();
+                break;
+            case Change::Undo: m_session->Undo(); break;
+            case Change::Redo: m_session->Redo(); break;
+            case Change::BackToOriginal: m_session->BackToOriginal(); break;
+            case Change::None: break;
             }
             changed = true;
             KeepSteps();
@@ -141,10 +135,10 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         resultDone = true;
         if (m_cancel.load() || request != m_latest.load()) return;
-        LabMeasures::Numbers numbers =
-            LabMeasures::Measure(m_session->Original(), target, m_session->Current(),
-                                 trial && trial->codec == LabStep::Codec::Wavelet ? m_session->WaveletPlanes() : nullptr,
-                                 trial, m_session->m_threads, tally ? &*tally : nullptr);
+        LabMeasures::Numbers numbers = LabMeasures::Measure(
+            m_session->Original(), target, m_session->Current(),
+            trial && trial->codec == LabStep::Codec::Wavelet ? m_session->WaveletPlanes() : nullptr, trial,
+            m_session->m_threads, tally ? &*tally : nullptr);
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);

@@ -61,7 +61,6 @@ public:
     };
     StepsInForce SessionSteps() const;
 
-
 signals:
     void sessionChanged(quint64 request);
     void visibleReady(quint64 request);

@@ -23,8 +23,8 @@ public:
     static constexpr std::int32_t kBandRows = 512;
 
     struct Hooks {
-        std::function<void()> visibleDone;               // after the visible part
-        std::function<void(double fraction)> progress;   // after every band
+        std::function<void()> visibleDone;              // after the visible part
+        std::function<void(double fraction)> progress;  // after every band
     };
 
     // Returns true when the whole target is done, false when cancelled. A block step

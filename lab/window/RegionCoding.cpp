@@ -130,7 +130,8 @@ void RunWavelet(std::int32_t quality, const PixelBuffer& target, const std::int3
     CopyPlanes(planes, width, coded, codec);
     CodecRun::RunWavelet(codec, quality);
     const std::size_t bytes = static_cast<std::size_t>(r.w) * 3;
-    for (std::int32_t y = 0; y < r.h; ++y) std::memcpy(target.Pixel(r.x, r.y + y), scratch->Pixels().Pixel(0, y), bytes);
+    for (std::int32_t y = 0; y < r.h; ++y)
+        std::memcpy(target.Pixel(r.x, r.y + y), scratch->Pixels().Pixel(0, y), bytes);
 }
 
 }  // namespace

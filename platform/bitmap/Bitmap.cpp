@@ -39,7 +39,4 @@ std::unique_ptr<Bitmap> Bitmap::Create(std::int32_t width, std::int32_t height)
     return std::unique_ptr<Bitmap>(bitmap);
 }
 
-Bitmap::~Bitmap()
-{
-    std::free(m_pixels.base);
-}
+Bitmap::~Bitmap() { std::free(m_pixels.base); }

@@ -39,15 +39,12 @@ struct BmpInfo {
     bool topDown = false;
     unsigned bitCount = 0;
     Coding coding = Coding::Rgb;
-    std::uint32_t masks[3] = {};  // red, green, blue (16 and 32 bits per pixel)
+    std::uint32_t masks[3] = {};        // red, green, blue (16 and 32 bits per pixel)
     std::uint8_t palette[256][3] = {};  // blue, green, red; entries not in the file stay black
-    std::uint64_t rowBytes = 0;   // one uncompressed file row, padding included
+    std::uint64_t rowBytes = 0;         // one uncompressed file row, padding included
 };
 
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t U32(const std::uint8_t* p)
 {
@@ -67,8 +64,7 @@ bool ValidHeaderSize(std::uint32_t size)
     case 108:  // V4
     case 124:  // V5
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -155,15 +151,9 @@ const char* ReadInfoHeader(ByteSource& source, HeaderFields& f, BmpInfo& info)
 const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
 {
     switch (f.compression) {
-    case 0:
-        info.coding = Coding::Rgb;
-        break;
-    case 1:
-        info.coding = Coding::Rle8;
-        break;
-    case 2:
-        info.coding = Coding::Rle4;
-        break;
+    case 0: info.coding = Coding::Rgb; break;
+    case 1: info.coding = Coding::Rle8; break;
+    case 2: info.coding = Coding::Rle4; break;
     case 3:
         if (f.os2) {
             return "unsupported compression";
@@ -186,17 +176,19 @@ const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
     }
 
     switch (info.bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
-        break;
-    default:
-        return "unsupported bit depth";
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
+    default: return "unsupported bit depth";
     }
-    const bool codingFitsDepth =
-        (info.coding == Coding::Rgb) ||
-        (info.coding == Coding::Rle8 && info.bitCount == 8) ||
-        (info.coding == Coding::Rle4 && info.bitCount == 4) ||
-        (info.coding == Coding::Rle24 && info.bitCount == 24) ||
-        (info.coding == Coding::Bitfields && (info.bitCount == 16 || info.bitCount == 32));
+    const bool codingFitsDepth = (info.coding == Coding::Rgb) || (info.coding == Coding::Rle8 && info.bitCount == 8) ||
+                                 (info.coding == Coding::Rle4 && info.bitCount == 4) ||
+                                 (info.coding == Coding::Rle24 && info.bitCount == 24) ||
+                                 (info.coding == Coding::Bitfields && (info.bitCount == 16 || info.bitCount == 32));
     if (!codingFitsDepth || f.planes != 1) {
         return "bad header";
     }
@@ -323,7 +315,7 @@ const char* ParseHeader(ByteSource& source, BmpInfo& info)
 // denominator is odd and the numerator even, so a tie never occurs.
 struct Channel {
     unsigned shift = 0;
-    std::uint32_t max = 0;  // 2^n - 1; 0 for an absent channel
+    std::uint32_t max = 0;         // 2^n - 1; 0 for an absent channel
     std::uint8_t table[256] = {};  // used when n <= 8
 
     explicit Channel(std::uint32_t mask)

@@ -32,13 +32,14 @@ struct BmpStreamWriter::State {
     std::int32_t prefix = 0;  // rows [0, prefix) are all ready
     bool stop = false;        // the owner gives up: write nothing more
     bool failed = false;
-    std::string error;        // the writer's reason when failed
+    std::string error;  // the writer's reason when failed
 
     pthread_t thread{};
     bool running = false;
 
     // The writer thread: appends each newly ready run of rows after the last.
-    void Write() {
+    void Write()
+    {
         std::int32_t written = 0;
         while (written < pixels.height) {
             std::int32_t upTo;
@@ -60,12 +61,14 @@ struct BmpStreamWriter::State {
         }
     }
 
-    static void* Run(void* self) {
+    static void* Run(void* self)
+    {
         static_cast<State*>(self)->Write();
         return nullptr;
     }
 
-    void Join() {
+    void Join()
+    {
         if (!running) return;
         pthread_join(thread, nullptr);
         running = false;
@@ -74,7 +77,8 @@ struct BmpStreamWriter::State {
 
 BmpStreamWriter::BmpStreamWriter() : m_state(std::make_unique<State>()) {}
 
-BmpStreamWriter::~BmpStreamWriter() {
+BmpStreamWriter::~BmpStreamWriter()
+{
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stop = true;
@@ -83,7 +87,8 @@ BmpStreamWriter::~BmpStreamWriter() {
     m_state->Join();  // the OutputFile then discards the unfinished file
 }
 
-bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, std::string* error) {
+bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, std::string* error)
+{
     State& s = *m_state;
     if (!BmpWriter::MakeHeader(pixels, s.header, &s.fileStride, error)) return false;
     if (!s.file.Open(path, error)) return false;
@@ -103,7 +108,8 @@ bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, s
     return true;
 }
 
-void BmpStreamWriter::RowsReady(std::int32_t first, std::int32_t count) {
+void BmpStreamWriter::RowsReady(std::int32_t first, std::int32_t count)
+{
     State& s = *m_state;
     bool advanced = false;
     {
@@ -117,7 +123,8 @@ void BmpStreamWriter::RowsReady(std::int32_t first, std::int32_t count) {
     if (advanced) s.more.notify_one();
 }
 
-RowSink BmpStreamWriter::Sink() {
+RowSink BmpStreamWriter::Sink()
+{
     RowSink sink;
     sink.ready = [](void* self, std::int32_t first, std::int32_t count) {
         static_cast<BmpStreamWriter*>(self)->RowsReady(first, count);
@@ -126,7 +133,8 @@ RowSink BmpStreamWriter::Sink() {
     return sink;
 }
 
-bool BmpStreamWriter::Finish(std::string* error) {
+bool BmpStreamWriter::Finish(std::string* error)
+{
     State& s = *m_state;
     if (s.ready.empty()) {
         *error = "no picture to save";

@@ -92,8 +92,8 @@ bool BmpWriter::MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHe
     Put32(header + 14, 40);
     Put32(header + 18, static_cast<std::uint32_t>(pixels.width));
     Put32(header + 22, static_cast<std::uint32_t>(pixels.height));  // positive: bottom-up
-    Put16(header + 26, 1);   // planes
-    Put16(header + 28, 24);  // bits per pixel; compression 0 (none) stays zero
+    Put16(header + 26, 1);                                          // planes
+    Put16(header + 28, 24);                                         // bits per pixel; compression 0 (none) stays zero
     Put32(header + 34, static_cast<std::uint32_t>(imageBytes));
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);

@@ -141,7 +141,8 @@ bool ByteSource::ReadAt(std::uint64_t offset, void* destination, std::size_t cou
     for (int t = 0; t < kReadThreads; ++t) {
         const std::size_t begin = std::min(count, part * static_cast<std::size_t>(t));
         parts[t] = Part{m_fd, out + begin, offset + begin, std::min(count, begin + part) - begin, false};
-        if (t > 0) started[t] = pthread_create(&helpers[t], haveAttributes ? &attributes : nullptr, &ReadPart, &parts[t]) == 0;
+        if (t > 0)
+            started[t] = pthread_create(&helpers[t], haveAttributes ? &attributes : nullptr, &ReadPart, &parts[t]) == 0;
     }
     if (haveAttributes) pthread_attr_destroy(&attributes);
     for (int t = 0; t < kReadThreads; ++t) {

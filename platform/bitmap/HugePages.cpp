@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-void AdviseHugePages(void* memory, std::size_t bytes) {
+void AdviseHugePages(void* memory, std::size_t bytes)
+{
 #if defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     if (memory == nullptr || bytes < 2 * kHuge) return;

@@ -1,9 +1,9 @@
 #include "platform/bitmap/OutputFile.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -110,10 +110,7 @@ std::string Lowercase(const char* text)
     return out;
 }
 
-std::string Reason(const char* what, int error)
-{
-    return std::string(what) + ": " + Lowercase(std::strerror(error));
-}
+std::string Reason(const char* what, int error) { return std::string(what) + ": " + Lowercase(std::strerror(error)); }
 
 // "<folder>/.mz" and six letters: short, so that the temporary of a target whose name
 // has the longest length a folder entry may have still fits.
@@ -168,10 +165,7 @@ bool ProcFdAvailable()
 
 }  // namespace
 
-OutputFile::~OutputFile()
-{
-    Discard();
-}
+OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard()
 {
@@ -229,8 +223,9 @@ bool OutputFile::Open(const std::string& path, std::string* error)
         const int truncate = S_ISREG(followed.st_mode) ? O_TRUNC : 0;
         m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | truncate);
         if (m_fd < 0) {
-            *error = errno == ENXIO && S_ISFIFO(followed.st_mode) ? std::string("cannot write file: no process reads it")
-                                                                   : Reason("cannot write file", errno);
+            *error = errno == ENXIO && S_ISFIFO(followed.st_mode)
+                         ? std::string("cannot write file: no process reads it")
+                         : Reason("cannot write file", errno);
             return false;
         }
         const int flags = ::fcntl(m_fd, F_GETFL);

@@ -53,9 +53,9 @@ private:
 
     bool m_preferUnnamed;
     int m_fd = -1;
-    bool m_direct = false;      // a device or FIFO written in place
-    bool m_unnamed = false;     // an O_TMPFILE temporary
-    int m_slot = -1;            // the signal clean-up entry of a named temporary
-    std::string m_target;       // the file to replace, symbolic links resolved
-    std::string m_temporary;    // the named temporary, once it has a name
+    bool m_direct = false;    // a device or FIFO written in place
+    bool m_unnamed = false;   // an O_TMPFILE temporary
+    int m_slot = -1;          // the signal clean-up entry of a named temporary
+    std::string m_target;     // the file to replace, symbolic links resolved
+    std::string m_temporary;  // the named temporary, once it has a name
 };

@@ -36,7 +36,7 @@ bool ReadKiB(const char* file, const char* name, std::uint64_t& bytes)
 // What a soft limit leaves beside the part of it already used.
 std::uint64_t LimitRoom(int resource, const char* usedName)
 {
-    rlimit limit {};
+    rlimit limit{};
     if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return std::numeric_limits<std::uint64_t>::max();
     }
@@ -78,7 +78,7 @@ std::uint64_t PictureMemory::ThreadStacks(Codecs codecs)
     // picture grows by 123 MB of address space, about 16 such stacks; counting the
     // calling thread as well errs on the side of refusing, and so does a process
     // whose pool already runs.
-    rlimit stack {};
+    rlimit stack{};
     std::uint64_t perThread = std::uint64_t{8} << 20;
     if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
         perThread = static_cast<std::uint64_t>(stack.rlim_cur);

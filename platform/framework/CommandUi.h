@@ -37,8 +37,7 @@ public:
     void AddAccelerators(std::span<const Accelerator> accelerators);
     // Cuts the strip into images of imageSize, in order; false when the strip
     // holds fewer images than the buttons need.
-    bool BuildToolBar(QToolBar& toolBar, std::span<const ToolBarEntry> entries, const QImage& strip,
-                      QSize imageSize);
+    bool BuildToolBar(QToolBar& toolBar, std::span<const ToolBarEntry> entries, const QImage& strip, QSize imageSize);
 
     // Enables exactly the actions whose command some target handles.
     void UpdateEnabled();

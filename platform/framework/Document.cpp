@@ -148,10 +148,12 @@ bool Document::DoSave(const QString& path) {
 }
 
 const CommandTable<Document>& Document::CommandHandlers() {
+    // clang-format off
     static constexpr CommandRow<Document> kRows[] = {
         {ID_FILE_SAVE, &Document::OnFileSave},
         {ID_FILE_SAVE_AS, &Document::OnFileSaveAs},
     };
+    // clang-format on
     static constexpr CommandTable<Document> kTable{kRows};
     return kTable;
 }

@@ -5,8 +5,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/StringTable.h"
 
-SingleDocTemplate::SingleDocTemplate(const QString& docString, Document& document,
-                                     std::function<void()> initialUpdate)
+SingleDocTemplate::SingleDocTemplate(const QString& docString, Document& document, std::function<void()> initialUpdate)
     : m_docString(docString), m_document(document), m_initialUpdate(std::move(initialUpdate)) {}
 
 QString SingleDocTemplate::GetDocString(DocStringIndex index) const { return StringTable::Field(m_docString, index); }

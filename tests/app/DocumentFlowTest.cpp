@@ -21,15 +21,12 @@
 
 namespace {
 
-QString RecentSetting(int n) {
-    return QSettings().value(Settings::RecentFileKey(n)).toString();
-}
+QString RecentSetting(int n) { return QSettings().value(Settings::RecentFileKey(n)).toString(); }
 
 // Writes the recent-file list into the settings as a previous run left it.
 void WriteRecentSettings(const QStringList& paths) {
     QSettings settings;
-    for (int n = 0; n < paths.size(); ++n)
-        settings.setValue(Settings::RecentFileKey(n + 1), paths[n]);
+    for (int n = 0; n < paths.size(); ++n) settings.setValue(Settings::RecentFileKey(n + 1), paths[n]);
 }
 
 QStringList FileMenuItems(CMainFrame* frame) {
@@ -42,8 +39,8 @@ QStringList FileMenuItems(CMainFrame* frame) {
 }
 
 QToolButton* SaveButton(CMainFrame* frame) {
-    auto* save = qobject_cast<QToolButton*>(
-        frame->ToolBar()->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)));
+    auto* save =
+        qobject_cast<QToolButton*>(frame->ToolBar()->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)));
     EXPECT_NE(save, nullptr);
     return save;
 }

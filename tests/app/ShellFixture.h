@@ -35,7 +35,8 @@ protected:
     void TearDown() override { app.reset(); }
 
     static QString SettingsFile() {
-        return TestConfigHome() + QLatin1Char('/') + QString::fromUtf8(Settings::kRegistryKey) + QStringLiteral("/Mozaro.conf");
+        return TestConfigHome() + QLatin1Char('/') + QString::fromUtf8(Settings::kRegistryKey) +
+               QStringLiteral("/Mozaro.conf");
     }
 
     bool Start(const QStringList& arguments = {}) {
@@ -52,10 +53,10 @@ protected:
     // A 2 x 2 picture of 24 bits per pixel.
     void WriteBmp(const QString& path) const {
         const unsigned char bytes[] = {
-            'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                      // file header
-            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,        // info header
-            16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0,  // two rows, padded to 8
+            'B', 'M', 70,  0, 0,    0,    0, 0, 0,    0,    54, 0, 0,   0,                        // file header
+            40,  0,   0,   0, 2,    0,    0, 0, 2,    0,    0,  0, 1,   0,   24,  0, 0, 0, 0, 0,  // info header
+            16,  0,   0,   0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0,   0,   0,   0, 0, 0, 0, 0,
+            0,   0,   255, 0, 255,  0,    0, 0, 255,  0,    0,  0, 255, 255, 255, 0, 0, 0,  // two rows, padded to 8
         };
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -90,13 +90,20 @@ TEST_F(ShellTest, EveryAcceleratorHasItsEffectAndTheUnhandledOnesDoNothing) {
         int routedId;  // 0: nothing happens
     };
     const Case cases[] = {
-        {Qt::ControlModifier, Qt::Key_N, ID_FILE_NEW},  {Qt::ControlModifier, Qt::Key_O, ID_FILE_OPEN},
-        {Qt::ControlModifier, Qt::Key_S, ID_FILE_SAVE}, {Qt::ControlModifier, Qt::Key_P, ID_FILE_PRINT},
-        {Qt::ControlModifier, Qt::Key_Z, 0},            {Qt::ControlModifier, Qt::Key_X, 0},
-        {Qt::ControlModifier, Qt::Key_C, 0},            {Qt::ControlModifier, Qt::Key_V, 0},
-        {Qt::AltModifier, Qt::Key_Backspace, 0},        {Qt::ShiftModifier, Qt::Key_Delete, 0},
-        {Qt::ControlModifier, Qt::Key_Insert, 0},       {Qt::ShiftModifier, Qt::Key_Insert, 0},
-        {Qt::NoModifier, Qt::Key_F6, 0},                {Qt::ShiftModifier, Qt::Key_F6, 0},
+        {Qt::ControlModifier, Qt::Key_N, ID_FILE_NEW},
+        {Qt::ControlModifier, Qt::Key_O, ID_FILE_OPEN},
+        {Qt::ControlModifier, Qt::Key_S, ID_FILE_SAVE},
+        {Qt::ControlModifier, Qt::Key_P, ID_FILE_PRINT},
+        {Qt::ControlModifier, Qt::Key_Z, 0},
+        {Qt::ControlModifier, Qt::Key_X, 0},
+        {Qt::ControlModifier, Qt::Key_C, 0},
+        {Qt::ControlModifier, Qt::Key_V, 0},
+        {Qt::AltModifier, Qt::Key_Backspace, 0},
+        {Qt::ShiftModifier, Qt::Key_Delete, 0},
+        {Qt::ControlModifier, Qt::Key_Insert, 0},
+        {Qt::ShiftModifier, Qt::Key_Insert, 0},
+        {Qt::NoModifier, Qt::Key_F6, 0},
+        {Qt::ShiftModifier, Qt::Key_F6, 0},
     };
     for (const Case& c : cases) {
         routed.clear();
@@ -130,7 +137,8 @@ TEST_F(ShellTest, CutCopyPasteStayDisabledWhileTheOtherButtonsAreLive) {
         EXPECT_EQ(button->isEnabled(), !clipboard) << entry.id;
     }
     // The view's commands are live whether or not a picture is loaded.
-    for (const int id : {ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_TRANSFORM_COSINE, ID_TRANSFORM_WAVELET}) {
+    for (const int id :
+         {ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_TRANSFORM_COSINE, ID_TRANSFORM_WAVELET}) {
         EXPECT_TRUE(frame->Commands().FindAction(id)->isEnabled()) << id;
     }
 }

@@ -37,9 +37,9 @@ wm=$!
 "$program" &
 pid=$!
 
-# The first window whose caption matches, within 10 s.
+# The first window whose caption matches, within 30 s.
 find_window() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         local id
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
@@ -52,16 +52,31 @@ find_window() {
 # The program's visible windows; an open menu is one more.
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
+# Opens a menu of the main window with its Alt key and picks an item with `pick`. A key
+# can reach the window before it has the focus or before the menu grabs the keyboard on
+# a loaded machine, so a try whose menu never showed is closed with Esc and made again.
+menu_pick() {
+    local key=$1 pick=$2 before
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$main"
+        before=$(windows)
+        xdotool key --clearmodifiers "$key"
+        for _ in $(seq 1 100); do
+            [ "$(windows)" -gt "$before" ] && break
+            sleep 0.1
+        done
+        if [ "$(windows)" -gt "$before" ]; then
+            sleep 0.2
+            xdotool key "$pick"
+            return 0
+        fi
+        xdotool key Escape
+    done
+    return 1
+}
+
 main=$(find_window '^Untitled - Mozaro$') || fail "no main window"
-xdotool windowactivate --sync "$main"
-before=$(windows)
-xdotool key --clearmodifiers alt+h
-for _ in $(seq 1 100); do
-    [ "$(windows)" -gt "$before" ] && break
-    sleep 0.1
-done
-[ "$(windows)" -gt "$before" ] || fail "Alt+H opened no menu"
-xdotool key Return
+menu_pick alt+h Return || fail "Alt+H opened no menu"
 about=$(find_window '^关于 Mozaro$') || fail "the About box did not open"
 
 transient=$(xprop -id "$about" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
@@ -97,15 +112,8 @@ for _ in $(seq 1 50); do
 done
 xdotool search --onlyvisible --name '^关于 Mozaro$' >/dev/null 2>&1 && fail "Esc did not close the About box"
 
-xdotool windowactivate --sync "$main"
-before=$(windows)
-xdotool key --clearmodifiers alt+f
-for _ in $(seq 1 100); do
-    [ "$(windows)" -gt "$before" ] && break
-    sleep 0.1
-done
-xdotool key x
-for _ in $(seq 1 50); do
+menu_pick alt+f x || fail "Alt+F opened no menu"
+for _ in $(seq 1 300); do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         exit $?

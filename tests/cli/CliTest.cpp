@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,8 +46,7 @@ protected:
         } else {
             command << ' ' << redirect;
         }
-        command << " 2>"
-                << Quote((dir / "stderr").string());
+        command << " 2>" << Quote((dir / "stderr").string());
         return Collect(std::system(command.str().c_str()));
     }
 
@@ -116,7 +115,8 @@ TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
         ASSERT_EQ(got.bitmap->Width(), 37);
         ASSERT_EQ(got.bitmap->Height(), 129);
         const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);
-        EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes)) << steps.front() << " ... " << steps.back();
+        EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes))
+            << steps.front() << " ... " << steps.back();
     }
 }
 
@@ -326,7 +326,8 @@ TEST_F(CliTest, StandardOutputThatIsASocketIsWrittenInto) {
         dup2(ends[1], STDOUT_FILENO);
         close(ends[0]);
         close(ends[1]);
-        execl(MOZARO_CLI_PATH, MOZARO_CLI_PATH, in.c_str(), "/dev/stdout", "dct:50", "--report", static_cast<char*>(nullptr));
+        execl(MOZARO_CLI_PATH, MOZARO_CLI_PATH, in.c_str(), "/dev/stdout", "dct:50", "--report",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ends[1]);
@@ -355,7 +356,7 @@ TEST_F(CliTest, InputThatIsNoRegularFileIsRefused) {
     // open (a device may act when opened, so none is).
     const fs::path socketPath = dir / "socket.bmp";
     const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());

@@ -52,8 +52,9 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < 3; ++k)
-                    px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
-                        (x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23 + shift) % 256);
+                    px.Pixel(x, y)[k] = static_cast<std::uint8_t>((x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 +
+                                                                   (x * 7919 + y * 104729 + k * 31) % 23 + shift) %
+                                                                  256);
         std::string error;
         ASSERT_TRUE(BmpWriter::SaveFile((dir / name).string(), px, &error)) << error;
     }
@@ -77,10 +78,27 @@ TEST_F(LabCliTest, ReportKeepsTheOutputAndDescribesEveryStep) {
     EXPECT_EQ(json.out, "");
     EXPECT_EQ(ReadAll(dir / "json.bmp"), ReadAll(dir / "plain.bmp"));
     const std::string r = ReadAll(dir / "r.json");
-    for (const char* key : {"\"input\"", "\"path\"", "\"sha256\"", "\"width\": 40", "\"height\": 24", "\"version\"",
-                            "\"step\": \"wavelet:30\"", "\"codec\": \"dct\"", "\"quality\": 100", "\"bpp_estimate\"",
-                            "\"zero_fraction\"", "\"identical\"", "\"mse\"", "\"max_abs_error\"", "\"changed_pixels\"",
-                            "\"psnr_db\"", "\"psnr_r_db\"", "\"psnr_g_db\"", "\"psnr_b_db\"", "\"psnr_y_db\"", "\"ssim_y\"",
+    for (const char* key : {"\"input\"",
+                            "\"path\"",
+                            "\"sha256\"",
+                            "\"width\": 40",
+                            "\"height\": 24",
+                            "\"version\"",
+                            "\"step\": \"wavelet:30\"",
+                            "\"codec\": \"dct\"",
+                            "\"quality\": 100",
+                            "\"bpp_estimate\"",
+                            "\"zero_fraction\"",
+                            "\"identical\"",
+                            "\"mse\"",
+                            "\"max_abs_error\"",
+                            "\"changed_pixels\"",
+                            "\"psnr_db\"",
+                            "\"psnr_r_db\"",
+                            "\"psnr_g_db\"",
+                            "\"psnr_b_db\"",
+                            "\"psnr_y_db\"",
+                            "\"ssim_y\"",
                             "\"ssim_rgb\""})
         EXPECT_NE(r.find(key), std::string::npos) << key;
     EXPECT_EQ(Count(r, "\"step\": "), 3);
@@ -101,7 +119,8 @@ TEST_F(LabCliTest, CompareIdenticalAndDifferentPictures) {
     EXPECT_NE(table.out.find("inf dB"), std::string::npos);
 
     for (const char* mode : {"abs", "signed", "ssim"}) {
-        const Outcome diff = Run({"--compare", "a.bmp", "b.bmp", "--diff=d.bmp", std::string("--diff-mode=") + mode, "--json=m.json"});
+        const Outcome diff =
+            Run({"--compare", "a.bmp", "b.bmp", "--diff=d.bmp", std::string("--diff-mode=") + mode, "--json=m.json"});
         ASSERT_EQ(diff.status, 0) << diff.err;
         EXPECT_NE(diff.out.find("PSNR"), std::string::npos);
         EXPECT_NE(ReadAll(dir / "m.json").find("\"identical\": false"), std::string::npos);
@@ -111,15 +130,17 @@ TEST_F(LabCliTest, CompareIdenticalAndDifferentPictures) {
 
 TEST_F(LabCliTest, SweepWritesCsvJsonAndChart) {
     MakePicture("in.bmp", 33, 21);
-    const Outcome r = Run({"--sweep", "in.bmp", "--qualities=10-50/20,100", "--csv=s.csv", "--json=s.json", "--svg=s.svg"});
+    const Outcome r =
+        Run({"--sweep", "in.bmp", "--qualities=10-50/20,100", "--csv=s.csv", "--json=s.json", "--svg=s.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
     const std::string csv = ReadAll(dir / "s.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb");
     EXPECT_EQ(Count(csv, "\n"), 1 + 2 * 4);
-    EXPECT_NE(csv.find("\ndct,100,,,"), std::string::npos);      // no rate at quality 100
+    EXPECT_NE(csv.find("\ndct,100,,,"), std::string::npos);  // no rate at quality 100
     EXPECT_NE(csv.find("\nwavelet,100,"), std::string::npos);
-    EXPECT_NE(csv.find(",inf,inf,1,1\n"), std::string::npos);      // wavelet:100 keeps the picture
+    EXPECT_NE(csv.find(",inf,inf,1,1\n"), std::string::npos);  // wavelet:100 keeps the picture
     EXPECT_EQ(Count(ReadAll(dir / "s.json"), "\"step\": "), 8);
     const std::string svg = ReadAll(dir / "s.svg");
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
@@ -133,7 +154,8 @@ TEST_F(LabCliTest, SweepWritesCsvJsonAndChart) {
 
 TEST_F(LabCliTest, GenerationsNameTheFixedPoint) {
     MakePicture("in.bmp", 24, 24);
-    const Outcome r = Run({"--generations", "in.bmp", "wavelet:40", "--count=4", "--json", "--csv=g.csv", "--svg=g.svg"});
+    const Outcome r =
+        Run({"--generations", "in.bmp", "wavelet:40", "--count=4", "--json", "--csv=g.csv", "--svg=g.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"fixed_point\": 2"), std::string::npos);
     EXPECT_NE(r.out.find("\"step\": \"wavelet:40\""), std::string::npos);
@@ -150,7 +172,8 @@ TEST_F(LabCliTest, BdRateOfSweepFiles) {
     const Outcome same = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct"});
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_NE(same.out.find("+0.000 %"), std::string::npos);
-    const Outcome cross = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y", "--interp=cubic"});
+    const Outcome cross =
+        Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y", "--interp=cubic"});
     ASSERT_EQ(cross.status, 0) << cross.err;
     EXPECT_NE(cross.out.find("BD-SSIM-Y"), std::string::npos);
     const Outcome mixed = Run({"--bdrate", "both.csv", "both.csv"});
@@ -234,7 +257,8 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     EXPECT_EQ(ReadAll(dir / "a.bmp").rfind("BM", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "o3.bmp"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u);
 }
 
 // Every file a lab mode writes goes through the runner's writer: a symbolic link stays
@@ -256,8 +280,8 @@ TEST_F(LabCliTest, LabFilesFollowTheRunnersOutputRules) {
             device = dir / "null";
         }
     }
-    const Outcome r = Run({"--sweep", "a.bmp", "--codec=dct", "--qualities=50", "--csv=/proc/self/fd/1", "--json=link.json",
-                           "--svg=" + device.string()});
+    const Outcome r = Run({"--sweep", "a.bmp", "--codec=dct", "--qualities=50", "--csv=/proc/self/fd/1",
+                           "--json=link.json", "--svg=" + device.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("codec,quality,", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\ncodec    quality"), std::string::npos) << r.out;
@@ -274,10 +298,11 @@ TEST_F(LabCliTest, PicturesAreWeighedWithTheCodecsTheModeBuilds) {
     GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
 #else
     MakePicture("big.bmp", 3000, 3000);  // 27 MB of pixels; each codec 108 MB
-    for (const char* mode : {"--generations big.bmp dct:50 --count=1", "--sweep big.bmp --codec=wavelet --qualities=50"}) {
+    for (const char* mode :
+         {"--generations big.bmp dct:50 --count=1", "--sweep big.bmp --codec=wavelet --qualities=50"}) {
         std::ostringstream command;
-        command << "cd " << Quote(dir.string()) << " && ulimit -v 150000 && MOZARO_THREADS=1 " << MOZARO_CLI_PATH << ' ' << mode
-                << " >stdout 2>stderr";
+        command << "cd " << Quote(dir.string()) << " && ulimit -v 150000 && MOZARO_THREADS=1 " << MOZARO_CLI_PATH << ' '
+                << mode << " >stdout 2>stderr";
         const int raw = std::system(command.str().c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << mode;
         EXPECT_EQ(WEXITSTATUS(raw), 1) << mode;

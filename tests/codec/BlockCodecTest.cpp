@@ -82,11 +82,8 @@ TEST(ColourConversion, ForwardThenBackLosesAtMostOneDownward) {
         Rgb in, out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{255, 255, 255}, {255, 255, 255}},
-        {{50, 100, 200}, {50, 100, 200}},
-        {{1, 0, 0}, {0, 0, 0}},
-        {{128, 128, 128}, {128, 128, 127}},
+        {{0, 0, 0}, {0, 0, 0}}, {{255, 255, 255}, {255, 255, 255}}, {{50, 100, 200}, {50, 100, 200}},
+        {{1, 0, 0}, {0, 0, 0}}, {{128, 128, 128}, {128, 128, 127}},
     };
     for (const Case& c : cases) {
         const PlaneValues pv = ForwardConvert(c.in.blue, c.in.green, c.in.red);
@@ -103,7 +100,8 @@ TEST(ColourConversion, ForwardThenBackLosesAtMostOneDownward) {
                 std::uint8_t out[3];
                 InverseConvert(pv.y, pv.cr, pv.cb, out);
                 const int in[3] = {b, g, r};
-                for (int k = 0; k < 3; ++k) ASSERT_TRUE(out[k] == in[k] || out[k] + 1 == in[k]) << b << " " << g << " " << r;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_TRUE(out[k] == in[k] || out[k] + 1 == in[k]) << b << " " << g << " " << r;
             }
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,10 +34,10 @@ struct Path {
     static constexpr int kThreads = Threads;
 };
 
-using Paths = ::testing::Types<Path<SimdPath::Plain, 1>, Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
-                               Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>,
-                               Path<SimdPath::Avx2, kManyThreads>, Path<SimdPath::Avx512, 1>,
-                               Path<SimdPath::Avx512, kManyThreads>>;
+using Paths =
+    ::testing::Types<Path<SimdPath::Plain, 1>, Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
+                     Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>, Path<SimdPath::Avx2, kManyThreads>,
+                     Path<SimdPath::Avx512, 1>, Path<SimdPath::Avx512, kManyThreads>>;
 
 struct PathNames {
     template <class T>
@@ -48,8 +48,8 @@ struct PathNames {
 
 // Sizes: a single pixel, partial blocks and tiles on either edge, whole blocks and
 // tiles, a few hundred pixels wide.
-const std::pair<int, int> kSizes[] = {{1, 1}, {7, 5}, {8, 8}, {9, 9}, {17, 3}, {3, 17}, {16, 16},
-                                      {33, 47}, {64, 32}, {100, 16}, {301, 43}};
+const std::pair<int, int> kSizes[] = {{1, 1},   {7, 5},   {8, 8},   {9, 9},    {17, 3},  {3, 17},
+                                      {16, 16}, {33, 47}, {64, 32}, {100, 16}, {301, 43}};
 const int kQualities[] = {1, 50, 99, 100};
 
 // A picture of the given size and kind: 0 the test pattern, 1 noise, 2 flat grey,
@@ -153,7 +153,8 @@ WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::o
             // vector kernels add in 32 bits, and those tiles take the 64-bit way.
             std::mt19937 random(static_cast<std::uint32_t>(w * h));
             for (int k = 0; k < 3; ++k)
-                for (int i = 0; i < w * h; i += 3) codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
+                for (int i = 0; i < w * h; i += 3)
+                    codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
         }
         if (run > 0) picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
         codec.m_threshold = CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1);
@@ -199,7 +200,8 @@ TYPED_TEST(CodecPathsTest, BlockCodecGivesTheReferenceBits) {
         for (int quality : kQualities) {
             const int kind = quality == 50 ? (w + h) % 4 : 0;
             const BlockResult got = RunBlock(w, h, kind, quality, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == AsWrittenBlock(w, h, kind, quality)) << w << "x" << h << " quality " << quality << " kind " << kind;
+            ASSERT_TRUE(got == AsWrittenBlock(w, h, kind, quality))
+                << w << "x" << h << " quality " << quality << " kind " << kind;
         }
     }
 }
@@ -239,7 +241,8 @@ TYPED_TEST(CodecPathsTest, OnePassRoundTripGivesTheTwoPassBits) {
                 codec.CompressAndDecompress();
                 ASSERT_TRUE(CoefficientBits(codec) == reference.coefficients[2 * run + 1])
                     << w << "x" << h << " quality " << quality << " run " << run;
-                ASSERT_TRUE(picture.Bytes() == reference.pixels[run]) << w << "x" << h << " quality " << quality << " run " << run;
+                ASSERT_TRUE(picture.Bytes() == reference.pixels[run])
+                    << w << "x" << h << " quality " << quality << " run " << run;
             }
         }
     }
@@ -292,7 +295,8 @@ TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
 // final. The sink copies each row as it hears of it; after the pass every copy must
 // equal the row as left.
 struct RowLog {
-    explicit RowLog(const PixelBuffer& p) : pixels(p), copies(static_cast<std::size_t>(p.height)), times(copies.size()) {}
+    explicit RowLog(const PixelBuffer& p)
+        : pixels(p), copies(static_cast<std::size_t>(p.height)), times(copies.size()) {}
     RowSink Sink() {
         return RowSink{[](void* self, std::int32_t first, std::int32_t count) {
                            auto& log = *static_cast<RowLog*>(self);
@@ -309,7 +313,8 @@ struct RowLog {
         for (std::int32_t y = 0; y < pixels.height; ++y) {
             ASSERT_EQ(times[y], 1) << what << ": row " << y;
             const std::uint8_t* row = pixels.Pixel(0, y);
-            ASSERT_TRUE(std::equal(copies[y].begin(), copies[y].end(), row)) << what << ": row " << y << " changed later";
+            ASSERT_TRUE(std::equal(copies[y].begin(), copies[y].end(), row))
+                << what << ": row " << y << " changed later";
         }
     }
     PixelBuffer pixels;
@@ -375,7 +380,8 @@ TYPED_TEST(CodecPathsTest, SkippingZeroTermsLeavesEveryOutputBit) {
                     float acc = 0.0f;
                     for (int u = 0; u < 8; ++u)
                         for (int v = 0; v < 8; ++v) {
-                            const double term = static_cast<double>(dequantised[p][8 * u + v]) * g_cosTable[(2 * r + 1) * u] *
+                            const double term = static_cast<double>(dequantised[p][8 * u + v]) *
+                                                g_cosTable[(2 * r + 1) * u] *
                                                 static_cast<double>(g_cosTable[(2 * c + 1) * v]) * TransformC(u) *
                                                 static_cast<double>(TransformC(v)) * 0.25;
                             acc = static_cast<float>(static_cast<double>(acc) + term);
@@ -389,7 +395,8 @@ TYPED_TEST(CodecPathsTest, SkippingZeroTermsLeavesEveryOutputBit) {
         kernels->inverseSamples(KernelTables(), constants, in, out);
         for (int p = 0; p < 3; ++p) {
             ASSERT_EQ(0, std::memcmp(in[p], dequantised[p], sizeof dequantised[p])) << "trial " << trial;
-            ASSERT_EQ(0, std::memcmp(output[p], expected[p], sizeof expected[p])) << "trial " << trial << " plane " << p;
+            ASSERT_EQ(0, std::memcmp(output[p], expected[p], sizeof expected[p]))
+                << "trial " << trial << " plane " << p;
             if (empty) {
                 // The sums of +0 and -0 terms are +0, never -0.
                 for (int i = 0; i < 64; ++i) ASSERT_FALSE(std::signbit(output[p][i])) << "sample " << i;

@@ -61,7 +61,8 @@ TEST(FloatRounding, EveryKernelPathRoundsAsTheConversions) {
         if (!CodecExecution::Supported(path)) continue;
         KernelsFor(path)->roundAccumulators(in[0].v, out[0].v, values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i / 8].v[i % 8]), std::bit_cast<std::uint64_t>(Converted(values[i])))
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i / 8].v[i % 8]),
+                      std::bit_cast<std::uint64_t>(Converted(values[i])))
                 << CodecExecution::Name(path) << " " << values[i];
         }
     }

@@ -9,8 +9,8 @@ namespace {
 std::int32_t Half(std::int32_t n) { return n / 2 + n % 2; }
 }  // namespace
 
-#define PLANE(y, x) planes[k][(y) * width + (x)]
-#define TEMP(y, x) temp[(y) * w + (x)]
+#define PLANE(y, x) planes[k][(y)*width + (x)]
+#define TEMP(y, x) temp[(y)*w + (x)]
 
 void ReferenceWavelet::SplitRows(std::int32_t w, std::int32_t h, int k) {
     std::vector<std::int32_t> temp(static_cast<std::size_t>(w) * h);

@@ -15,8 +15,8 @@ namespace {
 // A codec over a picture of the given size, with a step temporary big enough for any
 // region of it.
 struct Fixture {
-    Fixture(int w, int h) : picture(w, h), codec((picture.FillPattern(5), picture.Buffer())),
-                            temp(CWaveletCodec::TempSize(w, h)) {}
+    Fixture(int w, int h)
+        : picture(w, h), codec((picture.FillPattern(5), picture.Buffer())), temp(CWaveletCodec::TempSize(w, h)) {}
 
     std::vector<std::int32_t> Row(int k, int y, int n) const {
         const std::int32_t* row = codec.m_planes[k] + static_cast<std::size_t>(y) * codec.m_width;
@@ -67,7 +67,7 @@ TEST(WaveletCodec, RowStepsOnTheWorkedRows) {
         const auto tail = f.Row(1, 0, 7);
         f.codec.SplitRows(w, 1, 1, f.temp.data());
         EXPECT_EQ(f.Row(1, 0, w), c.split);
-        EXPECT_EQ(f.Row(1, 1, 7), rowAbove);                                        // outside the region
+        EXPECT_EQ(f.Row(1, 1, 7), rowAbove);  // outside the region
         const auto after = f.Row(1, 0, 7);
         EXPECT_TRUE(std::equal(after.begin() + w, after.end(), tail.begin() + w));  // columns w.. of its row
         f.codec.MergeRows(w, 1, 1, f.temp.data());
@@ -181,13 +181,12 @@ TEST(WaveletCodec, ThresholdResetsAllThreePlanesOnTheSignedSum) {
         bool reset;
     };
     const Case cases[] = {
-        {178, 78, 128, 0.5f, true},    // offsets cancel: s = 0
-        {178, 78, 128, 0.0f, false},   // quality 100 resets nothing
-        {129, 128, 128, 1.0f, false},  // threshold 1 resets only s = 0
-        {128, 128, 128, 1.0f, true},
-        {147, 128, 128, 19.8f, true},  // |s| = 19
-        {108, 129, 128, 19.8f, true},  // s = -19
-        {148, 128, 128, 19.8f, false}, // |s| = 20
+        {178, 78, 128, 0.5f, true},                                   // offsets cancel: s = 0
+        {178, 78, 128, 0.0f, false},                                  // quality 100 resets nothing
+        {129, 128, 128, 1.0f, false},                                 // threshold 1 resets only s = 0
+        {128, 128, 128, 1.0f, true},   {147, 128, 128, 19.8f, true},  // |s| = 19
+        {108, 129, 128, 19.8f, true},                                 // s = -19
+        {148, 128, 128, 19.8f, false},                                // |s| = 20
     };
     for (const Case& c : cases) {
         ThresholdProbe probe(32, 32);

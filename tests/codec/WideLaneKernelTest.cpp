@@ -29,18 +29,38 @@ struct V {
         return r;
     }
     static D Zero() { return Set(0.0); }
-    static D Set(double x) { return Map([&](int) { return x; }); }
-    static D Load(const double* p) { return Map([&](int i) { return p[i]; }); }
+    static D Set(double x) {
+        return Map([&](int) { return x; });
+    }
+    static D Load(const double* p) {
+        return Map([&](int i) { return p[i]; });
+    }
     static void Store(double* p, D a) { std::memcpy(p, a.v, sizeof a.v); }
-    static D Mul(D a, D b) { return Map([&](int i) { return a.v[i] * b.v[i]; }); }
-    static D Add(D a, D b) { return Map([&](int i) { return a.v[i] + b.v[i]; }); }
-    static D Sub(D a, D b) { return Map([&](int i) { return a.v[i] - b.v[i]; }); }
+    static D Mul(D a, D b) {
+        return Map([&](int i) { return a.v[i] * b.v[i]; });
+    }
+    static D Add(D a, D b) {
+        return Map([&](int i) { return a.v[i] + b.v[i]; });
+    }
+    static D Sub(D a, D b) {
+        return Map([&](int i) { return a.v[i] - b.v[i]; });
+    }
     // The instructions' rule: the second operand when the comparison fails.
-    static D Min(D a, D b) { return Map([&](int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
-    static D Max(D a, D b) { return Map([&](int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
-    static D LoadFloat(const float* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
-    static D IntsToDouble(const int* p) { return Map([&](int i) { return static_cast<double>(p[i]); }); }
-    static D RoundToFloat(D a) { return Map([&](int i) { return static_cast<double>(static_cast<float>(a.v[i])); }); }
+    static D Min(D a, D b) {
+        return Map([&](int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; });
+    }
+    static D Max(D a, D b) {
+        return Map([&](int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; });
+    }
+    static D LoadFloat(const float* p) {
+        return Map([&](int i) { return static_cast<double>(p[i]); });
+    }
+    static D IntsToDouble(const int* p) {
+        return Map([&](int i) { return static_cast<double>(p[i]); });
+    }
+    static D RoundToFloat(D a) {
+        return Map([&](int i) { return static_cast<double>(static_cast<float>(a.v[i])); });
+    }
     static D RoundToFloatNormal(D a) { return RoundToFloat(a); }
     static void StoreFloat(float* p, D a) {
         for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(a.v[i]);
@@ -51,7 +71,9 @@ struct V {
     static void StoreTruncatedInts(int* p, D a) {
         for (int i = 0; i < 8; ++i) p[i] = static_cast<std::int32_t>(a.v[i]);
     }
-    static D PositiveOr(D x, D a, D b) { return Map([&](int i) { return x.v[i] > 0.0 ? a.v[i] : b.v[i]; }); }
+    static D PositiveOr(D x, D a, D b) {
+        return Map([&](int i) { return x.v[i] > 0.0 ? a.v[i] : b.v[i]; });
+    }
     static unsigned NonzeroBits8(const float* p) {
         unsigned bits = 0;
         for (int i = 0; i < 8; ++i) bits |= (p[i] != 0.0f ? 1u : 0u) << i;
@@ -95,7 +117,8 @@ TEST(WideLaneKernel, EightLaneBodyGivesTheSse2Bits) {
             float samples[3][64] = {};
             const int rows = 1 + round % 8;
             for (int p = 0; p < 3; ++p)
-                for (int i = 0; i < rows * 8; ++i) samples[p][i] = static_cast<float>(random() % 53600) / 100.0f - 281.0f;
+                for (int i = 0; i < rows * 8; ++i)
+                    samples[p][i] = static_cast<float>(random() % 53600) / 100.0f - 281.0f;
             const float* in[3] = {samples[0], samples[1], samples[2]};
             ForwardSamplesBody(tables, constants, in, wideOut);
             sse2->forwardSamples(tables, constants, in, narrowOut);

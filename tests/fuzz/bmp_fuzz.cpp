@@ -6,8 +6,7 @@
 
 #include "platform/bitmap/BmpReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const BmpReader::Result result = BmpReader::Decode(data, size);
     if (!result.bitmap) {
         if (result.error.empty()) {

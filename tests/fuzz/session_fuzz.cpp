@@ -10,8 +10,7 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "platform/bitmap/BmpReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int quality = CodecRun::ClampQuality(data[0] % 101);
     const BmpReader::Result result = BmpReader::Decode(data + 1, size - 1);

@@ -11,7 +11,9 @@
 // green, red).
 namespace LabPicture {
 
-inline int PatternValue(int x, int y, int k, int seed) { return (x * 37 + y * 91 + k * 53 + (x * y) % 17 * 11 + seed) % 256; }
+inline int PatternValue(int x, int y, int k, int seed) {
+    return (x * 37 + y * 91 + k * 53 + (x * y) % 17 * 11 + seed) % 256;
+}
 
 // The pattern, and the same with every third pixel moved by up to +-40 and a few
 // pixels by +60, +10 and -40 in the three channels, clamped.
@@ -36,7 +38,8 @@ inline void FillScene(OwnedPicture& picture) {
             for (int k = 0; k < 3; ++k) {
                 const int edge = ((x / 9 + y / 7) % 2) * 70;
                 const int texture = (x * 7 + y * 13 + k * 29) % 11;
-                p.Pixel(x, y)[k] = static_cast<std::uint8_t>(std::clamp(40 + x * (k + 1) % 120 + y / 2 + edge + texture, 0, 255));
+                p.Pixel(x, y)[k] =
+                    static_cast<std::uint8_t>(std::clamp(40 + x * (k + 1) % 120 + y / 2 + edge + texture, 0, 255));
             }
 }
 

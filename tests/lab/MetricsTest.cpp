@@ -121,7 +121,8 @@ TEST(MetricsTest, SameBitsForEveryThreadCount) {
         EXPECT_EQ(one.psnrY, many.psnrY);
         EXPECT_EQ(*one.ssimY, *many.ssimY);
         EXPECT_EQ(*one.ssimRgb, *many.ssimRgb);
-        EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1), Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads));
+        EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1),
+                  Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads));
     }
 }
 
@@ -160,8 +161,8 @@ TEST(DiffPictureTest, ModesAndGains) {
         double gain;
         int blueAt34, greenAt56, elsewhere;
     } cases[] = {
-        {DiffPicture::Mode::Abs, 8.0, 80, 255, 0},      // |d| x 8, clamped
-        {DiffPicture::Mode::Abs, 0.25, 3, 50, 0},       // 2.5 rounds away from zero
+        {DiffPicture::Mode::Abs, 8.0, 80, 255, 0},  // |d| x 8, clamped
+        {DiffPicture::Mode::Abs, 0.25, 3, 50, 0},   // 2.5 rounds away from zero
         {DiffPicture::Mode::Signed, 1.0, 118, 255, 128},
         {DiffPicture::Mode::Signed, 20.0, 0, 255, 128},  // clamped below
     };

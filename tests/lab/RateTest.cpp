@@ -23,11 +23,11 @@ TEST(EntropyTest, BitsOfHandMadeHistograms) {
         double bits;
     } cases[] = {
         {{}, 0.0},
-        {{7}, 0.0},                         // one value costs nothing
+        {{7}, 0.0},  // one value costs nothing
         {{0, 5, 0}, 0.0},
-        {{1, 1}, 2.0},                      // 1 bit each
-        {{1, 1, 2}, 6.0},                   // H = 1.5 bits, 4 values
-        {{1, 1, 1, 1, 1, 1, 1, 1}, 24.0},   // 3 bits each
+        {{1, 1}, 2.0},                     // 1 bit each
+        {{1, 1, 2}, 6.0},                  // H = 1.5 bits, 4 values
+        {{1, 1, 1, 1, 1, 1, 1, 1}, 24.0},  // 3 bits each
         {{3, 1}, 4 * (0.75 * 0.41503749927884381 + 0.25 * 2.0)},
     };
     for (const Case& c : cases) EXPECT_NEAR(Entropy::Bits(c.counts), c.bits, 1e-12);

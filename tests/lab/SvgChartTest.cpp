@@ -33,7 +33,8 @@ TEST(SvgChartTest, DocumentHoldsAxesSeriesAndLegend) {
     chart.Add({"wavelet", {{3, 33}, {std::numeric_limits<double>::infinity(), 40}, {6, 38}}});
     const std::string svg = chart.Render(800, 500);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\"", 0), 0u);
-    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"800\" height=\"500\""), std::string::npos);
+    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"800\" height=\"500\""),
+              std::string::npos);
     EXPECT_NE(svg.find("R &amp; D &lt;test&gt;"), std::string::npos);
     EXPECT_NE(svg.find(">rate (bpp)</text>"), std::string::npos);
     EXPECT_NE(svg.find(">PSNR (dB)</text>"), std::string::npos);

@@ -145,10 +145,12 @@ TEST(SweepTest, ProgressReportsEveryPointAndCanStop) {
             calls.emplace_back(done, total);
             return true;
         }));
-        const std::vector<std::pair<std::size_t, std::size_t>> all = {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
+        const std::vector<std::pair<std::size_t, std::size_t>> all = {{0, 6}, {1, 6}, {2, 6}, {3, 6},
+                                                                      {4, 6}, {5, 6}, {6, 6}};
         EXPECT_EQ(calls, all);
         // Stopping after the fourth point keeps the four done.
-        EXPECT_FALSE(Sweep::Run(picture.Buffer(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
+        EXPECT_FALSE(
+            Sweep::Run(picture.Buffer(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
         EXPECT_EQ(points.size(), 4u);
         EXPECT_EQ(points.back().step.codec, LabStep::Codec::Wavelet);
     }
@@ -212,8 +214,8 @@ TEST(GenerationsTest, RepeatedStepsReachTheirFixedPoint) {
     // No fixed point within the count: none reported; stopping keeps what was done.
     const Generations::Result once = Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Wavelet, 30}, 1);
     EXPECT_FALSE(once.fixedPoint.has_value());
-    const Generations::Result stopped =
-        Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Cosine, 50}, 10, [](std::size_t done, std::size_t) { return done < 3; });
+    const Generations::Result stopped = Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Cosine, 50}, 10,
+                                                         [](std::size_t done, std::size_t) { return done < 3; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.points.size(), 3u);
 }

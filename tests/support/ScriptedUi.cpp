@@ -8,8 +8,7 @@ QStringList ScriptedUi::GetOpenFileNames(QWidget*, const QString& caption, const
     return answer;
 }
 
-QString ScriptedUi::GetSaveFileName(QWidget*, const QString& caption, const QString& proposed,
-                                    const QString& filter) {
+QString ScriptedUi::GetSaveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) {
     saveQuestions.push_back({caption, proposed, filter});
     if (saveAnswers.empty()) return {};
     QString answer = saveAnswers.front();

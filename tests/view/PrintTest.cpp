@@ -109,8 +109,8 @@ protected:
     // The page must show the picture at the printable area's corner and white elsewhere.
     void ExpectPageShowsPicture(const QImage& page) {
         ASSERT_EQ(page.size(), QSize(kPagePixels, kPagePixels));
-        const QImage area = page.copy(kMarginPixels, kMarginPixels, kPagePixels - 2 * kMarginPixels,
-                                      kPagePixels - 2 * kMarginPixels);
+        const QImage area =
+            page.copy(kMarginPixels, kMarginPixels, kPagePixels - 2 * kMarginPixels, kPagePixels - 2 * kMarginPixels);
         static const PixelBuffer none{};
         EXPECT_EQ(CompareScreen(area, g_pMemDC ? g_pMemDC->Pixels() : none, QPoint(0, 0), qRgb(255, 255, 255)), "");
         // Nothing in the margins.

@@ -22,9 +22,9 @@ struct QualityCase {
 
 TEST(QualityFromText, ReadsTheFirstThreeCharactersAsAtoiAndClamps) {
     const QualityCase cases[] = {
-        {QString(), 1},                   // Enter in the empty field
-        {QStringLiteral("0050"), 5},      // only "005" is read
-        {QStringLiteral("1000"), 100},    // only "100"
+        {QString(), 1},                 // Enter in the empty field
+        {QStringLiteral("0050"), 5},    // only "005" is read
+        {QStringLiteral("1000"), 100},  // only "100"
         {QStringLiteral("150"), 100},
         {QStringLiteral("100"), 100},
         {QStringLiteral("99"), 99},
@@ -32,30 +32,33 @@ TEST(QualityFromText, ReadsTheFirstThreeCharactersAsAtoiAndClamps) {
         {QStringLiteral("0"), 1},
         {QStringLiteral("-3"), 1},
         {QStringLiteral("+7"), 7},
-        {QStringLiteral("abc"), 1},       // no digits
+        {QStringLiteral("abc"), 1},  // no digits
         {QStringLiteral(" 42"), 42},
         {QStringLiteral("7x"), 7},
-        {QStringLiteral("1 2"), 1},       // the number ends at the space
-        {QStringLiteral("  42"), 4},      // "  4"
-        {QStringLiteral("   42"), 1},     // the digits lie beyond the third character
-        {QStringLiteral("\t\n9"), 9},     // atoi's white space
+        {QStringLiteral("1 2"), 1},    // the number ends at the space
+        {QStringLiteral("  42"), 4},   // "  4"
+        {QStringLiteral("   42"), 1},  // the digits lie beyond the third character
+        {QStringLiteral("\t\n9"), 9},  // atoi's white space
         {QStringLiteral("\v\f\r"), 1},
         {QStringLiteral("-"), 1},
         {QStringLiteral("+-5"), 1},
     };
-    for (const QualityCase& c : cases) EXPECT_EQ(CMozaroDialog::QualityFromText(c.text), c.quality) << c.text.toStdString();
+    for (const QualityCase& c : cases)
+        EXPECT_EQ(CMozaroDialog::QualityFromText(c.text), c.quality) << c.text.toStdString();
 }
 
 TEST(QualityFromText, AnyOtherTextStillGivesAQuality) {
     const QualityCase cases[] = {
-        {QStringLiteral("４２"), 1},                    // full-width digits are not digits
-        {QStringLiteral("٤٢"), 1},                      // nor are Arabic-Indic ones
+        {QStringLiteral("４２"), 1},  // full-width digits are not digits
+        {QStringLiteral("٤٢"), 1},    // nor are Arabic-Indic ones
         {QStringLiteral("品质5"), 1},
         {QStringLiteral("5品"), 5},
-        {QString::fromUtf16(u"\u00A07"), 1},           // a no-break space is not C white space
-        {QString::fromUtf16(u"\U0001F600" u"5"), 1},    // a surrogate pair takes two of the three
-        {QString(QChar(char16_t(0xD83D))), 1},           // a lone surrogate
-        {QString(QChar(0)) + QStringLiteral("5"), 1},   // a control character
+        {QString::fromUtf16(u"\u00A07"), 1},  // a no-break space is not C white space
+        {QString::fromUtf16(u"\U0001F600"
+                            u"5"),
+         1},                                           // a surrogate pair takes two of the three
+        {QString(QChar(char16_t(0xD83D))), 1},         // a lone surrogate
+        {QString(QChar(0)) + QStringLiteral("5"), 1},  // a control character
         {QStringLiteral("\x01\x02\x03"), 1},
         {QString(100000, QLatin1Char('9')), 100},
         {QString(100000, QChar(0x4E00)), 1},
@@ -92,7 +95,8 @@ TEST_F(QualityDialogTest, FollowsItsTemplate) {
     const Qt::WindowFlags flags = m_dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags &
+                 (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     const QList<QPushButton*> buttons = m_dialog.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1) << "OK only, no Cancel";

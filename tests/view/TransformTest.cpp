@@ -140,7 +140,8 @@ TEST_F(TransformTest, ACancelledDialogChangesNothing) {
     m_view->OnCommand(ID_TRANSFORM_COSINE);
     m_view->OnCommand(ID_TRANSFORM_WAVELET);
     m_ui.onModal = [](QDialog& dialog) {
-        QMetaObject::invokeMethod(&dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
         return dialog.exec();
     };
     m_view->OnCommand(ID_TRANSFORM_COSINE);

@@ -97,5 +97,6 @@ std::unique_ptr<CMozaroView> ShowTestView(int width, int height) {
 }
 
 std::vector<std::uint8_t> Snapshot(const PixelBuffer& pixels) {
-    return std::vector<std::uint8_t>(pixels.base, pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
+    return std::vector<std::uint8_t>(pixels.base,
+                                     pixels.base + pixels.stride * static_cast<std::size_t>(pixels.height));
 }

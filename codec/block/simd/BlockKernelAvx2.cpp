@@ -24,22 +24,30 @@ struct V {
     static D Min(D a, D b) { return _mm256_min_pd(a, b); }
     static D Max(D a, D b) { return _mm256_max_pd(a, b); }
     static D LoadFloat(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
-    static D IntsToDouble(const int* p) { return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+    static D IntsToDouble(const int* p) {
+        return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
     static D RoundToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     // FloatRounding::RoundBits in each lane.
     static D RoundToFloatNormal(D a) {
         using namespace FloatRounding;
         const __m256i bits = _mm256_castpd_si256(a);
         const __m256i odd = _mm256_and_si256(_mm256_srli_epi64(bits, kDropped), _mm256_set1_epi64x(1));
-        const __m256i up = _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(static_cast<long long>(kHalfMinusOne))), odd);
+        const __m256i up =
+            _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(static_cast<long long>(kHalfMinusOne))), odd);
         return _mm256_castsi256_pd(_mm256_and_si256(up, _mm256_set1_epi64x(static_cast<long long>(kKeep))));
     }
     static void StoreFloat(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
     static void StoreTruncatedFloat(float* p, D a) { _mm_storeu_ps(p, _mm_cvtepi32_ps(_mm256_cvttpd_epi32(a))); }
-    static void StoreTruncatedInts(int* p, D a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(a)); }
-    static D PositiveOr(D x, D a, D b) { return _mm256_blendv_pd(b, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ)); }
+    static void StoreTruncatedInts(int* p, D a) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(a));
+    }
+    static D PositiveOr(D x, D a, D b) {
+        return _mm256_blendv_pd(b, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));
+    }
     static unsigned NonzeroBits8(const float* p) {
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
     }
 };
 
@@ -48,4 +56,4 @@ struct V {
 }  // namespace
 
 const BlockKernels kBlockKernelsAvx2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
-                                      RoundAccumulatorsBody};
+                                     RoundAccumulatorsBody};

@@ -37,7 +37,8 @@ struct V {
     static D RoundToFloatNormal(D a) {
         using namespace FloatRounding;
         const __m512i bits = _mm512_castpd_si512(a);
-        const __m512i odd = _mm512_maskz_and_epi64(0xFF, _mm512_maskz_srli_epi64(0xFF, bits, kDropped), _mm512_set1_epi64(1));
+        const __m512i odd =
+            _mm512_maskz_and_epi64(0xFF, _mm512_maskz_srli_epi64(0xFF, bits, kDropped), _mm512_set1_epi64(1));
         const __m512i up = _mm512_maskz_add_epi64(
             0xFF, _mm512_maskz_add_epi64(0xFF, bits, _mm512_set1_epi64(static_cast<long long>(kHalfMinusOne))), odd);
         return _mm512_castsi512_pd(_mm512_maskz_and_epi64(0xFF, up, _mm512_set1_epi64(static_cast<long long>(kKeep))));
@@ -45,9 +46,12 @@ struct V {
     static void StoreFloat(float* p, D a) { _mm256_storeu_ps(p, ToFloat(a)); }
     static void StoreTruncatedFloat(float* p, D a) { _mm256_storeu_ps(p, _mm256_cvtepi32_ps(Truncate(a))); }
     static void StoreTruncatedInts(int* p, D a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Truncate(a)); }
-    static D PositiveOr(D x, D a, D b) { return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_GT_OQ), b, a); }
+    static D PositiveOr(D x, D a, D b) {
+        return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_GT_OQ), b, a);
+    }
     static unsigned NonzeroBits8(const float* p) {
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
     }
 };
 
@@ -56,4 +60,4 @@ struct V {
 }  // namespace
 
 const BlockKernels kBlockKernelsAvx512{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
-                                      RoundAccumulatorsBody};
+                                       RoundAccumulatorsBody};

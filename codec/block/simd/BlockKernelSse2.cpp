@@ -25,14 +25,18 @@ struct V {
     static D LoadFloat(const float* p) {
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     }
-    static D IntsToDouble(const int* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+    static D IntsToDouble(const int* p) {
+        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
     static D RoundToFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
     static D RoundToFloatNormal(D a) { return RoundToFloat(a); }  // SSE2 keeps the conversions
     static void StoreFloat(float* p, D a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a)); }
     static void StoreTruncatedFloat(float* p, D a) {
         _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtepi32_ps(_mm_cvttpd_epi32(a)));
     }
-    static void StoreTruncatedInts(int* p, D a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvttpd_epi32(a)); }
+    static void StoreTruncatedInts(int* p, D a) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvttpd_epi32(a));
+    }
     static D PositiveOr(D x, D a, D b) {
         const D positive = _mm_cmpgt_pd(x, _mm_setzero_pd());
         return _mm_or_pd(_mm_and_pd(positive, a), _mm_andnot_pd(positive, b));
@@ -49,4 +53,4 @@ struct V {
 }  // namespace
 
 const BlockKernels kBlockKernelsSse2{ForwardSamplesBody, ForwardPixelsBody, InverseSamplesBody, InversePixelsBody,
-                                      RoundAccumulatorsBody};
+                                     RoundAccumulatorsBody};

@@ -29,8 +29,8 @@ struct V {
     template <int S>
     static I FromLeft(I a) {
         static_assert(S == 1 || S == 2 || S == 4);
-        if constexpr (S == 1) return _mm256_slli_epi64(a, 32);              // lane 2j to 2j + 1
-        if constexpr (S == 2) return _mm256_slli_si256(a, 8);               // lanes 0, 4 to 2, 6
+        if constexpr (S == 1) return _mm256_slli_epi64(a, 32);               // lane 2j to 2j + 1
+        if constexpr (S == 2) return _mm256_slli_si256(a, 8);                // lanes 0, 4 to 2, 6
         if constexpr (S == 4) return _mm256_permute2x128_si256(a, a, 0x08);  // lane 0 to 4
         return a;
     }

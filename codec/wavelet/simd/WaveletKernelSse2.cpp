@@ -27,7 +27,7 @@ struct V {
     static I FromLeft(I a) {
         static_assert(S == 1 || S == 2);
         if constexpr (S == 1) return _mm_slli_epi64(a, 32);  // lane 2j to 2j + 1
-        return _mm_slli_si128(a, 8);                        // lane 0 to 2
+        return _mm_slli_si128(a, 8);                         // lane 0 to 2
     }
 };
 

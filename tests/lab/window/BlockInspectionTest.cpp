@@ -32,14 +32,17 @@ TEST(BlockInspectionTest, MatchesTheWholePictureCodec) {
             for (int p = 0; p < 3; ++p) {
                 int zeros = 0;
                 for (int k = 0; k < 64; ++k) {
-                    ASSERT_EQ(b.planes[p].coefficients[k], whole[0][p]->m_data[k]) << quality << " plane " << p << " k " << k;
-                    ASSERT_EQ(b.planes[p].quantised[k], whole[1][p]->m_data[k]) << quality << " plane " << p << " k " << k;
+                    ASSERT_EQ(b.planes[p].coefficients[k], whole[0][p]->m_data[k])
+                        << quality << " plane " << p << " k " << k;
+                    ASSERT_EQ(b.planes[p].quantised[k], whole[1][p]->m_data[k])
+                        << quality << " plane " << p << " k " << k;
                     zeros += whole[1][p]->m_data[k] == 0.0f;
                     EXPECT_EQ(b.planes[p].present[k], b.column * 8 + k % 8 < 37 && b.row * 8 + k / 8 < 21);
                 }
                 EXPECT_EQ(b.planes[p].zeros, zeros);
             }
-            EXPECT_EQ(b.planes[0].steps[0], 16.0 * CodecRun::ScaleForQuality(quality));  // the luminance table's DC step
+            EXPECT_EQ(b.planes[0].steps[0],
+                      16.0 * CodecRun::ScaleForQuality(quality));  // the luminance table's DC step
             EXPECT_EQ(b.planes[1].steps[0], 17.0 * CodecRun::ScaleForQuality(quality));
         }
     }

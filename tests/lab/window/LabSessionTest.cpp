@@ -169,7 +169,8 @@ TEST(PreviewRunTest, PiecesCountTheWholePictureRate) {
         auto target = Bitmap::Create(c.width, c.height);
         std::atomic<bool> cancel{false};
         BlockRateTally tally;
-        ASSERT_TRUE(PreviewRun::Run(session, Dct(c.quality), c.visible, target->Pixels(), cancel, {}, c.threads, &tally));
+        ASSERT_TRUE(
+            PreviewRun::Run(session, Dct(c.quality), c.visible, target->Pixels(), cancel, {}, c.threads, &tally));
 
         CBlockCodec whole(session.Current());
         whole.m_scale = CodecRun::ScaleForQuality(c.quality);

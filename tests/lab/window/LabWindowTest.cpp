@@ -5,18 +5,18 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
-#include <QFileInfo>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QImage>
-#include <QMimeData>
-#include <QUrl>
 #include <QMenuBar>
-#include <QTranslator>
+#include <QMimeData>
 #include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QUrl>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,8 +30,8 @@
 #include "lab/window/BlockInspection.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
-#include "lab/window/LabTranslations.h"
 #include "lab/window/LabSession.h"
+#include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
 #include "tests/lab/window/LabPictures.h"
 #include "tests/support/TestApplication.h"
@@ -148,7 +148,8 @@ TEST_F(LabWindowTest, ExportRoundTrips) {
     EXPECT_EQ(window.ExportResult(dir.filePath("link.png")), QString());
     EXPECT_TRUE(QFileInfo(dir.filePath("link.png")).isSymLink());
     ASSERT_EQ(::link(QFile::encodeName(dir.filePath("out.png")).constData(),
-                     QFile::encodeName(dir.filePath("hard.png")).constData()), 0);
+                     QFile::encodeName(dir.filePath("hard.png")).constData()),
+              0);
     EXPECT_NE(window.ExportResult(dir.filePath("hard.png")), QString());
     EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).filter("no").size());
 }
@@ -391,7 +392,8 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     }
     // The program's writer: a file with other hard links is refused and keeps its bytes.
     ASSERT_EQ(::link(QFile::encodeName(dir.filePath("chart.svg")).constData(),
-                     QFile::encodeName(dir.filePath("linked.svg")).constData()), 0);
+                     QFile::encodeName(dir.filePath("linked.svg")).constData()),
+              0);
     EXPECT_NE(charts->ExportChart(dir.filePath("linked.svg")), QString());
 }
 
@@ -410,10 +412,18 @@ TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
     const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), 96 - pixel.y());
     const PlaneValues v = ForwardConvert(b[0], b[1], b[2]);
     const QString expected = QStringLiteral("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 ")
-                                 .arg(pixel.x()).arg(pixel.y()).arg(a[2]).arg(a[1]).arg(a[0]).arg(b[2]).arg(b[1]).arg(b[0])
+                                 .arg(pixel.x())
+                                 .arg(pixel.y())
+                                 .arg(a[2])
+                                 .arg(a[1])
+                                 .arg(a[0])
+                                 .arg(b[2])
+                                 .arg(b[1])
+                                 .arg(b[0])
                                  .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2);
     EXPECT_TRUE(window.PixelText().startsWith(expected)) << window.PixelText().toStdString();
-    EXPECT_TRUE(window.PixelText().endsWith(QStringLiteral("error %1 %2 %3").arg(int{b[2]} - a[2]).arg(int{b[1]} - a[1]).arg(int{b[0]} - a[0])))
+    EXPECT_TRUE(window.PixelText().endsWith(
+        QStringLiteral("error %1 %2 %3").arg(int{b[2]} - a[2]).arg(int{b[1]} - a[1]).arg(int{b[0]} - a[0])))
         << window.PixelText().toStdString();
 }
 
@@ -434,7 +444,8 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     ASSERT_TRUE(current);
     const BlockInspection b = BlockInspection::Inspect(current->Pixels(), pixel.x(), 96 - pixel.y(), 60);
     const QString text = window.InspectorText();
-    EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row)))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
 }
 
@@ -481,7 +492,8 @@ TEST(CompareViewTest, ZoomedPixelsAreCrispSquaresTheRightWayUp) {
     TestApplication();
     auto left = LabPictures::Pattern(40, 30, 5);
     auto right = LabPictures::Pattern(40, 30, 6);
-    for (CompareView::Mode mode : {CompareView::Mode::Swipe, CompareView::Mode::SideBySide, CompareView::Mode::Flicker}) {
+    for (CompareView::Mode mode :
+         {CompareView::Mode::Swipe, CompareView::Mode::SideBySide, CompareView::Mode::Flicker}) {
         CompareView view;
         view.resize(200, 150);
         view.SetMode(mode);

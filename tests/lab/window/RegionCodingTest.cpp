@@ -17,8 +17,8 @@ TEST(RegionCodingTest, AlignGrowsToUnitsAndClipsToThePicture) {
         Rect out;
     };
     const Case cases[] = {
-        {{10, 5, 30, 20}, {0, 0, 48, 32}},      // grows outward on every side
-        {{16, 16, 16, 16}, {16, 16, 16, 16}},   // already aligned
+        {{10, 5, 30, 20}, {0, 0, 48, 32}},       // grows outward on every side
+        {{16, 16, 16, 16}, {16, 16, 16, 16}},    // already aligned
         {{60, 40, 100, 100}, {48, 32, 22, 13}},  // right and top end at the picture's edges
         {{-5, -5, 10, 10}, {0, 0, 16, 16}},      // clipped first
         {{80, 0, 10, 10}, {}},                   // outside
@@ -30,7 +30,8 @@ TEST(RegionCodingTest, AlignGrowsToUnitsAndClipsToThePicture) {
 // The pieces cover the outer rectangle minus the inner one exactly once.
 TEST(RegionCodingTest, SubtractCoversTheRestOnce) {
     const Rect outer{0, 0, 64, 48};
-    for (const Rect& inner : {Rect{16, 16, 16, 16}, Rect{0, 0, 64, 48}, Rect{0, 32, 80, 32}, Rect{}, Rect{48, 0, 16, 48}}) {
+    for (const Rect& inner :
+         {Rect{16, 16, 16, 16}, Rect{0, 0, 64, 48}, Rect{0, 32, 80, 32}, Rect{}, Rect{48, 0, 16, 48}}) {
         int count[48][64] = {};
         for (const Rect& p : RegionCoding::Subtract(outer, inner))
             for (int y = p.y; y < p.y + p.h; ++y)
@@ -63,12 +64,15 @@ TEST(RegionCodingTest, WaveletPiecesEqualTheWholePicture) {
         }
         for (int x0 : {0, 16, 32}) {
             for (int y0 : {0, 16, 48}) {
-                for (const Rect& want : {Rect{x0, y0, 16, 16}, Rect{x0, y0, w, h}, Rect{x0, y0, 32, h}, Rect{x0, y0, w, 16}}) {
+                for (const Rect& want :
+                     {Rect{x0, y0, 16, 16}, Rect{x0, y0, w, h}, Rect{x0, y0, 32, h}, Rect{x0, y0, w, 16}}) {
                     const Rect r = RegionCoding::Align(want, w, h);
                     if (r.Empty()) continue;
                     auto target = Bitmap::Create(w, h);
                     RegionCoding::Run(LabStep{LabStep::Codec::Wavelet, 12}, target->Pixels(), session.m_planes, r, 2);
-                    ASSERT_EQ(LabPictures::FirstDifference(target->Pixels(), whole->Pixels(), r.x, r.y, r.x + r.w, r.y + r.h), "")
+                    ASSERT_EQ(
+                        LabPictures::FirstDifference(target->Pixels(), whole->Pixels(), r.x, r.y, r.x + r.w, r.y + r.h),
+                        "")
                         << w << "x" << h << " piece " << r.x << "," << r.y << " " << r.w << "x" << r.h;
                 }
             }

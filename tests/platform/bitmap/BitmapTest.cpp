@@ -40,15 +40,9 @@ TEST(BitmapTest, RefusesSizesItCannotHold)
 // Sanitizer builds: let a failed huge allocation return null, as it does in a normal
 // build, instead of stopping the test.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 #endif

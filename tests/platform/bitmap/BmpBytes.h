@@ -11,12 +11,12 @@ struct BmpBytes {
     std::uint16_t planes = 1;
     std::uint16_t bitCount = 24;
     std::uint32_t compression = 0;
-    std::uint32_t headerSize = 40;          // 12 writes an OS/2 1.x core header
-    std::vector<std::uint32_t> masks{};     // written after a 40-byte header, or inside a longer one
-    std::vector<std::uint32_t> palette{};   // 0x00RRGGBB; 3 bytes each with a 12-byte header
+    std::uint32_t headerSize = 40;         // 12 writes an OS/2 1.x core header
+    std::vector<std::uint32_t> masks{};    // written after a 40-byte header, or inside a longer one
+    std::vector<std::uint32_t> palette{};  // 0x00RRGGBB; 3 bytes each with a 12-byte header
     std::uint32_t colorsUsed = 0;
-    std::vector<std::uint8_t> pixels{};     // raw file pixel bytes
-    std::int64_t pixelOffset = -1;          // -1: right after the palette
+    std::vector<std::uint8_t> pixels{};  // raw file pixel bytes
+    std::int64_t pixelOffset = -1;       // -1: right after the palette
 
     std::vector<std::uint8_t> Build() const
     {

@@ -27,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusDir()
-{
-    return fs::path(MOZARO_TESTDATA_DIR) / "bmpsuite";
-}
+fs::path CorpusDir() { return fs::path(MOZARO_TESTDATA_DIR) / "bmpsuite"; }
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,43 +82,58 @@ std::vector<DecodeCase> DecodeCases()
                      {{0xFFFFFF, 0x848484, 0x0000FF}}});
     // Green 32 of 63 is 32 * 255 / 63 = 129.5 -> 130.
     cases.push_back({"16-bit 5-6-5 bit fields",
-                     {.width = 3, .bitCount = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+                     {.width = 3,
+                      .bitCount = 16,
+                      .compression = 3,
+                      .masks = {0xF800, 0x07E0, 0x001F},
                       .pixels = Bytes({0xFF, 0xFF, 0x00, 0x04, 0x00, 0xF8, 0, 0})},
                      {{0xFFFFFF, 0x008200, 0xFF0000}}});
     // Red 512 of 1023 is 127.6 -> 128; the two top bits (alpha here) are ignored.
     cases.push_back({"32-bit 10-10-10 masks inside a V5 header",
-                     {.width = 2, .bitCount = 32, .compression = 3, .headerSize = 124,
+                     {.width = 2,
+                      .bitCount = 32,
+                      .compression = 3,
+                      .headerSize = 124,
                       .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
                       .pixels = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xE0})},
                      {{0xFFFFFF, 0x800000}}});
     cases.push_back({"32-bit alpha bit fields after a 40-byte header",
-                     {.width = 2, .bitCount = 32, .compression = 6,
+                     {.width = 2,
+                      .bitCount = 32,
+                      .compression = 6,
                       .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
                       .pixels = Bytes({1, 2, 3, 4, 5, 6, 7, 8})},
                      {{0x010203, 0x050607}}});
     cases.push_back({"32-bit default layout ignores the fourth byte",
                      {.width = 1, .bitCount = 32, .pixels = Bytes({1, 2, 3, 200})},
                      {{0x030201}}});
-    cases.push_back({"short palette: pixels follow its two entries, later indices are black",
-                     {.width = 4, .bitCount = 8, .palette = {0xFF0000, 0x00FF00}, .colorsUsed = 2,
-                      .pixels = Bytes({0, 1, 7, 1})},
-                     {{0xFF0000, 0x00FF00, 0x000000, 0x00FF00}}});
+    cases.push_back(
+        {"short palette: pixels follow its two entries, later indices are black",
+         {.width = 4, .bitCount = 8, .palette = {0xFF0000, 0x00FF00}, .colorsUsed = 2, .pixels = Bytes({0, 1, 7, 1})},
+         {{0xFF0000, 0x00FF00, 0x000000, 0x00FF00}}});
     cases.push_back({"OS/2 1.x palette of 3-byte entries sized by the room before the pixels",
-                     {.width = 4, .bitCount = 8, .headerSize = 12, .palette = {0x112233, 0x445566, 0x778899},
+                     {.width = 4,
+                      .bitCount = 8,
+                      .headerSize = 12,
+                      .palette = {0x112233, 0x445566, 0x778899},
                       .pixels = Bytes({2, 0, 1, 3})},
                      {{0x778899, 0x112233, 0x445566, 0x000000}}});
     // The padding bits are ignored.
     const std::uint32_t W = 0xFFFFFF;
-    cases.push_back({"1-bit row crossing a byte",
-                     {.width = 10, .bitCount = 1, .palette = {0x000000, 0xFFFFFF},
-                      .pixels = Bytes({0xB0, 0x40, 0xFF, 0xFF})},
-                     {{W, 0, W, W, 0, 0, 0, 0, 0, W}}});
+    cases.push_back(
+        {"1-bit row crossing a byte",
+         {.width = 10, .bitCount = 1, .palette = {0x000000, 0xFFFFFF}, .pixels = Bytes({0xB0, 0x40, 0xFF, 0xFF})},
+         {{W, 0, W, W, 0, 0, 0, 0, 0, W}}});
     cases.push_back({"2-bit",
-                     {.width = 5, .bitCount = 2, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                     {.width = 5,
+                      .bitCount = 2,
+                      .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
                       .pixels = Bytes({0x1B, 0xC0, 0, 0})},
                      {{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000}}});
     cases.push_back({"4-bit odd width",
-                     {.width = 3, .bitCount = 4, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                     {.width = 3,
+                      .bitCount = 4,
+                      .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
                       .pixels = Bytes({0x12, 0x3F, 0, 0})},
                      {{0x0000FF, 0x00FF00, 0xFF0000}}});
     // The padding bytes of 9 must not survive.
@@ -126,7 +141,10 @@ std::vector<DecodeCase> DecodeCases()
                      {.width = 1, .height = -2, .pixels = Bytes({1, 2, 3, 9, 4, 5, 6, 9})},
                      {{0x030201}, {0x060504}}});
     cases.push_back({"top-down 8-bit",
-                     {.width = 2, .height = -2, .bitCount = 8, .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
+                     {.width = 2,
+                      .height = -2,
+                      .bitCount = 8,
+                      .palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000},
                       .pixels = Bytes({1, 2, 0, 0, 3, 0, 0, 0})},
                      {{0x0000FF, 0x00FF00}, {0xFF0000, 0x000000}}});
     cases.push_back({"24-bit whose last row lacks its padding",
@@ -156,16 +174,18 @@ std::vector<DecodeCase> DecodeCases()
                      {{0x000000, 0x000000}, {0x0000FF, 0x0000FF}}});
     cases.push_back({"RLE8 run with nothing after the count", Rle8(2, 1, Bytes({2})), {{0x000000, 0x000000}}});
     {
-        BmpBytes f = Rle8(5, 2, Bytes({3, 0x12,                       // 1 2 1
-                                       0, 3, 0x31, 0x20,              // literal 3 1 2: only 3 1 fit
-                                       0, 0,                          // end of line
-                                       0, 5, 0x12, 0x31, 0x20, 0xFF,  // literal 1 2 3 1 2, padded
-                                       0, 1}));
+        BmpBytes f = Rle8(5, 2,
+                          Bytes({3, 0x12,                       // 1 2 1
+                                 0, 3, 0x31, 0x20,              // literal 3 1 2: only 3 1 fit
+                                 0, 0,                          // end of line
+                                 0, 5, 0x12, 0x31, 0x20, 0xFF,  // literal 1 2 3 1 2, padded
+                                 0, 1}));
         f.bitCount = 4;
         f.compression = 2;
-        cases.push_back({"RLE4 runs alternate nibbles, literals cut and padded", f,
-                         {{0x0000FF, 0x00FF00, 0xFF0000, 0x0000FF, 0x00FF00},
-                          {0x0000FF, 0x00FF00, 0x0000FF, 0xFF0000, 0x0000FF}}});
+        cases.push_back(
+            {"RLE4 runs alternate nibbles, literals cut and padded",
+             f,
+             {{0x0000FF, 0x00FF00, 0xFF0000, 0x0000FF, 0x00FF00}, {0x0000FF, 0x00FF00, 0x0000FF, 0xFF0000, 0x0000FF}}});
     }
     return cases;
 }
@@ -185,10 +205,7 @@ struct RefuseCase {
     const char* reason;
 };
 
-std::vector<std::uint8_t> Text(const std::string& text)
-{
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
+std::vector<std::uint8_t> Text(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 std::vector<RefuseCase> RefuseCases()
 {
@@ -203,8 +220,8 @@ std::vector<RefuseCase> RefuseCases()
     };
     cases.push_back({"empty", {}, "not a BMP file"});
     cases.push_back({"one byte", Text("B"), "not a BMP file"});
-    cases.push_back({"PNG signature", Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}),
-                     "not a BMP file"});
+    cases.push_back(
+        {"PNG signature", Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}), "not a BMP file"});
     cases.push_back({"text", Text("hello, this is not a picture\n"), "not a BMP file"});
     cases.push_back({"file header only", Bytes({'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}), "bad header"});
     {
@@ -215,8 +232,15 @@ std::vector<RefuseCase> RefuseCases()
     cases.push_back({"header size 41", with([](BmpBytes& f) { f.headerSize = 41; }), "bad header"});
     cases.push_back({"two planes", with([](BmpBytes& f) { f.planes = 2; }), "bad header"});
     cases.push_back({"pixel offset inside the header", with([](BmpBytes& f) { f.pixelOffset = 30; }), "bad header"});
-    cases.push_back({"RLE8 at 4 bits", with([](BmpBytes& f) { f.bitCount = 4; f.compression = 1; }), "bad header"});
-    cases.push_back({"bit fields at 24 bits", with([](BmpBytes& f) { f.compression = 3; f.masks = {0xFF0000, 0xFF00, 0xFF}; }),
+    cases.push_back({"RLE8 at 4 bits", with([](BmpBytes& f) {
+                         f.bitCount = 4;
+                         f.compression = 1;
+                     }),
+                     "bad header"});
+    cases.push_back({"bit fields at 24 bits", with([](BmpBytes& f) {
+                         f.compression = 3;
+                         f.masks = {0xFF0000, 0xFF00, 0xFF};
+                     }),
                      "bad header"});
     cases.push_back({"top-down RLE8", Rle8(2, -2, Bytes({0, 1})).Build(), "bad header"});
     cases.push_back({"7 bits per pixel", with([](BmpBytes& f) { f.bitCount = 7; }), "unsupported bit depth"});
@@ -225,7 +249,11 @@ std::vector<RefuseCase> RefuseCases()
     cases.push_back({"embedded JPEG", with([](BmpBytes& f) { f.compression = 4; }), "unsupported compression"});
     cases.push_back({"embedded PNG", with([](BmpBytes& f) { f.compression = 5; }), "unsupported compression"});
     cases.push_back({"compression 7", with([](BmpBytes& f) { f.compression = 7; }), "unsupported compression"});
-    cases.push_back({"OS/2 Huffman", with([](BmpBytes& f) { f.headerSize = 64; f.bitCount = 1; f.compression = 3; }),
+    cases.push_back({"OS/2 Huffman", with([](BmpBytes& f) {
+                         f.headerSize = 64;
+                         f.bitCount = 1;
+                         f.compression = 3;
+                     }),
                      "unsupported compression"});
     cases.push_back({"zero width", with([](BmpBytes& f) { f.width = 0; }), "bad picture size"});
     cases.push_back({"negative width", with([](BmpBytes& f) { f.width = -2; }), "bad picture size"});
@@ -233,28 +261,44 @@ std::vector<RefuseCase> RefuseCases()
     // Top-down with 2^31 rows: the one height whose negation does not fit 32 bits.
     cases.push_back({"height INT32_MIN", with([](BmpBytes& f) { f.height = std::numeric_limits<std::int32_t>::min(); }),
                      "picture too large"});
-    cases.push_back({"width past 2^20",
-                     with([](BmpBytes& f) { f.width = (1 << 20) + 1; f.height = 1; }), "picture too large"});
-    cases.push_back({"largest dimensions", with([](BmpBytes& f) { f.width = f.height = 0x7FFFFFFF; }),
+    cases.push_back({"width past 2^20", with([](BmpBytes& f) {
+                         f.width = (1 << 20) + 1;
+                         f.height = 1;
+                     }),
                      "picture too large"});
+    cases.push_back(
+        {"largest dimensions", with([](BmpBytes& f) { f.width = f.height = 0x7FFFFFFF; }), "picture too large"});
     // RLE data has no size to check against the file, so only the memory limit applies:
     // 40000 x 40000 x 3 bytes is past 2 GiB.
     cases.push_back({"RLE8 of 4.8 GB", Rle8(40000, 40000, Bytes({0, 1})).Build(), "picture too large"});
-    cases.push_back({"50000 x 50000 x 24 in a few bytes",
-                     with([](BmpBytes& f) { f.width = f.height = 50000; }), "truncated pixel data"});
-    cases.push_back({"24-bit missing its last row", with([](BmpBytes& f) { f.pixels.resize(8); }),
+    cases.push_back({"50000 x 50000 x 24 in a few bytes", with([](BmpBytes& f) { f.width = f.height = 50000; }),
                      "truncated pixel data"});
-    cases.push_back({"pixel offset past the end", with([](BmpBytes& f) { f.pixelOffset = 5000; f.pixels.clear(); }),
+    cases.push_back(
+        {"24-bit missing its last row", with([](BmpBytes& f) { f.pixels.resize(8); }), "truncated pixel data"});
+    cases.push_back({"pixel offset past the end", with([](BmpBytes& f) {
+                         f.pixelOffset = 5000;
+                         f.pixels.clear();
+                     }),
                      "truncated pixel data"});
     cases.push_back({"RLE8 with no data", Rle8(2, 2, {}).Build(), "truncated pixel data"});
-    cases.push_back({"declared palette larger than its room",
-                     with([](BmpBytes& f) { f.bitCount = 8; f.palette = {0, 0}; f.colorsUsed = 1000; }), "bad palette"});
+    cases.push_back({"declared palette larger than its room", with([](BmpBytes& f) {
+                         f.bitCount = 8;
+                         f.palette = {0, 0};
+                         f.colorsUsed = 1000;
+                     }),
+                     "bad palette"});
     cases.push_back({"palette-based without a palette", with([](BmpBytes& f) { f.bitCount = 8; }), "bad palette"});
-    cases.push_back({"mask with a gap",
-                     with([](BmpBytes& f) { f.bitCount = 16; f.compression = 3; f.masks = {0x7C00, 0x03E0, 0x0005}; }),
+    cases.push_back({"mask with a gap", with([](BmpBytes& f) {
+                         f.bitCount = 16;
+                         f.compression = 3;
+                         f.masks = {0x7C00, 0x03E0, 0x0005};
+                     }),
                      "bad bit fields"});
-    cases.push_back({"16-bit mask past bit 15",
-                     with([](BmpBytes& f) { f.bitCount = 16; f.compression = 3; f.masks = {0x1F0000, 0x03E0, 0x001F}; }),
+    cases.push_back({"16-bit mask past bit 15", with([](BmpBytes& f) {
+                         f.bitCount = 16;
+                         f.compression = 3;
+                         f.masks = {0x1F0000, 0x03E0, 0x001F};
+                     }),
                      "bad bit fields"});
     return cases;
 }
@@ -351,8 +395,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -361,7 +405,8 @@ protected:
 
 TEST_F(BmpReaderFileTest, JudgesContentNotTheName)
 {
-    const std::vector<std::uint8_t> png = Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    const std::vector<std::uint8_t> png =
+        Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     EXPECT_EQ(BmpReader::LoadFile(Write("picture.bmp", png)).error, "not a BMP file");
     EXPECT_EQ(BmpReader::LoadFile(Write("notes.bmp", Text("just some text\n"))).error, "not a BMP file");
 

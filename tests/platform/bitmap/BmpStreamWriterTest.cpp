@@ -23,14 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+std::vector<std::uint8_t> ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class BmpStreamWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = fs::temp_directory_path() / ("mozaro-bmpstream-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
@@ -43,7 +45,8 @@ protected:
 // How a pass reports its rows.
 enum class Order { None, InOrder, Reversed, ThreadsAtRandom };
 
-void Report(BmpStreamWriter& writer, std::int32_t height, Order order) {
+void Report(BmpStreamWriter& writer, std::int32_t height, Order order)
+{
     if (order == Order::InOrder) {
         for (std::int32_t y = 0; y < height; y += 8) writer.RowsReady(y, std::min(8, height - y));
     } else if (order == Order::Reversed) {
@@ -68,15 +71,20 @@ void Report(BmpStreamWriter& writer, std::int32_t height, Order order) {
     }
 }
 
-TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder) {
+TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
+{
     struct Case {
         std::int32_t width, height;
         std::size_t extraStride;  // a borrowed buffer wider than the file's rows
         Order order;
     };
     const Case cases[] = {
-        {1, 1, 0, Order::None},          {5, 3, 0, Order::InOrder},   {64, 40, 0, Order::Reversed},
-        {33, 257, 0, Order::ThreadsAtRandom}, {33, 257, 12, Order::ThreadsAtRandom}, {300, 20, 4, Order::InOrder},
+        {1, 1, 0, Order::None},
+        {5, 3, 0, Order::InOrder},
+        {64, 40, 0, Order::Reversed},
+        {33, 257, 0, Order::ThreadsAtRandom},
+        {33, 257, 12, Order::ThreadsAtRandom},
+        {300, 20, 4, Order::InOrder},
     };
     for (const Case c : cases) {
         const std::size_t stride = PixelBuffer::StrideFor(c.width) + c.extraStride;
@@ -98,7 +106,8 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder) {
     }
 }
 
-TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing) {
+TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing)
+{
     std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(50) * 50, 7);
     const PixelBuffer pixels{memory.data(), 50, 50, PixelBuffer::StrideFor(50)};
     std::string error;
@@ -117,7 +126,8 @@ TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing) {
 
 // A FIFO cannot take bytes back: a save into one that is never finished writes
 // nothing into it, and a finished one writes the whole file.
-TEST_F(BmpStreamWriterTest, AFifoGetsNothingUnlessTheSaveFinishes) {
+TEST_F(BmpStreamWriterTest, AFifoGetsNothingUnlessTheSaveFinishes)
+{
     std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(40) * 30, 9);  // fits a pipe's buffer
     const PixelBuffer pixels{memory.data(), 40, 30, PixelBuffer::StrideFor(40)};
     const fs::path fifo = dir / "pipe";

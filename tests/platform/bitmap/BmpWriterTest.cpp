@@ -47,9 +47,8 @@ class BmpWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("mozaro-bmpwriter-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("mozaro-bmpwriter-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -90,9 +89,9 @@ TEST_F(BmpWriterTest, RoundTripsEveryPaddingCase)
             ASSERT_EQ(file.size(), 54 + image);
             EXPECT_EQ(file[0], 'B');
             EXPECT_EQ(file[1], 'M');
-            EXPECT_EQ(U32(file, 2), 54 + image);   // file size
-            EXPECT_EQ(U32(file, 10), 54u);         // pixel offset
-            EXPECT_EQ(U32(file, 14), 40u);         // BITMAPINFOHEADER
+            EXPECT_EQ(U32(file, 2), 54 + image);  // file size
+            EXPECT_EQ(U32(file, 10), 54u);        // pixel offset
+            EXPECT_EQ(U32(file, 14), 40u);        // BITMAPINFOHEADER
             EXPECT_EQ(U32(file, 18), static_cast<std::uint32_t>(width));
             EXPECT_EQ(U32(file, 22), static_cast<std::uint32_t>(height));  // positive: bottom-up
             EXPECT_EQ(U32(file, 26), 1u | (24u << 16));                    // planes, bits per pixel

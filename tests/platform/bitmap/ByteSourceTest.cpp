@@ -16,7 +16,8 @@ namespace {
 
 class ByteSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/mozaro-bytesource-XXXXXX";
         const int fd = mkstemp(pattern);
         ASSERT_GE(fd, 0);
@@ -39,7 +40,8 @@ protected:
     std::vector<std::uint8_t> bytes;
 };
 
-TEST_F(ByteSourceTest, EveryRangeOfAFileComesBackWhole) {
+TEST_F(ByteSourceTest, EveryRangeOfAFileComesBackWhole)
+{
     ByteSource source;
     std::string error;
     ASSERT_TRUE(source.OpenFile(path, &error)) << error;
@@ -69,7 +71,8 @@ TEST_F(ByteSourceTest, EveryRangeOfAFileComesBackWhole) {
 
 // The file shrinks after it was opened: a large read fails instead of returning
 // what a part did not read.
-TEST_F(ByteSourceTest, ALargeReadOfAShrunkFileFails) {
+TEST_F(ByteSourceTest, ALargeReadOfAShrunkFileFails)
+{
     ByteSource source;
     std::string error;
     ASSERT_TRUE(source.OpenFile(path, &error)) << error;

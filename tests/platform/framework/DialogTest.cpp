@@ -37,7 +37,8 @@ TEST(FixedDialog, IsAFixedSizeTransientDialogOfItsOwnersWindowWithOnlyACloseBox)
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     // Without CustomizeWindowHint window managers add their default buttons.
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     const DialogUnits units(dialog.font());
     EXPECT_EQ(dialog.minimumSize(), QSize(units.ToPixelsX(186), units.ToPixelsY(90)));
     EXPECT_EQ(dialog.maximumSize(), dialog.minimumSize());
@@ -113,7 +114,8 @@ TEST_F(FileDialogTest, OpenSelectsOneFileAndEveryColumnFitsItsContents) {
         // Larger than Qt's own starting size, which cuts every column.
         EXPECT_GT(dialog.width(), dialog.minimumSizeHint().width());
     });
-    EXPECT_TRUE(UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QStringLiteral("*.bmp")).isEmpty());
+    EXPECT_TRUE(
+        UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QStringLiteral("*.bmp")).isEmpty());
     EXPECT_TRUE(looked);
 }
 
@@ -130,7 +132,8 @@ TEST_F(FileDialogTest, BothDialogsStartAtTheSizeTheUserLastLeftThemAt) {
         EXPECT_EQ(dialog.selectedFiles().value(0), proposed);
         dialog.resize(600, 400);
     });
-    EXPECT_TRUE(UiProvider::Current().GetSaveFileName(nullptr, QStringLiteral("Save As"), proposed, QString()).isEmpty());
+    EXPECT_TRUE(
+        UiProvider::Current().GetSaveFileName(nullptr, QStringLiteral("Save As"), proposed, QString()).isEmpty());
     EXPECT_EQ(seen, QSize(640, 420));
 
     WhileTheFileDialogRuns([&](QFileDialog& dialog) { seen = dialog.size(); });

@@ -104,7 +104,8 @@ TEST_F(DocumentTest, OpenReadsThroughSerializeAndRefusesMissingFilesAndFolders) 
         EXPECT_FALSE(document.OnOpenDocument(path)) << path.toStdString();
     }
     ASSERT_EQ(ui.messages.size(), std::size(bad));
-    for (const QString& message : ui.messages) EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to open document.")));
+    for (const QString& message : ui.messages)
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to open document.")));
     EXPECT_TRUE(ui.messages[2].endsWith(QStringLiteral("not a regular file"))) << ui.messages[2].toStdString();
 }
 
@@ -137,7 +138,8 @@ TEST_F(DocumentTest, MessagesShowLongPathsShortened) {
         QString shownPart;
     } cases[] = {
         {deep + QStringLiteral("/name.bin"), QStringLiteral("/.../folder/folder/")},
-        {QStringLiteral("/") + QString(1000000, QLatin1Char('n')) + QStringLiteral(".bin"), QStringLiteral("nnn...nnn")},
+        {QStringLiteral("/") + QString(1000000, QLatin1Char('n')) + QStringLiteral(".bin"),
+         QStringLiteral("nnn...nnn")},
     };
     for (const auto& c : cases) {
         ui.messages.clear();

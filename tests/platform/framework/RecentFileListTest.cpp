@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kFirstId = 100;
 
-RecentFileList MakeList() { return RecentFileList(kFirstId, QStringLiteral("Recent File List"), QStringLiteral("File%1"), 4); }
+RecentFileList MakeList() {
+    return RecentFileList(kFirstId, QStringLiteral("Recent File List"), QStringLiteral("File%1"), 4);
+}
 
 TEST(RecentFileList, NewestFirstWithoutDuplicatesAndAtMostItsSize) {
     RecentFileList list = MakeList();
@@ -48,7 +50,8 @@ TEST(RecentFileList, RoundTripsThroughNumberedKeysAndSkipsDamagedValues) {
         list.Add(QStringLiteral("/x/旧.bmp"));
         list.Add(QStringLiteral("/x/新 & 好.bmp"));
         list.WriteList(settings);
-        EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), QStringLiteral("/x/新 & 好.bmp"));
+        EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(),
+                  QStringLiteral("/x/新 & 好.bmp"));
         EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File2")).toString(), QStringLiteral("/x/旧.bmp"));
         EXPECT_FALSE(settings.contains(QStringLiteral("Recent File List/File3")));
     }

@@ -12,16 +12,14 @@ namespace {
 
 class FixedLocks final : public LockKeyState {
 public:
-    bool IsOn(Key key) const override {
-        return key == Key::Caps ? caps : key == Key::Num ? num : scroll;
-    }
+    bool IsOn(Key key) const override { return key == Key::Caps ? caps : key == Key::Num ? num : scroll; }
     bool caps = false;
     bool num = false;
     bool scroll = false;
 };
 
-const StringTable::Entry kEntries[] = {{ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"},
-                                       {ID_INDICATOR_OVR, "OVR"}};
+const StringTable::Entry kEntries[] = {
+    {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}, {ID_INDICATOR_OVR, "OVR"}};
 const int kPanes[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_OVR};
 
 TEST(IndicatorStatusBar, LockPanesShowTheirTextOnlyWhileTheLockIsOn) {
