@@ -105,6 +105,8 @@ int main(int argc, char* argv[]) {
         }
         steps.push_back(step);
     }
+    // An empty name can never be written; refusing it here spares running the whole session first.
+    if (args[1].empty()) return UsageError("OUTPUT is an empty name");
     if (SameFile(args[0], args[1])) return UsageError("OUTPUT is the same file as INPUT");
     if (report) return LabModes::Report(args[0], args[1], steps, reportFile);
     return CliSession::Run(args[0], args[1], steps);

@@ -138,6 +138,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
         {in.string(), out, "dct:+-5"},
         {in.string(), out, "dct:50", "wavelet"},
         {in.string(), in.string(), "dct:50"},  // would overwrite its input
+        {in.string(), "", "dct:50"},           // no output to write: refused before the steps run
     };
     for (const auto& args : cases) {
         const Outcome r = Run(args);
