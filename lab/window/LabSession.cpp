@@ -1,5 +1,6 @@
 #include "lab/window/LabSession.h"
 
+#include <cstring>
 #include <new>
 
 #include "codec/CodecExecution.h"
@@ -25,57 +26,107 @@ CWaveletCodec& LabSession::Wavelet() const {
     return *m_wavelet;
 }
 
-void LabSession::MakeWorkingCopy() {
-    if (m_current) return;
-    std::unique_ptr<Bitmap> copy = Bitmap::Create(m_original->Width(), m_original->Height());
+std::unique_ptr<Bitmap> LabSession::CopyOf(const PixelBuffer& from) const {
+    std::unique_ptr<Bitmap> copy = Bitmap::Create(from.width, from.height);
     if (!copy) throw std::bad_alloc();
-    const PixelBuffer& from = m_original->Pixels();
     RegionCoding::CopyRect(from, copy->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
-    m_current = std::move(copy);
+    return copy;
 }
 
-void LabSession::Run(const LabStep& step) {
-    // Every step's memory before anything is written: a step that cannot have it
-    // leaves the session as it was.
-    MakeWorkingCopy();
+std::unique_ptr<CWaveletCodec> LabSession::CopyOfPlanes() const {
+    // Null while the session has no planes yet: the step makes them from the picture as
+    // loaded, as the session would.
+    if (!m_wavelet) return nullptr;
+    auto copy = std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
+    const std::size_t samples = static_cast<std::size_t>(copy->m_width) * static_cast<std::size_t>(copy->m_height);
+    for (int k = 0; k < 3; ++k) std::memcpy(copy->m_planes[k], m_wavelet->m_planes[k], samples * sizeof(std::int32_t));
+    return copy;
+}
+
+namespace {
+
+bool Cancelled(const LabSession::Control& control) { return control.cancelled && control.cancelled(); }
+
+void Report(const LabSession::Control& control, double fraction) {
+    if (control.progress) control.progress(fraction);
+}
+
+}  // namespace
+
+bool LabSession::RunOn(const LabStep& step, Bitmap& pixels, std::unique_ptr<CWaveletCodec>& planes,
+                       const Control& control, double from, double span) const {
+    const PixelBuffer& target = pixels.Pixels();
+    if (Cancelled(control)) return false;
+    // A step runs over the whole picture at once, as mozaro-cli runs it (the wavelet's
+    // planes change as one); a cancel during it is taken after it, and the copies are
+    // dropped.
     if (step.codec == LabStep::Codec::Cosine) {
         // The block codec keeps nothing between steps but reads the current pixels, as
         // the runner's one codec does.
-        CBlockCodec block(m_current->Pixels());
+        CBlockCodec block(target);
         block.m_threads = m_threads;
         CodecRun::RunCosine(block, step.quality);
     } else {
-        CWaveletCodec& wavelet = Wavelet();
-        wavelet.m_pixels = m_current->Pixels();
-        wavelet.m_threads = m_threads;
-        CodecRun::RunWavelet(wavelet, step.quality);
+        if (!planes)
+            planes =
+                std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
+        planes->m_pixels = target;
+        planes->m_threads = m_threads;
+        CodecRun::RunWavelet(*planes, step.quality);
     }
+    Report(control, from + span);
+    return !Cancelled(control);
 }
 
-void LabSession::Replay(std::size_t position) {
-    const PixelBuffer& from = m_original->Pixels();
-    if (m_current) RegionCoding::CopyRect(from, m_current->Pixels(), RegionCoding::Rect{0, 0, from.width, from.height});
-    // The planes start again from the picture as loaded when next needed.
-    m_wavelet.reset();
-    for (std::size_t i = 0; i < position; ++i) Run(m_steps[i]);
+bool LabSession::Replay(std::size_t position, const Control& control) {
+    if (position == 0) {
+        // The picture as loaded; the planes start again from it when next needed.
+        if (Cancelled(control)) return false;
+        Report(control, 1.0);
+        if (Cancelled(control)) return false;
+        m_current.reset();
+        m_wavelet.reset();
+        m_position = 0;
+        return true;
+    }
+    std::unique_ptr<Bitmap> next = CopyOf(m_original->Pixels());
+    std::unique_ptr<CWaveletCodec> planes;
+    for (std::size_t i = 0; i < position; ++i) {
+        const double span = 1.0 / static_cast<double>(position);
+        if (!RunOn(m_steps[i], *next, planes, control, span * static_cast<double>(i), span)) return false;
+    }
+    m_current = std::move(next);
+    m_wavelet = std::move(planes);
     m_position = position;
+    return true;
 }
 
-void LabSession::Apply(const LabStep& step) {
-    Run(step);
+bool LabSession::Apply(const LabStep& step, const Control& control) {
+    // Every step's memory before anything is written: a step that cannot have it
+    // leaves the session as it was.
+    std::unique_ptr<Bitmap> next = CopyOf(Current());
+    std::unique_ptr<CWaveletCodec> planes = step.codec == LabStep::Codec::Wavelet ? CopyOfPlanes() : nullptr;
+    if (!RunOn(step, *next, planes, control, 0.0, 1.0)) return false;
+    m_current = std::move(next);
+    if (planes) m_wavelet = std::move(planes);
     m_steps.resize(m_position);
     m_steps.push_back(step);
     m_position = m_steps.size();
+    return true;
 }
 
-void LabSession::Undo() {
-    if (CanUndo()) Replay(m_position - 1);
-}
+bool LabSession::Undo(const Control& control) { return CanUndo() && Replay(m_position - 1, control); }
 
-void LabSession::Redo() {
-    if (!CanRedo()) return;
-    Run(m_steps[m_position]);
+bool LabSession::Redo(const Control& control) {
+    if (!CanRedo()) return false;
+    const LabStep step = m_steps[m_position];
+    std::unique_ptr<Bitmap> next = CopyOf(Current());
+    std::unique_ptr<CWaveletCodec> planes = step.codec == LabStep::Codec::Wavelet ? CopyOfPlanes() : nullptr;
+    if (!RunOn(step, *next, planes, control, 0.0, 1.0)) return false;
+    m_current = std::move(next);
+    if (planes) m_wavelet = std::move(planes);
     ++m_position;
+    return true;
 }
 
-void LabSession::BackToOriginal() { Replay(0); }
+bool LabSession::BackToOriginal(const Control& control) { return Replay(0, control); }

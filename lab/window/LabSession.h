@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,20 +42,36 @@ public:
     bool CanUndo() const { return m_position > 0; }
     bool CanRedo() const { return m_position < m_steps.size(); }
 
+    // How a change reports and stops: `cancelled` is asked before and after every step
+    // it runs (an Undo replays the steps in force, so it stops between them);
+    // `progress` hears the share done. Either may be empty.
+    struct Control {
+        std::function<bool()> cancelled;
+        std::function<void(double fraction)> progress;
+    };
+
+    // Each change works on copies and takes them only when it ran to the end: one that
+    // returns false (cancelled) leaves the pictures, the planes and the steps as they
+    // were.
     // Runs the step on the whole picture and appends it; the steps that undo left for
     // redo are dropped.
-    void Apply(const LabStep& step);
-    void Undo();
-    void Redo();
+    bool Apply(const LabStep& step, const Control& control = {});
+    bool Undo(const Control& control = {});
+    bool Redo(const Control& control = {});
     // The picture as loaded; every step stays for redo.
-    void BackToOriginal();
+    bool BackToOriginal(const Control& control = {});
 
     int m_threads;
 
 private:
-    void Run(const LabStep& step);
-    void MakeWorkingCopy();
-    void Replay(std::size_t position);
+    // Runs `step` on `pixels` (the picture it starts from); a wavelet step uses and
+    // advances `planes`, made from the picture as loaded when null. Reports progress
+    // from `from` over `span`; false when cancelled.
+    bool RunOn(const LabStep& step, Bitmap& pixels, std::unique_ptr<CWaveletCodec>& planes, const Control& control,
+               double from, double span) const;
+    std::unique_ptr<Bitmap> CopyOf(const PixelBuffer& pixels) const;
+    std::unique_ptr<CWaveletCodec> CopyOfPlanes() const;
+    bool Replay(std::size_t position, const Control& control);
 
     std::unique_ptr<Bitmap> m_original;
     std::unique_ptr<Bitmap> m_current;

@@ -82,6 +82,16 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
         }
         UpdateInspector();
     });
+    connect(m_worker.get(), &LabWorker::changeCancelled, this, [this](quint64 request) {
+        if (request != m_worker->Latest()) return;
+        // The session and the result picture are as before the change; so are the
+        // steps, put back by sessionChanged.
+        m_trialActive = m_trialBeforeChange;
+        UpdateRight(true);
+        m_view->RefreshPictures();
+        UpdateEnabled();
+        statusBar()->showMessage(tr("Step cancelled"), 5000);
+    });
     connect(m_worker.get(), &LabWorker::visibleReady, this, &LabWindow::OnVisibleReady);
     connect(m_worker.get(), &LabWorker::progress, this, &LabWindow::OnProgress);
     connect(m_worker.get(), &LabWorker::resultReady, this, &LabWindow::OnResultReady);
@@ -589,23 +599,31 @@ void LabWindow::RequestResult(LabWorker::Change change) {
 
 void LabWindow::Apply() {
     if (!m_worker->HasSession()) return;
+    KeepTrialForCancel();
     RequestResult(LabWorker::Change::Apply);
+}
+
+void LabWindow::KeepTrialForCancel() {
+    if (m_changesQueued == 0) m_trialBeforeChange = m_trialActive;
 }
 
 void LabWindow::Undo() {
     if (m_position == 0) return;
+    KeepTrialForCancel();
     m_trialActive = false;
     RequestResult(LabWorker::Change::Undo);
 }
 
 void LabWindow::Redo() {
     if (m_position >= m_steps.size()) return;
+    KeepTrialForCancel();
     m_trialActive = false;
     RequestResult(LabWorker::Change::Redo);
 }
 
 void LabWindow::BackToOriginal() {
     if (!m_worker->HasSession()) return;
+    KeepTrialForCancel();
     m_trialActive = false;
     RequestResult(LabWorker::Change::BackToOriginal);
 }

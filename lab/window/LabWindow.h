@@ -47,6 +47,7 @@ public:
 
     // What the window shows, for tests and the command line.
     const LabWorker& Worker() const { return *m_worker; }
+    LabWorker& Worker() { return *m_worker; }
     // Blocks until the live result of the last request is done (tests).
     void WaitForResult();
     LabStep ControlsStep() const;
@@ -93,6 +94,7 @@ private:
     void ShowSteps();
     void OnVisibleReady(quint64 request);
     void OnProgress(quint64 request, double fraction);
+    void KeepTrialForCancel();
     void OnResultReady(quint64 request, bool complete);
     void OnFailed(quint64 request, const QString& reason);
     void OnPixelHovered(int x, int row);
@@ -114,6 +116,9 @@ private:
     QString m_lastFolder;
     QStringList m_recent;
     bool m_trialActive = false;
+    // Whether a live step was shown before the first of the changes now queued: a
+    // cancelled change shows it again.
+    bool m_trialBeforeChange = false;
     bool m_busy = false;
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole

@@ -68,7 +68,10 @@ void LabWorker::KeepSteps() {
     m_steps.position = m_session ? m_session->Position() : 0;
 }
 
-void LabWorker::Cancel() { m_cancel.store(true); }
+void LabWorker::Cancel() {
+    m_changesCancelledThrough.store(m_latest.load());
+    m_cancel.store(true);
+}
 
 void LabWorker::WaitIdle() {
     if (QThread::currentThread() == m_thread) return;
@@ -91,19 +94,30 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
     } finish{this, request};
     try {
         if (change != Change::None) {
+            // Only an explicit Cancel stops a change: a newer request does not, as the
+            // window queued its changes in order.
+            LabSession::Control control;
+            control.cancelled = [this, request] { return request <= m_changesCancelledThrough.load(); };
+            control.progress = [this, request](double fraction) { emit progress(request, fraction); };
+            bool ran = true;
             switch (change) {
             case Change::Apply:
-                if (trial) m_session->Apply(*trial);
+                if (trial) ran = m_session->Apply(*trial, control);
                 trial.reset();
                 break;
-            case Change::Undo: m_session->Undo(); break;
-            case Change::Redo: m_session->Redo(); break;
-            case Change::BackToOriginal: m_session->BackToOriginal(); break;
+            case Change::Undo: ran = m_session->Undo(control); break;
+            case Change::Redo: ran = m_session->Redo(control); break;
+            case Change::BackToOriginal: ran = m_session->BackToOriginal(control); break;
             case Change::None: break;
             }
             changed = true;
             KeepSteps();
             emit sessionChanged(request);
+            if (!ran) {
+                // The result picture still shows what it showed before the change.
+                emit changeCancelled(request);
+                return;
+            }
         }
         // A newer request will draw its own result.
         m_cancel.store(false);

@@ -44,7 +44,9 @@ public:
     // current picture with `trial` when given, else the current picture itself. Returns
     // the request's number.
     std::uint64_t Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
-    // Stops the live result at the next piece; the result stays partly done.
+    // Stops the live result at the next piece; the result stays partly done. A session
+    // change queued before it stops too, and leaves the session, its steps and the
+    // result as they were (see changeCancelled).
     void Cancel();
     // Blocks until every queued request has run (Cancel first to cut it short).
     void WaitIdle();
@@ -64,7 +66,11 @@ public:
 signals:
     void sessionChanged(quint64 request);
     void visibleReady(quint64 request);
+    // Of a session change as it runs, then of the live result.
     void progress(quint64 request, double fraction);
+    // The request's session change was cancelled: the session and the result picture
+    // are as they were before it (sessionChanged came first, with the steps in force).
+    void changeCancelled(quint64 request);
     // The whole result is done; `complete` is false when it was cancelled.
     void resultReady(quint64 request, bool complete);
     void failed(quint64 request, QString reason);
@@ -82,6 +88,8 @@ private:
     std::unique_ptr<Bitmap> m_result;
     std::atomic<std::uint64_t> m_latest{0};
     std::atomic<bool> m_cancel{false};
+    // Session changes of requests up to this number are cancelled.
+    std::atomic<std::uint64_t> m_changesCancelledThrough{0};
     std::atomic<bool> m_resultFilled{false};
     mutable std::mutex m_numbersLock;
     LabMeasures::Numbers m_numbers;

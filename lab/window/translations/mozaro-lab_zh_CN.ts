@@ -577,6 +577,10 @@
         <source>Result: %1</source>
         <translation>结果：%1</translation>
     </message>
+    <message>
+        <source>Step cancelled</source>
+        <translation>已取消此步</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
@@ -189,5 +191,64 @@ TEST(PreviewRunTest, PiecesCountTheWholePictureRate) {
         EXPECT_EQ(own.rate.bits, expected.bits);
     }
 }
+
+}  // namespace
+
+namespace {
+
+struct CancelCase {
+    const char* name;
+    std::function<bool(LabSession&, const LabSession::Control&)> change;
+    int reportsBeforeCancel;  // progress reports heard before the cancel is set
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionCancelTest : public ::testing::TestWithParam<CancelCase> {};
+
+// A change cancelled at any of its stopping places leaves the picture, the steps and
+// the wavelet planes as they were: the next step still gives mozaro-cli's bytes.
+TEST_P(SessionCancelTest, LeavesTheSessionAsItWas) {
+    const CancelCase& c = GetParam();
+    auto picture = LabPictures::Pattern(61, 53, 5);
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    const std::vector<LabStep> steps = {Wav(30), Dct(40), Wav(10), Dct(70)};
+    for (const LabStep& s : steps) session.Apply(s);
+    session.Undo();
+    const std::vector<LabStep> inForce = {steps[0], steps[1], steps[2]};
+    auto before = LabPictures::CliResult(picture->Pixels(), inForce);
+    ASSERT_TRUE(before);
+
+    int reports = 0;
+    bool cancel = c.reportsBeforeCancel == 0;
+    LabSession::Control control;
+    control.cancelled = [&] { return cancel; };
+    control.progress = [&](double) { cancel = ++reports >= c.reportsBeforeCancel; };
+    EXPECT_FALSE(c.change(session, control));
+    EXPECT_EQ(reports, c.reportsBeforeCancel);
+    EXPECT_EQ(session.Steps(), steps);
+    EXPECT_EQ(session.Position(), 3u);
+    EXPECT_EQ(LabPictures::FirstDifference(session.Current(), before->Pixels()), "");
+
+    ASSERT_TRUE(session.Apply(Wav(15)));
+    auto after = LabPictures::CliResult(picture->Pixels(), {steps[0], steps[1], steps[2], Wav(15)});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(LabPictures::FirstDifference(session.Current(), after->Pixels()), "");
+}
+
+const CancelCase kCancelCases[] = {
+    {"apply_dct_before_start", [](LabSession& s, const LabSession::Control& c) { return s.Apply(Dct(20), c); }, 0},
+    {"apply_dct_at_the_end", [](LabSession& s, const LabSession::Control& c) { return s.Apply(Dct(20), c); }, 1},
+    {"apply_wavelet", [](LabSession& s, const LabSession::Control& c) { return s.Apply(Wav(25), c); }, 1},
+    {"redo", [](LabSession& s, const LabSession::Control& c) { return s.Redo(c); }, 1},
+    {"undo_mid_replay", [](LabSession& s, const LabSession::Control& c) { return s.Undo(c); }, 1},
+    {"undo_at_the_end", [](LabSession& s, const LabSession::Control& c) { return s.Undo(c); }, 2},
+    {"undo_before_start", [](LabSession& s, const LabSession::Control& c) { return s.Undo(c); }, 0},
+    {"back_before_start", [](LabSession& s, const LabSession::Control& c) { return s.BackToOriginal(c); }, 0},
+    {"back_at_the_end", [](LabSession& s, const LabSession::Control& c) { return s.BackToOriginal(c); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, SessionCancelTest, ::testing::ValuesIn(kCancelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

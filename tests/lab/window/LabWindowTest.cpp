@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -110,6 +111,51 @@ TEST_F(LabWindowTest, ShownResultFollowsTheCommandLineThroughASession) {
     expectShown({});
     window.Redo();
     expectShown({{Codec::Cosine, 30}});
+}
+
+// Apply, Undo, Redo and Back to the original, cancelled as they run (from the worker's
+// own progress report, so the cancel always comes mid-change): the shown picture, the
+// steps and the live step stay as they were, and the next change still gives
+// mozaro-cli's bytes.
+TEST_F(LabWindowTest, CancelledChangeLeavesEverythingAsItWas) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Wavelet, 20});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.Undo();
+    window.SetControls({Codec::Cosine, 60});
+    auto shown = LabPictures::Copy(Result());
+    auto commandLine = [&] {
+        window.CopyCommandLine();
+        return QApplication::clipboard()->text();
+    };
+    const QString command = commandLine();
+    ASSERT_TRUE(command.endsWith(" wavelet:20 dct:60")) << command.toStdString();
+
+    LabWorker& worker = window.Worker();
+    const QMetaObject::Connection cancelling = QObject::connect(
+        &worker, &LabWorker::progress, &worker, [&worker] { worker.Cancel(); }, Qt::DirectConnection);
+    const std::pair<const char*, void (LabWindow::*)()> changes[] = {
+        {"apply", &LabWindow::Apply},
+        {"undo", &LabWindow::Undo},
+        {"redo", &LabWindow::Redo},
+        {"back", &LabWindow::BackToOriginal},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        (window.*change)();
+        EXPECT_EQ(LabPictures::FirstDifference(Result(), shown->Pixels()), "");
+        EXPECT_EQ(commandLine(), command);
+        EXPECT_TRUE(window.TrialActive());
+        EXPECT_EQ(window.findChild<QListWidget*>()->count(), 3);  // the original and two steps
+    }
+    QObject::disconnect(cancelling);
+
+    window.Redo();
+    auto expected = LabPictures::CliResult(picture->Pixels(), {{Codec::Wavelet, 20}, {Codec::Cosine, 30}});
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), expected->Pixels()), "");
 }
 
 // The copied command, run as written, saves the picture the window shows.
