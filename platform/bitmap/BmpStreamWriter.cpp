@@ -1,7 +1,9 @@
 #include "platform/bitmap/BmpStreamWriter.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -40,6 +42,7 @@ struct BmpStreamWriter::State {
     // The writer thread: appends each newly ready run of rows after the last.
     void Write()
     {
+        if (!headerWaits) Reserve();
         std::int32_t written = 0;
         while (written < pixels.height) {
             std::int32_t upTo;
@@ -58,6 +61,20 @@ struct BmpStreamWriter::State {
                 return;
             }
             written = upTo;
+        }
+    }
+
+    // Gives the regular file its whole size at once, while the pass still runs: the
+    // file system then allocates (and on tmpfs zeroes) every page here, on this thread,
+    // and the writes that follow only copy. On tmpfs that is about half of the cost of
+    // writing the file, and it is taken off the end of the save. A file system that
+    // cannot do it, a full disk or a file-size limit is left to the writes themselves,
+    // which report it as before; the size reserved is the file's exact size, so the
+    // bytes are the same either way.
+    void Reserve()
+    {
+        const off_t size = static_cast<off_t>(BmpWriter::kHeaderBytes + fileStride * static_cast<std::size_t>(pixels.height));
+        while (::fallocate(file.Descriptor(), 0, 0, size) != 0 && errno == EINTR) {
         }
     }
 
