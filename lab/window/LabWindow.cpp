@@ -109,6 +109,7 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
         m_busy = false;
+        m_progress->setRange(0, 1000);
         m_progress->hide();
         m_cancel->hide();
         if (m_complete) m_statusLabel->clear();
@@ -131,7 +132,8 @@ LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new Com
     m_progress->hide();
     m_cancel = new QToolButton(this);
     m_cancel->setText(tr("Cancel"));
-    m_cancel->setToolTip(tr("Stop computing the rest of the result"));
+    m_cancel->setObjectName("cancelButton");
+    m_cancel->setToolTip(tr("Stop the step or the rest of the result"));
     m_cancel->hide();
     connect(m_cancel, &QToolButton::clicked, this, [this] {
         if (m_loading) {
@@ -589,6 +591,11 @@ void LabWindow::RequestResult(LabWorker::Change change) {
     if (change != LabWorker::Change::None) {
         ++m_changesQueued;
         ShowSteps();
+        // A step over the whole picture reports only as it ends: Cancel is offered from
+        // the start, the bar moving until the first report.
+        m_progress->setRange(0, 0);
+        m_progress->show();
+        m_cancel->show();
     }
     m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
     if (change == LabWorker::Change::Apply) m_trialActive = false;
@@ -679,6 +686,7 @@ void LabWindow::OnVisibleReady(quint64 request) {
 
 void LabWindow::OnProgress(quint64 request, double fraction) {
     if (request != m_worker->Latest()) return;
+    m_progress->setRange(0, 1000);
     m_progress->setValue(static_cast<int>(fraction * 1000));
     m_progress->show();
     m_cancel->show();

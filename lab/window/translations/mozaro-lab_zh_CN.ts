@@ -142,10 +142,6 @@
         <translation>取消</translation>
     </message>
     <message>
-        <source>Stop computing the rest of the result</source>
-        <translation>停止计算结果的其余部分</translation>
-    </message>
-    <message>
         <source>DCT (8 × 8 blocks)</source>
         <translation>DCT（8 × 8 块）</translation>
     </message>
@@ -580,6 +576,10 @@
     <message>
         <source>Step cancelled</source>
         <translation>已取消此步</translation>
+    </message>
+    <message>
+        <source>Stop the step or the rest of the result</source>
+        <translation>停止此步或结果的其余部分</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
@@ -145,6 +146,7 @@ TEST_F(LabWindowTest, CancelledChangeLeavesEverythingAsItWas) {
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         (window.*change)();
+        EXPECT_TRUE(window.findChild<QToolButton*>("cancelButton")->isVisible());  // offered from the start
         EXPECT_EQ(LabPictures::FirstDifference(Result(), shown->Pixels()), "");
         EXPECT_EQ(commandLine(), command);
         EXPECT_TRUE(window.TrialActive());
