@@ -134,6 +134,8 @@ TEST_F(LabWindowTest, CancelledChangeLeavesEverythingAsItWas) {
     const QString command = commandLine();
     ASSERT_TRUE(command.endsWith(" wavelet:20 dct:60")) << command.toStdString();
 
+    const QToolButton* cancelButton = window.findChild<QToolButton*>("cancelButton");
+    ASSERT_NE(cancelButton, nullptr);
     LabWorker& worker = window.Worker();
     const QMetaObject::Connection cancelling = QObject::connect(
         &worker, &LabWorker::progress, &worker, [&worker] { worker.Cancel(); }, Qt::DirectConnection);
@@ -146,7 +148,7 @@ TEST_F(LabWindowTest, CancelledChangeLeavesEverythingAsItWas) {
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         (window.*change)();
-        EXPECT_TRUE(window.findChild<QToolButton*>("cancelButton")->isVisible());  // offered from the start
+        EXPECT_TRUE(cancelButton->isVisible());  // offered from the start
         EXPECT_EQ(LabPictures::FirstDifference(Result(), shown->Pixels()), "");
         EXPECT_EQ(commandLine(), command);
         EXPECT_TRUE(window.TrialActive());
