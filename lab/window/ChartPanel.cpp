@@ -141,16 +141,7 @@ void ChartPanel::StartSweep() {
             options.qualities = SweepQualities();
             // Half the threads, so the live result stays quick while the sweep runs.
             options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
-            complete = Sweep::Run(picture, options, &points, [this, job](std::size_t done, std::size_t total) {
-                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, job, fraction] {
-                        if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
-                    },
-                    Qt::QueuedConnection);
-                return !m_cancel.load();
-            });
+            complete = Sweep::Run(picture, options, &points, ProgressOf(job));
         } catch (const std::bad_alloc&) {
             complete = false;
         }
@@ -175,6 +166,22 @@ void ChartPanel::StartSweep() {
     });
 }
 
+// What a background run of job `job` calls after each point: the bar moves on the
+// window's thread (only while that job is the current one), and the run goes on unless
+// it was cancelled.
+std::function<bool(std::size_t, std::size_t)> ChartPanel::ProgressOf(std::uint64_t job) {
+    return [this, job](std::size_t done, std::size_t total) {
+        const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, fraction] {
+                if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
+            },
+            Qt::QueuedConnection);
+        return !m_cancel.load();
+    };
+}
+
 void ChartPanel::RunGenerations(const LabStep& step) {
     if (m_picture.base == nullptr) return;
     Stop();
@@ -187,16 +194,7 @@ void ChartPanel::RunGenerations(const LabStep& step) {
     m_thread = std::thread([this, job, picture, step] {
         Generations::Result result;
         try {
-            result = Generations::Run(picture, step, 50, [this, job](std::size_t done, std::size_t total) {
-                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, job, fraction] {
-                        if (job == m_job) m_progress->setValue(static_cast<int>(fraction * 1000));
-                    },
-                    Qt::QueuedConnection);
-                return !m_cancel.load();
-            });
+            result = Generations::Run(picture, step, 50, ProgressOf(job));
         } catch (const std::bad_alloc&) {
             result.stopped = true;
         }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -71,6 +72,7 @@ private:
     void ShowGenerations();
     void UpdateMarker();
     void SetBusy(bool busy, const QString& what);
+    std::function<bool(std::size_t, std::size_t)> ProgressOf(std::uint64_t job);
     void OnPointClicked(LabStep::Codec codec, const QPointF& point);
     QChartView* ShownChart() const;
 
