@@ -6,6 +6,7 @@
 #include "codec/CWorkerPool.h"
 #include "codec/CodecMemory.h"
 #include "codec/block/BlockKernels.h"
+#include "codec/block/BlockQuantiser.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/ColourConversion.h"
 
@@ -191,32 +192,35 @@ void CBlockCodec::ForwardSums(FloatBlock* sums) const {
     Forward(true, sums, sums + count, sums + 2 * count);
 }
 
-// The same rounding as Quantise, with the factors of the pass computed once; one
-// plain loop per case, which the compiler turns into vector code of the same
-// operations.
+// The same rounding as Quantise, with the factors of the pass computed once.
 void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
-    const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
+    const BlockQuantiser quantiser(m_scale);
     const std::size_t count = BlockCount();
     FloatBlock* out[3] = {m_yBlocks, m_crBlocks, m_cbBlocks};
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const std::size_t first = static_cast<std::size_t>(row) * m_blockCols;
         for (int p = 0; p < 3; ++p) {
-            const double* factor = pc.factor[p == 0 ? 0 : 1];
-            for (std::size_t b = first; b < first + static_cast<std::size_t>(m_blockCols); ++b) {
-                const float* sum = sums[p * count + b].m_data;
-                float* coefficient = out[p][b].m_data;
-                if (pc.unquantised) {
-                    for (int k = 0; k < 64; ++k)
-                        coefficient[k] = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
-                } else {
-                    // RoundQuantised without branches: x - 0.5 is x + -0.5 exactly.
-                    for (int k = 0; k < 64; ++k) {
-                        const double scaled = static_cast<float>(static_cast<double>(sum[k]) * factor[k]);
-                        const double half = scaled > 0.0 ? 0.5 : -0.5;
-                        coefficient[k] = static_cast<float>(static_cast<std::int32_t>(scaled + half));
-                    }
-                }
-            }
+            for (std::size_t b = first; b < first + static_cast<std::size_t>(m_blockCols); ++b)
+                quantiser.Quantise(sums[p * count + b].m_data, p, out[p][b].m_data);
+        }
+    });
+}
+
+// Blocks are independent, so quantising and inverting each on its own gives the
+// pixels of the two whole passes.
+void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range) {
+    const BlockKernels* kernels = ActiveKernels(m_simd);
+    const BlockKernelTables& tables = KernelTables();
+    const BlockQuantiser quantiser(m_scale);
+    const std::size_t count = BlockCount();
+    CWorkerPool::For(m_threads, range.rowEnd - range.rowBegin, [&, this](std::int64_t item) {
+        const auto i = static_cast<std::int32_t>(range.rowBegin + item);
+        for (std::int32_t j = range.colBegin; j < range.colEnd; ++j) {
+            const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+            alignas(64) FloatBlock blocks[3];
+            float* coefficients[3] = {blocks[0].m_data, blocks[1].m_data, blocks[2].m_data};
+            for (int p = 0; p < 3; ++p) quantiser.Quantise(sums[p * count + b].m_data, p, coefficients[p]);
+            InvertBlock(*kernels, tables, quantiser.Constants(), i, j, coefficients);
         }
     });
 }
@@ -254,19 +258,25 @@ void CBlockCodec::ForwardBlocks(const BlockKernels& kernels, const BlockKernelTa
     }
 }
 
+void CBlockCodec::InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables,
+                               const BlockPassConstants& pc, std::int32_t i, std::int32_t j,
+                               float* const coefficients[3]) {
+    if (WholeBlock(*this, i, j)) {
+        kernels.inversePixels(tables, pc, coefficients, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride);
+    } else {
+        SampleBlocks out;
+        float* samples[3] = {out.y, out.cr, out.cb};
+        kernels.inverseSamples(tables, pc, coefficients, samples);
+        WriteBlock(*this, i, j, out);
+    }
+}
+
 void CBlockCodec::InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables,
                                 const BlockPassConstants& pc, std::int32_t i, std::int32_t first, std::int32_t last) {
     for (std::int32_t j = first; j < last; ++j) {
         const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
         float* coefficients[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
-        if (WholeBlock(*this, i, j)) {
-            kernels.inversePixels(tables, pc, coefficients, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride);
-        } else {
-            SampleBlocks out;
-            float* samples[3] = {out.y, out.cr, out.cb};
-            kernels.inverseSamples(tables, pc, coefficients, samples);
-            WriteBlock(*this, i, j, out);
-        }
+        InvertBlock(kernels, tables, pc, i, j, coefficients);
     }
 }
 

@@ -55,6 +55,19 @@ public:
     void ForwardSums(FloatBlock* sums) const;
     void QuantiseSums(const FloatBlock* sums);
 
+    // Block rows [rowBegin, rowEnd) and block columns [colBegin, colEnd) of the grid.
+    struct BlockRange {
+        std::int32_t rowBegin;
+        std::int32_t rowEnd;
+        std::int32_t colBegin;
+        std::int32_t colEnd;
+    };
+    // What QuantiseSums(sums) then Decompress write into the blocks of `range`, each
+    // block quantised from its sums on the stack and inverted at once: the same pixels
+    // there, while the coefficient storage (never touched, so never supplied by the
+    // system) and every pixel outside the range stay as they were.
+    void DecompressFromSums(const FloatBlock* sums, const BlockRange& range);
+
     std::int32_t m_height;
     std::int32_t m_width;
     std::int32_t m_blockRows;
@@ -86,6 +99,9 @@ private:
                        FloatBlock* cbOut) const;
     void InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
                        std::int32_t i, std::int32_t first, std::int32_t last);
+    // Dequantisation of `coefficients` in place, inverse and write-back of block (i, j).
+    void InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
+                      std::int32_t i, std::int32_t j, float* const coefficients[3]);
 
     // The forward pass into the given blocks: quantised at m_scale, or only summed.
     void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;

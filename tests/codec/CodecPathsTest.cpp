@@ -266,6 +266,27 @@ TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
             ASSERT_TRUE(CoefficientBits(codec) == fresh.coefficients[0]) << w << "x" << h << " quality " << quality;
             codec.Decompress();
             ASSERT_TRUE(picture.Bytes() == fresh.pixels[0]) << w << "x" << h << " quality " << quality;
+
+            // Straight from the sums into other pictures: the whole grid gives the fresh
+            // pixels; a part (every block row but the first, the right half of the
+            // block columns) gives them there and leaves every other pixel alone.
+            const std::int32_t rows = codec.m_blockRows;
+            const std::int32_t cols = codec.m_blockCols;
+            const CBlockCodec::BlockRange ranges[] = {{0, rows, 0, cols}, {1, rows, cols / 2, cols}};
+            for (const CBlockCodec::BlockRange& range : ranges) {
+                TestPicture target = MakePicture(w, h, 1);
+                TestPicture expected = MakePicture(w, h, 1);
+                for (std::int32_t y = 8 * range.rowBegin; y < h; ++y)
+                    for (std::int32_t x = 8 * range.colBegin; x < w; ++x)
+                        std::copy_n(picture.Pixel(x, y), 3, expected.Pixel(x, y));
+                CBlockCodec direct(target.Buffer());
+                direct.m_simd = TypeParam::kSimd;
+                direct.m_threads = TypeParam::kThreads;
+                direct.m_scale = codec.m_scale;
+                direct.DecompressFromSums(sums.data(), range);
+                ASSERT_TRUE(target.Bytes() == expected.Bytes())
+                    << w << "x" << h << " quality " << quality << " from block row " << range.rowBegin;
+            }
         }
     }
 }
