@@ -8,6 +8,7 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "lab/Histograms.h"
 #include "lab/OwnedPicture.h"
 #include "lab/RateEstimate.h"
 #include "lab/WaveletRates.h"
@@ -68,22 +69,34 @@ private:
     std::vector<std::unique_ptr<OwnedPicture>> m_held;
 };
 
-// The forward sums once; per quality the quantisation, the estimate and Decompress
-// into the working copy, whose pixels Compress no longer reads.
+// The forward sums once; per quality the estimate and the inverse, each block
+// quantised from its sums, into the working picture (every pixel of it is written).
+// The codec's own coefficient storage is never used.
 bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
-    work.CopyFrom(c.picture);
+    std::unique_ptr<FloatBlock[]> sums;
+    std::size_t blocks = 0;
+    {
+        CBlockCodec reader(c.picture);
+        reader.m_threads = c.threads;
+        blocks = reader.BlockCount();
+        sums.reset(new FloatBlock[blocks * 3]);
+        reader.ForwardSums(sums.get());
+    }
     CBlockCodec codec(work.Buffer());
-    std::unique_ptr<FloatBlock[]> sums(new FloatBlock[codec.BlockCount() * 3]);
-    codec.ForwardSums(sums.get());
+    codec.m_threads = c.threads;
+    const CBlockCodec::BlockRange all{0, codec.m_blockRows, 0, codec.m_blockCols};
     Batch batch(c);
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Cosine, quality};
         codec.m_scale = CodecRun::ScaleForQuality(quality);
-        codec.QuantiseSums(sums.get());
-        point.rate = RateEstimate::Block(codec, c.threads);
-        codec.Decompress();
+        if (codec.m_scale != 0.0f) {
+            point.rate = RateEstimate::Block(
+                RateEstimate::BlockHistogramsFromSums(sums.get(), blocks, codec.m_scale, c.threads), blocks,
+                codec.m_width, codec.m_height);
+        }
+        codec.DecompressFromSums(sums.get(), all);
         if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
     }
     return true;
