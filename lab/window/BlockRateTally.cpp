@@ -11,3 +11,10 @@ void BlockRateTally::Add(const CBlockCodec& codec, int threads) {
     m_counts.Add(RateEstimate::BlockHistograms(codec, threads));
     m_blocks += codec.BlockCount();
 }
+
+void BlockRateTally::AddFromSums(const FloatBlock* sums, std::size_t blocks, float scale, int threads) {
+    if (scale == 0.0f) m_quantised = false;
+    if (!m_quantised) return;
+    m_counts.Add(RateEstimate::BlockHistogramsFromSums(sums, blocks, scale, threads));
+    m_blocks += blocks;
+}

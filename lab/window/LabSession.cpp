@@ -16,6 +16,17 @@ LabSession::~LabSession() = default;
 
 const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().m_planes; }
 
+const FloatBlock* LabSession::BlockSums() const {
+    if (!m_blockSums) {
+        CBlockCodec reader(Current());
+        reader.m_threads = m_threads;
+        std::unique_ptr<FloatBlock[]> sums(new FloatBlock[reader.BlockCount() * 3]);
+        reader.ForwardSums(sums.get());
+        m_blockSums = std::move(sums);
+    }
+    return m_blockSums.get();
+}
+
 CWaveletCodec& LabSession::Wavelet() const {
     if (!m_wavelet) {
         // Filled from the picture as loaded, as the runner's codec is before its first
@@ -79,6 +90,7 @@ bool LabSession::RunOn(const LabStep& step, Bitmap& pixels, std::unique_ptr<CWav
 }
 
 bool LabSession::Replay(std::size_t position, const Control& control) {
+    m_blockSums.reset();
     if (position == 0) {
         // The picture as loaded; the planes start again from it when next needed.
         if (Cancelled(control)) return false;
@@ -102,6 +114,7 @@ bool LabSession::Replay(std::size_t position, const Control& control) {
 }
 
 bool LabSession::Apply(const LabStep& step, const Control& control) {
+    m_blockSums.reset();
     // Every step's memory before anything is written: a step that cannot have it
     // leaves the session as it was.
     std::unique_ptr<Bitmap> next = CopyOf(Current());
@@ -119,6 +132,7 @@ bool LabSession::Undo(const Control& control) { return CanUndo() && Replay(m_pos
 
 bool LabSession::Redo(const Control& control) {
     if (!CanRedo()) return false;
+    m_blockSums.reset();
     const LabStep step = m_steps[m_position];
     std::unique_ptr<Bitmap> next = CopyOf(Current());
     std::unique_ptr<CWaveletCodec> planes = step.codec == LabStep::Codec::Wavelet ? CopyOfPlanes() : nullptr;

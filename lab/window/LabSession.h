@@ -11,6 +11,7 @@
 #include "platform/bitmap/Bitmap.h"
 
 class CWaveletCodec;
+struct FloatBlock;
 
 // The picture as loaded and the steps applied to it, run as mozaro-cli runs a session:
 // the block codec works on the current pixels, so its losses build up; the wavelet
@@ -36,6 +37,12 @@ public:
     // first use (its planes come from the picture as loaded, whenever it is made), so
     // a session of block steps never holds them; call it from one thread only.
     const std::int32_t* const* WaveletPlanes() const;
+    // The block codec's forward sums of Current() (CBlockCodec::ForwardSums' layout),
+    // made on first use and dropped when a change starts, so that a block step tried at
+    // quality after quality runs the forward pass once: 12 bytes per pixel. Call from
+    // one thread only.
+    const FloatBlock* BlockSums() const;
+    bool HasBlockSums() const { return m_blockSums != nullptr; }
 
     const std::vector<LabStep>& Steps() const { return m_steps; }
     std::size_t Position() const { return m_position; }
@@ -78,6 +85,7 @@ private:
     CWaveletCodec& Wavelet() const;
 
     mutable std::unique_ptr<CWaveletCodec> m_wavelet;
+    mutable std::unique_ptr<FloatBlock[]> m_blockSums;
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
 };

@@ -1,16 +1,29 @@
 #include "lab/window/PreviewRun.h"
 
+#include <optional>
+
+#include "codec/CodecRun.h"
+#include "codec/block/CBlockCodec.h"
+#include "lab/window/BlockRateTally.h"
 #include "lab/window/LabSession.h"
 
 namespace {
 
+// The block rows and columns of an aligned rectangle: blocks are counted from column 0
+// and memory row 0, and an aligned rectangle ends on a multiple of 8 or at the
+// picture's edge.
+CBlockCodec::BlockRange Blocks(const RegionCoding::Rect& r) {
+    return CBlockCodec::BlockRange{r.y / 8, (r.y + r.h + 7) / 8, r.x / 8, (r.x + r.w + 7) / 8};
+}
+
+// A wavelet piece, or a block piece before the session has its forward sums.
 void RunPiece(const LabSession& session, const LabStep& step, const PixelBuffer& target, const RegionCoding::Rect& r,
-              int threads, BlockRateTally* tally) {
+              int threads) {
     // The block codec codes the current pixels in place; the wavelet codec writes its
     // result over whatever the target holds.
     if (step.codec == LabStep::Codec::Cosine) {
         RegionCoding::CopyRect(session.Current(), target, r);
-        RegionCoding::Run(step, target, nullptr, r, threads, tally);
+        RegionCoding::Run(step, target, nullptr, r, threads);
     } else {
         RegionCoding::Run(step, target, session.WaveletPlanes(), r, threads);
     }
@@ -18,22 +31,40 @@ void RunPiece(const LabSession& session, const LabStep& step, const PixelBuffer&
 
 }  // namespace
 
+// A block step codes every piece from the session's forward sums of the current
+// picture: a slider moving over qualities pays the forward pass once. The first
+// visible part before the sums exist is coded on its own (it is a small picture of
+// whole blocks), so it shows without waiting for the whole picture's forward pass.
 bool PreviewRun::Run(const LabSession& session, const LabStep& step, const RegionCoding::Rect& visible,
                      const PixelBuffer& target, const std::atomic<bool>& cancel, const Hooks& hooks, int threads,
                      BlockRateTally* tally) {
     const std::int32_t width = target.width;
     const std::int32_t height = target.height;
+    std::optional<CBlockCodec> block;
+    if (step.codec == LabStep::Codec::Cosine) {
+        block.emplace(target);
+        block->m_threads = threads;
+        block->m_scale = CodecRun::ScaleForQuality(step.quality);
+    }
+    auto piece = [&](const RegionCoding::Rect& r) {
+        if (block && session.HasBlockSums()) {
+            block->DecompressFromSums(session.BlockSums(), Blocks(r));
+        } else {
+            RunPiece(session, step, target, r, threads);
+        }
+    };
     const RegionCoding::Rect first = RegionCoding::Align(visible, width, height);
     if (!first.Empty()) {
-        RunPiece(session, step, target, first, threads, tally);
+        piece(first);
         if (hooks.visibleDone) hooks.visibleDone();
     }
+    if (block) (void)session.BlockSums();
     for (std::int32_t y = 0; y < height; y += kBandRows) {
         if (cancel.load(std::memory_order_relaxed)) return false;
         const RegionCoding::Rect band{0, y, width, std::min(kBandRows, height - y)};
-        for (const RegionCoding::Rect& piece : RegionCoding::Subtract(band, first))
-            RunPiece(session, step, target, piece, threads, tally);
+        for (const RegionCoding::Rect& part : RegionCoding::Subtract(band, first)) piece(part);
         if (hooks.progress) hooks.progress(static_cast<double>(y + band.h) / height);
     }
+    if (block && tally) tally->AddFromSums(session.BlockSums(), block->BlockCount(), block->m_scale, threads);
     return true;
 }

@@ -17,9 +17,10 @@ class LabSession;
 class PreviewRun {
 public:
     // Rows per band of the rest (a multiple of RegionCoding::kUnit): small enough that
-    // a newer request waits for little (a 6000-pixel-wide band is about 25 ms on all
-    // threads here), large enough that the per-piece codec set-up and the threads'
-    // start do not count (128 rows took about a third longer over a 24-MP picture).
+    // a newer request waits for little (a 6000-pixel-wide band is about 25 ms of the
+    // wavelet codec on all threads here, less from the block codec's stored sums),
+    // large enough that the per-piece codec set-up and the threads' start do not count
+    // (128 rows took about a third longer over a 24-MP picture).
     static constexpr std::int32_t kBandRows = 512;
 
     struct Hooks {
@@ -28,8 +29,8 @@ public:
     };
 
     // Returns true when the whole target is done, false when cancelled. A block step
-    // adds every piece's quantised coefficients to `tally` when given (complete only
-    // when the run is).
+    // that runs to the end adds the whole picture's quantised coefficients to `tally`
+    // when given.
     static bool Run(const LabSession& session, const LabStep& step, const RegionCoding::Rect& visible,
                     const PixelBuffer& target, const std::atomic<bool>& cancel, const Hooks& hooks, int threads,
                     BlockRateTally* tally = nullptr);
