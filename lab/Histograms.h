@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "codec/CWorkerPool.h"
@@ -64,6 +65,10 @@ public:
 
     // `count` empty histograms, to be filled by Add.
     explicit Histograms(int count) : m_low(count, 0), m_bins(count) {}
+
+    // Histograms counted elsewhere: bins[h][i] counts the value low[h] + i.
+    Histograms(std::vector<std::int32_t> low, std::vector<std::vector<std::uint64_t>> bins)
+        : m_low(std::move(low)), m_bins(std::move(bins)) {}
 
     // Adds the counts of `other` (the same number of histograms), each range widened to
     // hold both: the counts of values split over several passes, the same bins one pass

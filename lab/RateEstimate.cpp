@@ -1,7 +1,6 @@
 #include "lab/RateEstimate.h"
 
 #include "codec/CodecExecution.h"
-#include "codec/block/BlockQuantiser.h"
 #include "codec/block/CBlockCodec.h"
 #include "lab/Entropy.h"
 #include "lab/Histograms.h"
@@ -23,23 +22,6 @@ Histograms RateEstimate::BlockHistograms(const CBlockCodec& codec, int threads) 
         for (int p = 0; p < 3; ++p) {
             for (std::size_t b = first; b < end; ++b) {
                 const float* c = planes[p][b].m_data;
-                for (int k = 0; k < 64; ++k) add(64 * p + k, static_cast<std::int32_t>(c[k]));
-            }
-        }
-    });
-}
-
-Histograms RateEstimate::BlockHistogramsFromSums(const FloatBlock* sums, std::size_t blocks, float scale,
-                                                 int threads) {
-    if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
-    const BlockQuantiser quantiser(scale);
-    return Histograms(3 * 64, threads, [&](int s, int n, auto add) {
-        const std::size_t first = blocks * static_cast<std::size_t>(s) / static_cast<std::size_t>(n);
-        const std::size_t end = blocks * static_cast<std::size_t>(s + 1) / static_cast<std::size_t>(n);
-        alignas(64) float c[64];
-        for (int p = 0; p < 3; ++p) {
-            for (std::size_t b = first; b < end; ++b) {
-                quantiser.Quantise(sums[p * blocks + b].m_data, p, c);
                 for (int k = 0; k < 64; ++k) add(64 * p + k, static_cast<std::int32_t>(c[k]));
             }
         }

@@ -6,7 +6,6 @@
 #include "lab/Rate.h"
 
 class CBlockCodec;
-struct FloatBlock;
 class Histograms;
 
 // Rate estimates of what a codec step produced, as the zeroth-order entropy of its
@@ -22,11 +21,6 @@ public:
     // The block codec's histograms (3 x 64, histogram 64 * plane + position) of the
     // quantised coefficients of `blocks` blocks, counted over a width x height picture.
     static Histograms BlockHistograms(const CBlockCodec& codec, int threads = 0);
-    // The same histograms of the coefficients QuantiseSums(sums) would leave at `scale`
-    // (not 0), each block quantised from its sums (ForwardSums' layout: `blocks` blocks
-    // of Y, then of Cr, then of Cb); no coefficient storage is needed.
-    static Histograms BlockHistogramsFromSums(const FloatBlock* sums, std::size_t blocks, float scale,
-                                              int threads = 0);
     static Rate Block(const Histograms& histograms, std::size_t blocks, std::int32_t width, std::int32_t height);
 
     // The wavelet codec's planes after the decomposition and the reset, before the

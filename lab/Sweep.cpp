@@ -10,6 +10,7 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Histograms.h"
 #include "lab/OwnedPicture.h"
+#include "lab/QuantisedCounts.h"
 #include "lab/RateEstimate.h"
 #include "lab/WaveletRates.h"
 
@@ -69,9 +70,10 @@ private:
     std::vector<std::unique_ptr<OwnedPicture>> m_held;
 };
 
-// The forward sums once; per quality the estimate and the inverse, each block
-// quantised from its sums, into the working picture (every pixel of it is written).
-// The codec's own coefficient storage is never used.
+// The forward sums once; per quality the inverse, each block quantised from its sums,
+// into the working picture (every pixel of it is written), the estimate counted from
+// the same quantised blocks as they go by. The codec's own coefficient storage is
+// never used.
 bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
     std::unique_ptr<FloatBlock[]> sums;
     std::size_t blocks = 0;
@@ -82,6 +84,7 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Owne
         sums.reset(new FloatBlock[blocks * 3]);
         reader.ForwardSums(sums.get());
     }
+    const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.get(), blocks, c.threads);
     CBlockCodec codec(work.Buffer());
     codec.m_threads = c.threads;
     const CBlockCodec::BlockRange all{0, codec.m_blockRows, 0, codec.m_blockCols};
@@ -92,11 +95,12 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Owne
         point.step = LabStep{LabStep::Codec::Cosine, quality};
         codec.m_scale = CodecRun::ScaleForQuality(quality);
         if (codec.m_scale != 0.0f) {
-            point.rate = RateEstimate::Block(
-                RateEstimate::BlockHistogramsFromSums(sums.get(), blocks, codec.m_scale, c.threads), blocks,
-                codec.m_width, codec.m_height);
+            QuantisedCounts counts(largest, codec.m_scale);
+            codec.DecompressFromSums(sums.get(), all, counts.Listener());
+            point.rate = RateEstimate::Block(counts.Take(), blocks, codec.m_width, codec.m_height);
+        } else {
+            codec.DecompressFromSums(sums.get(), all);
         }
-        codec.DecompressFromSums(sums.get(), all);
         if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
     }
     return true;

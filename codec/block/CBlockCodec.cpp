@@ -208,7 +208,8 @@ void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
 
 // Blocks are independent, so quantising and inverting each on its own gives the
 // pixels of the two whole passes.
-void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range) {
+void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range,
+                                     const BlockListener* listener) {
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockQuantiser quantiser(m_scale);
@@ -220,6 +221,7 @@ void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& r
             alignas(64) FloatBlock blocks[3];
             float* coefficients[3] = {blocks[0].m_data, blocks[1].m_data, blocks[2].m_data};
             for (int p = 0; p < 3; ++p) quantiser.Quantise(sums[p * count + b].m_data, p, coefficients[p]);
+            if (listener != nullptr) listener->heard(listener->context, coefficients);
             InvertBlock(*kernels, tables, quantiser.Constants(), i, j, coefficients);
         }
     });

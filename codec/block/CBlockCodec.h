@@ -62,11 +62,17 @@ public:
         std::int32_t colBegin;
         std::int32_t colEnd;
     };
+    // Hears every block's quantised coefficients (Y, Cr, Cb) before they are
+    // dequantised, on the thread that codes the block; it must not throw.
+    struct BlockListener {
+        void (*heard)(void* context, const float* const coefficients[3]);
+        void* context;
+    };
     // What QuantiseSums(sums) then Decompress write into the blocks of `range`, each
     // block quantised from its sums on the stack and inverted at once: the same pixels
     // there, while the coefficient storage (never touched, so never supplied by the
     // system) and every pixel outside the range stay as they were.
-    void DecompressFromSums(const FloatBlock* sums, const BlockRange& range);
+    void DecompressFromSums(const FloatBlock* sums, const BlockRange& range, const BlockListener* listener = nullptr);
 
     std::int32_t m_height;
     std::int32_t m_width;

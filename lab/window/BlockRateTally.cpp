@@ -12,9 +12,7 @@ void BlockRateTally::Add(const CBlockCodec& codec, int threads) {
     m_blocks += codec.BlockCount();
 }
 
-void BlockRateTally::AddFromSums(const FloatBlock* sums, std::size_t blocks, float scale, int threads) {
-    if (scale == 0.0f) m_quantised = false;
-    if (!m_quantised) return;
-    m_counts.Add(RateEstimate::BlockHistogramsFromSums(sums, blocks, scale, threads));
+void BlockRateTally::Add(const Histograms& counts, std::size_t blocks) {
+    m_counts.Add(counts);
     m_blocks += blocks;
 }

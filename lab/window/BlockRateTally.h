@@ -6,7 +6,6 @@
 #include "lab/Histograms.h"
 
 class CBlockCodec;
-struct FloatBlock;
 
 // The quantised coefficients of a block step counted piece by piece, as the live result
 // codes the picture in pieces: each piece's codec is added between its Compress and
@@ -19,9 +18,9 @@ public:
 
     // `codec` after Compress, before Decompress.
     void Add(const CBlockCodec& codec, int threads);
-    // The blocks of a picture's forward sums (CBlockCodec::ForwardSums), quantised at
-    // `scale` as Compress would.
-    void AddFromSums(const FloatBlock* sums, std::size_t blocks, float scale, int threads);
+    // Counts taken elsewhere of `blocks` blocks (QuantisedCounts); the tally must not be
+    // at scale 0.
+    void Add(const Histograms& counts, std::size_t blocks);
 
     // False once a piece was coded at scale 0 (no quantised coefficients).
     bool Quantised() const { return m_quantised; }

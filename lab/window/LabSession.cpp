@@ -22,9 +22,15 @@ const FloatBlock* LabSession::BlockSums() const {
         reader.m_threads = m_threads;
         std::unique_ptr<FloatBlock[]> sums(new FloatBlock[reader.BlockCount() * 3]);
         reader.ForwardSums(sums.get());
+        m_largestBlockSums = QuantisedCounts::LargestSums(sums.get(), reader.BlockCount(), m_threads);
         m_blockSums = std::move(sums);
     }
     return m_blockSums.get();
+}
+
+const QuantisedCounts::Magnitudes& LabSession::LargestBlockSums() const {
+    (void)BlockSums();
+    return m_largestBlockSums;
 }
 
 CWaveletCodec& LabSession::Wavelet() const {

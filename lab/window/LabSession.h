@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/PixelBuffer.h"
+#include "lab/QuantisedCounts.h"
 #include "lab/window/LabStep.h"
 #include "platform/bitmap/Bitmap.h"
 
@@ -43,6 +44,9 @@ public:
     // one thread only.
     const FloatBlock* BlockSums() const;
     bool HasBlockSums() const { return m_blockSums != nullptr; }
+    // The largest sum in magnitude at each plane and position of BlockSums(), which
+    // bounds the values a quality can give there (QuantisedCounts).
+    const QuantisedCounts::Magnitudes& LargestBlockSums() const;
 
     const std::vector<LabStep>& Steps() const { return m_steps; }
     std::size_t Position() const { return m_position; }
@@ -86,6 +90,7 @@ private:
 
     mutable std::unique_ptr<CWaveletCodec> m_wavelet;
     mutable std::unique_ptr<FloatBlock[]> m_blockSums;
+    mutable QuantisedCounts::Magnitudes m_largestBlockSums{};
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
 };

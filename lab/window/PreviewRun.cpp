@@ -46,25 +46,41 @@ bool PreviewRun::Run(const LabSession& session, const LabStep& step, const Regio
         block->m_threads = threads;
         block->m_scale = CodecRun::ScaleForQuality(step.quality);
     }
+    // The quantised coefficients are counted as they go by, once the sums exist; at
+    // scale 0 there are none to count.
+    const bool counted = block && tally && block->m_scale != 0.0f;
+    std::optional<QuantisedCounts> counts;
     auto piece = [&](const RegionCoding::Rect& r) {
         if (block && session.HasBlockSums()) {
-            block->DecompressFromSums(session.BlockSums(), Blocks(r));
+            if (counted && !counts) counts.emplace(session.LargestBlockSums(), block->m_scale);
+            block->DecompressFromSums(session.BlockSums(), Blocks(r), counts ? counts->Listener() : nullptr);
         } else {
             RunPiece(session, step, target, r, threads);
         }
     };
     const RegionCoding::Rect first = RegionCoding::Align(visible, width, height);
+    const bool firstFromSums = block && session.HasBlockSums();
     if (!first.Empty()) {
         piece(first);
         if (hooks.visibleDone) hooks.visibleDone();
     }
-    if (block) (void)session.BlockSums();
+    if (block) {
+        const FloatBlock* sums = session.BlockSums();
+        if (counted && !counts) counts.emplace(session.LargestBlockSums(), block->m_scale);
+        // The visible part coded before the sums existed is counted from them now.
+        if (counted && !firstFromSums && !first.Empty())
+            counts->CountBlocks(sums, block->BlockCount(), block->m_blockCols, Blocks(first));
+    }
     for (std::int32_t y = 0; y < height; y += kBandRows) {
         if (cancel.load(std::memory_order_relaxed)) return false;
         const RegionCoding::Rect band{0, y, width, std::min(kBandRows, height - y)};
         for (const RegionCoding::Rect& part : RegionCoding::Subtract(band, first)) piece(part);
         if (hooks.progress) hooks.progress(static_cast<double>(y + band.h) / height);
     }
-    if (block && tally) tally->AddFromSums(session.BlockSums(), block->BlockCount(), block->m_scale, threads);
+    if (counted) {
+        tally->Add(counts->Take(), counts->Blocks());
+    } else if (block && tally) {
+        tally->Add(*block, threads);  // scale 0: marks the tally as having no estimate
+    }
     return true;
 }

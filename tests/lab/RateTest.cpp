@@ -10,6 +10,8 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Entropy.h"
+#include "lab/Histograms.h"
+#include "lab/QuantisedCounts.h"
 #include "lab/RateEstimate.h"
 #include "lab/WaveletBands.h"
 #include "lab/WaveletRates.h"
@@ -91,6 +93,44 @@ TEST(BlockRateTest, FlatBlocksCostOnlyTheirDcDifferences) {
     codec.m_scale = CodecRun::ScaleForQuality(100);
     codec.Compress();
     EXPECT_FALSE(RateEstimate::Block(codec).available);
+}
+
+// Counts heard while the blocks are coded from stored sums (on several threads, part
+// of them counted from the sums alone, as the window counts a part coded before its
+// sums existed) equal the histograms of the coefficients Compress leaves, bin for bin.
+TEST(BlockRateTest, CountsHeardFromTheSumsEqualTheCoefficientHistograms) {
+    OwnedPicture picture(61, 45);  // partial blocks at both edges
+    LabPicture::FillScene(picture);
+    CBlockCodec reader(picture.Buffer());
+    const std::size_t blocks = reader.BlockCount();
+    std::vector<FloatBlock> sums(blocks * 3);
+    reader.ForwardSums(sums.data());
+    const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.data(), blocks, 3);
+    for (int quality : {1, 37, 50, 99}) {
+        for (int threads : {1, 4}) {
+            CBlockCodec fresh(picture.Buffer());
+            fresh.m_scale = CodecRun::ScaleForQuality(quality);
+            fresh.Compress();
+            const Histograms expected = RateEstimate::BlockHistograms(fresh, 1);
+
+            OwnedPicture target(61, 45);
+            CBlockCodec codec(target.Buffer());
+            codec.m_threads = threads;
+            codec.m_scale = fresh.m_scale;
+            QuantisedCounts counts(largest, codec.m_scale);
+            const CBlockCodec::BlockRange top{0, 2, 0, codec.m_blockCols};
+            const CBlockCodec::BlockRange rest{2, codec.m_blockRows, 0, codec.m_blockCols};
+            counts.CountBlocks(sums.data(), blocks, codec.m_blockCols, top);
+            codec.DecompressFromSums(sums.data(), rest, counts.Listener());
+            ASSERT_EQ(counts.Blocks(), blocks);
+            const Histograms heard = counts.Take();
+            for (int h = 0; h < 3 * 64; ++h) {
+                for (std::int32_t v = expected.Low(h); v < expected.Low(h) + static_cast<std::int32_t>(expected.Bins(h).size()); ++v)
+                    ASSERT_EQ(heard.CountOf(h, v), expected.CountOf(h, v)) << "quality " << quality << " histogram " << h;
+            }
+            EXPECT_EQ(RateEstimate::Block(heard, blocks, 61, 45).bits, RateEstimate::Block(fresh).bits);
+        }
+    }
 }
 
 // The estimate at a threshold, from the planes before the reset, equals the estimate of
