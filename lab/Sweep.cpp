@@ -33,27 +33,29 @@ bool Done(const Context& c, SweepPoint point, const PixelBuffer& result) {
     return !c.progress || c.progress(c.points->size(), c.total);
 }
 
-// The points waiting for their metrics pass, with copies of their result pictures but
-// the last's (which stays in the codec's working picture until the next point). The
-// pass computes the picture's share of the SSIM (its samples, their squares and their
-// window sums: two of the five filtered quantities) once for all of them.
+// The points waiting for their metrics pass, each with a result picture of its own that
+// the codec wrote straight into (Target), so no result is copied. The pass computes the
+// picture's share of the SSIM (its samples, their squares and their window sums: two
+// of the five filtered quantities) once for all of them.
 class Batch {
 public:
     explicit Batch(const Context& c) : m_c(c) {}
 
-    // A point whose result is `result`; measures the batch when it is full or `last`
-    // holds. False when the caller asked to stop.
-    bool Add(const SweepPoint& point, const PixelBuffer& result, bool last) {
+    // The picture the next point's codec writes its result into.
+    const PixelBuffer& Target() {
+        const std::size_t i = m_points.size();
+        if (m_pictures.size() <= i)
+            m_pictures.push_back(std::make_unique<OwnedPicture>(m_c.picture.width, m_c.picture.height));
+        return m_pictures[i]->Buffer();
+    }
+
+    // The point whose result is in Target(); measures the batch when it is full or
+    // `last` holds. False when the caller asked to stop.
+    bool Add(const SweepPoint& point, bool last) {
         m_points.push_back(point);
-        if (!last && m_points.size() < m_c.pointsPerPass) {
-            const std::size_t i = m_points.size() - 1;
-            if (m_held.size() <= i) m_held.push_back(std::make_unique<OwnedPicture>(result.width, result.height));
-            m_held[i]->CopyFrom(result);
-            return true;
-        }
+        if (!last && m_points.size() < m_c.pointsPerPass) return true;
         std::vector<const PixelBuffer*> tests;
-        for (std::size_t i = 0; i + 1 < m_points.size(); ++i) tests.push_back(&m_held[i]->Buffer());
-        tests.push_back(&result);
+        for (std::size_t i = 0; i < m_points.size(); ++i) tests.push_back(&m_pictures[i]->Buffer());
         const std::vector<Metrics> metrics = Metrics::MeasureEach(m_c.picture, tests, m_c.threads);
         std::vector<SweepPoint> points;
         points.swap(m_points);
@@ -67,14 +69,14 @@ public:
 private:
     const Context& m_c;
     std::vector<SweepPoint> m_points;
-    std::vector<std::unique_ptr<OwnedPicture>> m_held;
+    std::vector<std::unique_ptr<OwnedPicture>> m_pictures;
 };
 
 // The forward sums once; per quality the inverse, each block quantised from its sums,
-// into the working picture (every pixel of it is written), the estimate counted from
-// the same quantised blocks as they go by. The codec's own coefficient storage is
-// never used.
-bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
+// into the point's result picture (every pixel of it is written), the estimate
+// counted from the same quantised blocks as they go by. The codec's own coefficient
+// storage is never used.
+bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
     std::unique_ptr<FloatBlock[]> sums;
     std::size_t blocks = 0;
     {
@@ -85,14 +87,14 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Owne
         reader.ForwardSums(sums.get());
     }
     const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.get(), blocks, c.threads);
-    CBlockCodec codec(work.Buffer());
+    CBlockCodec codec(c.picture);
     codec.m_threads = c.threads;
     const CBlockCodec::BlockRange all{0, codec.m_blockRows, 0, codec.m_blockCols};
-    Batch batch(c);
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Cosine, quality};
+        codec.m_pixels = batch.Target();
         codec.m_scale = CodecRun::ScaleForQuality(quality);
         if (codec.m_scale != 0.0f) {
             QuantisedCounts counts(largest, codec.m_scale);
@@ -101,14 +103,15 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Owne
         } else {
             codec.DecompressFromSums(sums.get(), all);
         }
-        if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
+        if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }
     return true;
 }
 
 // The decomposition once, on the codec's own steps, for the estimates; per quality a
-// fresh Compress(4) and WriteBack from the planes as loaded.
-bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, OwnedPicture& work) {
+// fresh Compress(4) from the planes as loaded (from the picture, which the codec only
+// reads) and the write-back into the point's result picture.
+bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
     std::unique_ptr<WaveletRates> rates;
     {
         CWaveletCodec decomposed(c.picture, CodecExecution::SimdPath::Plain, c.threads);
@@ -117,22 +120,20 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ow
         rates =
             std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
     }
-    work.CopyFrom(c.picture);
-    CWaveletCodec codec(work.Buffer());
-    bool fresh = true;
-    Batch batch(c);
+    CWaveletCodec codec(c.picture);
+    codec.m_threads = c.threads;
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
-        if (!fresh) {
-            work.CopyFrom(c.picture);
+        if (i > 0) {
+            codec.m_pixels = c.picture;
             codec.LoadPlanes();
         }
-        fresh = false;
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Wavelet, quality};
         point.rate = rates->At(CodecRun::ThresholdForQuality(quality));
+        codec.m_pixels = batch.Target();
         CodecRun::RunWavelet(codec, quality);
-        if (!batch.Add(point, work.Buffer(), i + 1 == qualities.size())) return false;
+        if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }
     return true;
 }
@@ -148,9 +149,9 @@ bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<
     const std::size_t perPass = options.pointsPerPass > 1 ? static_cast<std::size_t>(options.pointsPerPass) : 1;
     const Context c{picture, threads, points, progress, result, total, perPass};
     if (progress && !progress(0, total)) return false;
-    OwnedPicture work(picture.width, picture.height);
-    if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, work)) return false;
-    if (options.wavelet && !options.qualities.empty() && !RunWavelet(c, options.qualities, work)) return false;
+    Batch batch(c);
+    if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, batch)) return false;
+    if (options.wavelet && !options.qualities.empty() && !RunWavelet(c, options.qualities, batch)) return false;
     return true;
 }
 
