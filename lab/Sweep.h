@@ -21,8 +21,9 @@ struct SweepPoint {
 // Every quality of one or both codecs, each point as a fresh session would run it (a
 // fresh `mozaro-cli IN OUT codec:Q` gives the same pixels), with its rate estimate and
 // metrics against the picture. What does not depend on the quality is done once per
-// sweep: the block codec's forward sums, and the wavelet codec's decomposition, from
-// which the rate estimate at every threshold follows (WaveletRates).
+// sweep: the block codec's forward sums (each quality's blocks are quantised and
+// inverted straight from them), and the wavelet codec's decomposition, from which the
+// rate estimate at every threshold follows (WaveletRates).
 class Sweep {
 public:
     struct Options {
@@ -32,8 +33,8 @@ public:
         int threads = 0;                      // 0: MOZARO_THREADS or all
         // Points measured in one metrics pass, which computes the picture's own share
         // of the SSIM once for all of them (about a quarter less SSIM work at 3); each
-        // point past the first holds a copy of its result (3 bytes per pixel) until
-        // the pass, and the callbacks then come for all of its points together.
+        // point of a pass has a result picture of its own (3 bytes per pixel), and
+        // the callbacks then come for all of its points together.
         int pointsPerPass = 1;
     };
     // Called with (0, total) first and after every point; returning false stops the
