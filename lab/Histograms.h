@@ -18,20 +18,30 @@ public:
     // `scan(slice, slices, add)` must call add(h, value) for every value of histogram h
     // that slice `slice` of `slices` holds; it is called twice per slice.
     template <class Scan>
-    Histograms(int count, int threads, Scan&& scan) : m_low(count), m_bins(count) {
+    Histograms(int count, int threads, Scan&& scan)
+        : Histograms(
+              count, threads,
+              [&scan](int slice, int slices, std::int32_t* lo, std::int32_t* hi) {
+                  scan(slice, slices, [lo, hi](int h, std::int32_t v) {
+                      lo[h] = std::min(lo[h], v);
+                      hi[h] = std::max(hi[h], v);
+                  });
+              },
+              scan) {}
+
+    // The same with the first pass given on its own, for callers that find the ranges
+    // faster than value by value: `ranges(slice, slices, lo, hi)` must lower lo[h] to
+    // the smallest and raise hi[h] to the largest value of histogram h in that slice
+    // (arrays of `count`, each set to an empty range before).
+    template <class Ranges, class Scan>
+    Histograms(int count, int threads, Ranges&& ranges, Scan&& scan) : m_low(count), m_bins(count) {
         const int slices = threads < 1 ? 1 : threads;
         constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
         std::vector<std::vector<std::int32_t>> lows(slices, std::vector<std::int32_t>(count, kNone));
         std::vector<std::vector<std::int32_t>> highs(
             slices, std::vector<std::int32_t>(count, std::numeric_limits<std::int32_t>::min()));
-        CWorkerPool::For(slices, slices, [&](std::int64_t s) {
-            std::int32_t* lo = lows[s].data();
-            std::int32_t* hi = highs[s].data();
-            scan(static_cast<int>(s), slices, [lo, hi](int h, std::int32_t v) {
-                lo[h] = std::min(lo[h], v);
-                hi[h] = std::max(hi[h], v);
-            });
-        });
+        CWorkerPool::For(slices, slices,
+                         [&](std::int64_t s) { ranges(static_cast<int>(s), slices, lows[s].data(), highs[s].data()); });
         std::vector<std::size_t> offset(count + 1, 0);
         for (int h = 0; h < count; ++h) {
             std::int32_t lo = kNone;

@@ -26,8 +26,7 @@ Rate StepProbe::RunWavelet(CWaveletCodec& codec, std::int32_t quality, int threa
         CWaveletCodec copy(codec.m_pixels, CodecExecution::SimdPath::Plain, codec.m_threads);
         const std::size_t samples = static_cast<std::size_t>(codec.m_width) * static_cast<std::size_t>(codec.m_height);
         for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], codec.m_planes[k], samples * sizeof(std::int32_t));
-        std::vector<std::int32_t> temp(CWaveletCodec::TempSize(codec.m_width, codec.m_height));
-        copy.Decompose(4, temp.data());
+        copy.Decompose(4);
         rate = WaveletRates(copy.m_planes, codec.m_width, codec.m_height, 4, threads)
                    .At(CodecRun::ThresholdForQuality(quality));
     }

@@ -115,8 +115,7 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ba
     std::unique_ptr<WaveletRates> rates;
     {
         CWaveletCodec decomposed(c.picture, CodecExecution::SimdPath::Plain, c.threads);
-        std::vector<std::int32_t> temp(CWaveletCodec::TempSize(decomposed.m_width, decomposed.m_height));
-        decomposed.Decompose(4, temp.data());
+        decomposed.Decompose(4);
         rates =
             std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
     }

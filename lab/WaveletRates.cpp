@@ -1,5 +1,7 @@
 #include "lab/WaveletRates.h"
 
+#include <algorithm>
+
 #include "codec/CodecExecution.h"
 #include "lab/Entropy.h"
 #include "lab/WaveletBands.h"
@@ -21,19 +23,61 @@ void SliceRows(const Source& src, int s, int n, std::int32_t* first, std::int32_
     *end = static_cast<std::int32_t>(std::int64_t{src.height} * (s + 1) / n);
 }
 
+// The columns where a row's band can change: each level's region width and the width
+// of its low half (WaveletBands), and where the codec's low band ends (j * 2^levels <
+// width). Between two of them every row's band is one.
+std::vector<std::int32_t> ColumnBreaks(const Source& src) {
+    std::vector<std::int32_t> breaks{0, src.width};
+    for (std::int32_t l = 0; l < src.levels && l < 31; ++l) {
+        const std::int32_t w = src.width >> l;
+        breaks.push_back(w);
+        breaks.push_back((w + 1) / 2);
+    }
+    if (src.levels >= 0 && src.levels < 31) {
+        const std::int64_t d = std::int64_t{1} << src.levels;
+        breaks.push_back(static_cast<std::int32_t>((src.width + d - 1) / d));
+    }
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    while (!breaks.empty() && breaks.back() > src.width) breaks.pop_back();
+    return breaks;
+}
+
+// The ranges row segment by row segment, so that each inner loop runs over one band's
+// contiguous values of one plane.
 Histograms AllValues(const Source& src, const WaveletBands& bands, int threads) {
-    return Histograms(3 * WaveletBands::Count(src.levels), threads, [&](int s, int n, auto add) {
+    const std::vector<std::int32_t> breaks = ColumnBreaks(src);
+    auto segments = [&](int s, int n, auto each) {
         std::int32_t first;
         std::int32_t end;
         SliceRows(src, s, n, &first, &end);
         for (std::int32_t i = first; i < end; ++i) {
             const std::size_t row = static_cast<std::size_t>(i) * src.width;
-            for (std::int32_t j = 0; j < src.width; ++j) {
-                const int band = bands.Band(i, j);
-                for (int k = 0; k < 3; ++k) add(3 * band + k, src.planes[k][row + j]);
+            for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
+                const int band = bands.Band(i, breaks[b]);
+                for (int k = 0; k < 3; ++k)
+                    each(3 * band + k, src.planes[k] + row + breaks[b], breaks[b + 1] - breaks[b]);
             }
         }
-    });
+    };
+    auto ranges = [&](int s, int n, std::int32_t* lo, std::int32_t* hi) {
+        segments(s, n, [lo, hi](int h, const std::int32_t* v, std::int32_t count) {
+            std::int32_t low = lo[h];
+            std::int32_t high = hi[h];
+            for (std::int32_t j = 0; j < count; ++j) {
+                low = v[j] < low ? v[j] : low;
+                high = v[j] > high ? v[j] : high;
+            }
+            lo[h] = low;
+            hi[h] = high;
+        });
+    };
+    auto scan = [&](int s, int n, auto add) {
+        segments(s, n, [&add](int h, const std::int32_t* v, std::int32_t count) {
+            for (std::int32_t j = 0; j < count; ++j) add(h, v[j]);
+        });
+    };
+    return Histograms(3 * WaveletBands::Count(src.levels), threads, ranges, scan);
 }
 
 // The values of the positions the reset may take: outside the codec's low band

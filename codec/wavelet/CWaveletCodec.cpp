@@ -163,6 +163,23 @@ void CWaveletCodec::Decompose(std::int32_t levels, std::int32_t* temp) {
     }
 }
 
+void CWaveletCodec::Decompose(std::int32_t levels) {
+    const std::size_t size = TempSize(m_width, m_height);
+    std::unique_ptr<std::int32_t[], FreeDeleter> temp(
+        static_cast<std::int32_t*>(std::malloc(3 * size * sizeof(std::int32_t))));
+    if (!temp) throw std::bad_alloc();
+    CWorkerPool::For(std::min(m_threads, 3), 3, [&, this](std::int64_t item) {
+        const int k = static_cast<int>(item);
+        std::int32_t* own = temp.get() + static_cast<std::size_t>(k) * size;
+        for (std::int32_t l = 0; l < levels; ++l) {
+            const std::int32_t w = l < 31 ? m_width >> l : 0;
+            const std::int32_t h = l < 31 ? m_height >> l : 0;
+            SplitRows(w, h, k, own);
+            SplitColumns(w, h, k, own);
+        }
+    });
+}
+
 void CWaveletCodec::Reconstruct(std::int32_t levels, std::int32_t* temp) {
     for (std::int32_t l = levels - 1; l >= 0; --l) {
         const std::int32_t w = l < 31 ? m_width >> l : 0;

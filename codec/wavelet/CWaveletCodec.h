@@ -69,6 +69,10 @@ public:
     void MergeColumns(std::int32_t w, std::int32_t h, int plane, std::int32_t* temp);
 
     void Decompose(std::int32_t levels, std::int32_t* temp);
+    // The same steps with working memory of its own, the three planes side by side on
+    // up to three of m_threads (each plane's steps read and write only that plane).
+    // Throws std::bad_alloc when the memory cannot be had.
+    void Decompose(std::int32_t levels);
     void Reconstruct(std::int32_t levels, std::int32_t* temp);
     // The reset between the two: on planes holding a `levels`-level decomposition,
     // sets every position outside the low band whose three samples' summed offset

@@ -64,8 +64,7 @@ void WaveletRate(const PixelBuffer& current, const std::int32_t* const planes[3]
     CWaveletCodec copy(current, CodecExecution::SimdPath::Plain, threads);
     const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
-    std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
-    copy.Decompose(kLevels, temp.data());
+    copy.Decompose(kLevels);
     copy.m_threshold = CodecRun::ThresholdForQuality(quality);
     copy.Threshold(kLevels);
     n.rate = RateEstimate::Wavelet(copy.m_planes, w, h, kLevels, threads);

@@ -305,6 +305,10 @@ TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
             steps.m_threshold = whole.m_threshold;
             std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
             steps.Decompose(4, temp.data());
+            // The planes side by side, on the threads of the path under test.
+            CWaveletCodec sideBySide(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
+            sideBySide.Decompose(4);
+            ASSERT_TRUE(Planes(sideBySide) == Planes(steps)) << w << "x" << h;
             steps.Threshold(4);
             steps.Reconstruct(4, temp.data());
             ASSERT_TRUE(Planes(steps) == Planes(whole)) << w << "x" << h << " quality " << quality;
