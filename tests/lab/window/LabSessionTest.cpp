@@ -170,25 +170,29 @@ TEST(PreviewRunTest, PiecesCountTheWholePictureRate) {
         session.Apply(Dct(60));  // a later step starts from a coded picture
         auto target = Bitmap::Create(c.width, c.height);
         std::atomic<bool> cancel{false};
-        BlockRateTally tally;
-        ASSERT_TRUE(
-            PreviewRun::Run(session, Dct(c.quality), c.visible, target->Pixels(), cancel, {}, c.threads, &tally));
-
         CBlockCodec whole(session.Current());
         whole.m_scale = CodecRun::ScaleForQuality(c.quality);
         whole.Compress();
         const Rate expected = RateEstimate::Block(whole, 1);
-        const LabMeasures::Numbers own = LabMeasures::Measure(session.Original(), target->Pixels(), session.Current(),
-                                                              nullptr, Dct(c.quality), c.threads);
-        const LabMeasures::Numbers counted = LabMeasures::Measure(
-            session.Original(), target->Pixels(), session.Current(), nullptr, Dct(c.quality), c.threads, &tally);
-        EXPECT_EQ(counted.rate.available, expected.available);
-        EXPECT_EQ(counted.rate.available, c.quality != 100);
-        EXPECT_EQ(counted.rate.bits, expected.bits);
-        EXPECT_EQ(counted.rate.bpp, expected.bpp);
-        EXPECT_EQ(counted.rate.zeroFraction, expected.zeroFraction);
-        EXPECT_EQ(counted.positionBits, own.positionBits);
-        EXPECT_EQ(own.rate.bits, expected.bits);
+        // The first run makes the session's forward sums after the visible part; the
+        // second codes every piece from them.
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "before the sums" : "from the sums");
+            BlockRateTally tally;
+            ASSERT_TRUE(
+                PreviewRun::Run(session, Dct(c.quality), c.visible, target->Pixels(), cancel, {}, c.threads, &tally));
+            const LabMeasures::Numbers own = LabMeasures::Measure(
+                session.Original(), target->Pixels(), session.Current(), nullptr, Dct(c.quality), c.threads);
+            const LabMeasures::Numbers counted = LabMeasures::Measure(
+                session.Original(), target->Pixels(), session.Current(), nullptr, Dct(c.quality), c.threads, &tally);
+            EXPECT_EQ(counted.rate.available, expected.available);
+            EXPECT_EQ(counted.rate.available, c.quality != 100);
+            EXPECT_EQ(counted.rate.bits, expected.bits);
+            EXPECT_EQ(counted.rate.bpp, expected.bpp);
+            EXPECT_EQ(counted.rate.zeroFraction, expected.zeroFraction);
+            EXPECT_EQ(counted.positionBits, own.positionBits);
+            EXPECT_EQ(own.rate.bits, expected.bits);
+        }
     }
 }
 
