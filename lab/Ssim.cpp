@@ -39,11 +39,13 @@ const Weights& TheWeights() {
 
 using StripFunction = void (*)(const SsimStrip::Job&, int, int, int);
 
-// The strip code for a vector path; the plain loops serve the SSE2 path too (the
-// compiler vectorises them for SSE2), and any path the processor lacks.
+// The strip code for a vector path; the plain loops serve the SSE2 path too, and any
+// path the processor lacks. The AVX2 and AVX-512 code also needs FMA instructions for
+// its fused multiply-adds (the plain code calls std::fma).
 StripFunction StripFor(CodecExecution::SimdPath path) {
     if (!CodecExecution::Supported(path)) return SsimStrip::Plain;
 #if defined(MOZARO_HAVE_SIMD_KERNELS)
+    if (!__builtin_cpu_supports("fma")) return SsimStrip::Plain;
     if (path == CodecExecution::SimdPath::Avx512) return SsimStrip::Avx512;
     if (path == CodecExecution::SimdPath::Avx2) return SsimStrip::Avx2;
 #endif

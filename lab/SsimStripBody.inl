@@ -1,121 +1,316 @@
 // The SSIM pass's kernels and its work on one strip, included once per vector path
 // in a namespace of its own (SsimStripPlain.cpp, simd/SsimStripAvx2.cpp,
 // simd/SsimStripAvx512.cpp), each file compiled for its instruction set. Every output
-// value is its own chain of operations in a fixed order, with no fused multiply-add
-// (-ffp-contract=off, -mno-fma), so vector lanes of any width give the same bits.
+// value is its own chain of operations in a fixed order, so vector lanes of any width
+// give the same bits: the only fused multiply-adds are the explicit ones of Window
+// (std::fma, or the same instruction written out in the vector code: one rounding
+// each, in every path alike, a hardware instruction or the C library's correctly
+// rounded fma), and -ffp-contract=off keeps the compiler from fusing anything else.
 // Only the per-row sums mix values, in a fixed pattern over the strip. The kernels
 // stay functions of their own: their __restrict pointers let the compiler vectorise
 // them without overlap checks, which it loses when it inlines them into the strip.
+//
+// The five local moments of the definition are carried as four filtered quantities:
+// x, y, x^2 + y^2 and x y. The index needs the two variances only as their sum,
+// vx + vy = G(x^2 + y^2) - (mx^2 + my^2), so one window pass serves both (for the
+// colour channels x^2 + y^2 is an exact integer). Against the five moments this moves
+// map values by at most about 1.5e-12 on a 24-megapixel photograph (both are that
+// close to the exact value; this way is the closer one) and the means by about 1e-14.
 
 constexpr int kWindow = 2 * kRadius + 1;
 constexpr int kChannelY = 3;  // Ssim::Channel::Y
 // (K1 L)^2 and (K2 L)^2 with K1 = 0.01, K2 = 0.03, L = 255.
 constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
-// The five filtered quantities: x, y, x^2, y^2, x y.
-constexpr int kQuantities = 5;
+// Filtered quantities per test picture: y, x^2 + y^2, x y; the reference adds x.
+constexpr int kPerTest = 3;
 
-// Columns [x0, x0 + w) of one picture's memory row as three planar byte rows: blue,
-// green, red. A loop of its own per picture, which the compiler turns into byte
-// shuffles.
-[[gnu::noinline]] void Split(const std::uint8_t* __restrict pixels, int w, std::uint8_t* __restrict planar) {
-    std::uint8_t* __restrict blue = planar;
-    std::uint8_t* __restrict green = planar + w;
-    std::uint8_t* __restrict red = planar + 2 * w;
-    for (int i = 0; i < w; ++i) {
-        blue[i] = pixels[3 * i];
-        green[i] = pixels[3 * i + 1];
-        red[i] = pixels[3 * i + 2];
-    }
+// The symmetric window over 11 values: c the centre, p[k] = v[-k] + v[k] the pairs
+// (added first, one rounding each). Two chains, each started by a multiply and
+// continued by fused multiply-adds (one rounding each), smaller weights first: the
+// outer pairs 5, 4, 3 and the inner pairs 2, 1 with the centre; then their sum.
+// 6 adds, 2 multiplies and 4 fused multiply-adds keep the processor's add and
+// multiply units equally busy (10 adds and 6 multiplies waited on the adders), and
+// two short chains instead of one long one let more outputs be under way at once.
+[[gnu::always_inline]] inline double Window(double c, double p1, double p2, double p3, double p4, double p5,
+                                            const double* __restrict w) {
+    double outer = w[5] * p5;
+    outer = std::fma(w[4], p4, outer);
+    outer = std::fma(w[3], p3, outer);
+    double inner = w[2] * p2;
+    inner = std::fma(w[1], p1, inner);
+    inner = std::fma(w[0], c, inner);
+    return outer + inner;
 }
 
-// One picture's samples of one channel: w values.
-[[gnu::noinline]] void Samples(const std::uint8_t* __restrict planes, int w, int channel, double* __restrict v) {
-    if (channel == kChannelY) {
-        for (int i = 0; i < w; ++i) v[i] = 0.299 * planes[2 * w + i] + 0.587 * planes[w + i] + 0.114 * planes[i];
+// One channel's sample of pixel i of a memory row: the byte as stored, or Y.
+template <int kChannel>
+[[gnu::always_inline]] inline double Sample(const std::uint8_t* __restrict pixels, int i) {
+    if constexpr (kChannel == kChannelY) {
+        return 0.299 * pixels[3 * i + 2] + 0.587 * pixels[3 * i + 1] + 0.114 * pixels[3 * i];
     } else {
-        const std::uint8_t* c = planes + channel * w;
-        for (int i = 0; i < w; ++i) v[i] = c[i];
+        return pixels[3 * i + kChannel];
     }
 }
 
-// out[i] = a[i] b[i]: the squares and the cross products.
-[[gnu::noinline]] void Products(const double* __restrict a, const double* __restrict b, int w, double* __restrict out) {
-    for (int i = 0; i < w; ++i) out[i] = a[i] * b[i];
+// The reference's samples x of w pixels.
+template <int kChannel>
+[[gnu::noinline]] void ReferenceRow(const std::uint8_t* __restrict pixels, int w, double* __restrict x) {
+    for (int i = 0; i < w; ++i) x[i] = Sample<kChannel>(pixels, i);
 }
 
-// The window along a row: out[i] = sum over k of w(k) src[i + 5 + k], the symmetric
-// pairs added first. Every output is its own sum, so vector lanes change no bit.
+// A test picture's quantities of w pixels, with x the reference's samples: y, then
+// x^2 + y^2, then x y, each w values.
+template <int kChannel>
+[[gnu::noinline]] void TestRow(const std::uint8_t* __restrict pixels, int w, const double* __restrict x,
+                               double* __restrict q) {
+    double* __restrict y = q;
+    double* __restrict squares = q + w;
+    double* __restrict cross = q + 2 * w;
+    for (int i = 0; i < w; ++i) {
+        const double v = Sample<kChannel>(pixels, i);
+        y[i] = v;
+        squares[i] = x[i] * x[i] + v * v;
+        cross[i] = x[i] * v;
+    }
+}
+
+using ReferenceRowFunction = void (*)(const std::uint8_t*, int, double*);
+using TestRowFunction = void (*)(const std::uint8_t*, int, const double*, double*);
+constexpr ReferenceRowFunction kReferenceRow[4] = {ReferenceRow<0>, ReferenceRow<1>, ReferenceRow<2>,
+                                                   ReferenceRow<3>};
+constexpr TestRowFunction kTestRow[4] = {TestRow<0>, TestRow<1>, TestRow<2>, TestRow<3>};
+
+// The window along a row: out[i] for the 11 values src[i..i+10], from i = `from` on.
+[[gnu::always_inline]] inline void HorizontalFrom(const double* __restrict src, int from, int n,
+                                                  const double* __restrict w, double* __restrict out) {
+    for (int i = from; i < n; ++i) {
+        const double* s = src + i + kRadius;
+        out[i] = Window(s[0], s[-1] + s[1], s[-2] + s[2], s[-3] + s[3], s[-4] + s[4], s[-5] + s[5], w);
+    }
+}
+
+// Values a row may be read past its end (n + 10 values) by the vector code below:
+// the lanes read there never reach an output.
+constexpr int kRowSlack = 8;
+
+#if defined(__AVX512F__)
+// Lanes k.. of low, then high's: the view of a row from offset k of low on. (The
+// zero-masking form with every lane kept: the plain one reads an undefined vector
+// that GCC 12 warns about.)
+template <int k>
+[[gnu::always_inline]] inline __m512i RotateBy(__m512i high, __m512i low) {
+    return _mm512_maskz_alignr_epi64(0xFF, high, low, k);
+}
+// Eight outputs per step. The 11 shifted views of the row come from three loaded
+// vectors by lane rotations (valignq) instead of 11 unaligned loads, and each load
+// and rotation serves the next step again. The same operations per output as the
+// scalar loop, so the same bits.
 [[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
                                   double* __restrict out) {
-    for (int i = 0; i < n; ++i) {
-        const double* s = src + i + kRadius;
-        out[i] = w[0] * s[0] + w[1] * (s[-1] + s[1]) + w[2] * (s[-2] + s[2]) + w[3] * (s[-3] + s[3]) +
-                 w[4] * (s[-4] + s[4]) + w[5] * (s[-5] + s[5]);
+    int i = 0;
+    if (n >= 8) {
+        const __m512d w0 = _mm512_set1_pd(w[0]), w1 = _mm512_set1_pd(w[1]), w2 = _mm512_set1_pd(w[2]);
+        const __m512d w3 = _mm512_set1_pd(w[3]), w4 = _mm512_set1_pd(w[4]), w5 = _mm512_set1_pd(w[5]);
+        __m512i a = _mm512_castpd_si512(_mm512_loadu_pd(src));
+        __m512i b = _mm512_castpd_si512(_mm512_loadu_pd(src + 8));
+        __m512i s1 = RotateBy<1>(b, a);
+        __m512i s2 = RotateBy<2>(b, a);
+        for (; i + 8 <= n; i += 8) {
+            const __m512i c = _mm512_castpd_si512(_mm512_loadu_pd(src + i + 16));
+            const __m512i s9 = RotateBy<1>(c, b);
+            const __m512i s10 = RotateBy<2>(c, b);
+            const __m512d centre = _mm512_castsi512_pd(RotateBy<5>(b, a));
+            const __m512d p1 = _mm512_add_pd(_mm512_castsi512_pd(RotateBy<4>(b, a)),
+                                             _mm512_castsi512_pd(RotateBy<6>(b, a)));
+            const __m512d p2 = _mm512_add_pd(_mm512_castsi512_pd(RotateBy<3>(b, a)),
+                                             _mm512_castsi512_pd(RotateBy<7>(b, a)));
+            const __m512d p3 = _mm512_add_pd(_mm512_castsi512_pd(s2), _mm512_castsi512_pd(b));
+            const __m512d p4 = _mm512_add_pd(_mm512_castsi512_pd(s1), _mm512_castsi512_pd(s9));
+            const __m512d p5 = _mm512_add_pd(_mm512_castsi512_pd(a), _mm512_castsi512_pd(s10));
+            __m512d outer = _mm512_mul_pd(w5, p5);
+            outer = _mm512_fmadd_pd(w4, p4, outer);
+            outer = _mm512_fmadd_pd(w3, p3, outer);
+            __m512d inner = _mm512_mul_pd(w2, p2);
+            inner = _mm512_fmadd_pd(w1, p1, inner);
+            inner = _mm512_fmadd_pd(w0, centre, inner);
+            _mm512_storeu_pd(out + i, _mm512_add_pd(outer, inner));
+            a = b;
+            b = c;
+            s1 = s9;
+            s2 = s10;
+        }
     }
+    HorizontalFrom(src, i, n, w, out);
 }
-
-// The window down the columns of 11 filtered rows (r5 the centre).
-[[gnu::noinline]] void Vertical(const double* __restrict r0, const double* __restrict r1, const double* __restrict r2,
-                                const double* __restrict r3, const double* __restrict r4, const double* __restrict r5,
-                                const double* __restrict r6, const double* __restrict r7, const double* __restrict r8,
-                                const double* __restrict r9, const double* __restrict r10, int n,
-                                const double* __restrict w, double* __restrict mean) {
-    for (int i = 0; i < n; ++i) {
-        mean[i] = w[0] * r5[i] + w[1] * (r4[i] + r6[i]) + w[2] * (r3[i] + r7[i]) + w[3] * (r2[i] + r8[i]) +
-                  w[4] * (r1[i] + r9[i]) + w[5] * (r0[i] + r10[i]);
+#elif defined(__AVX2__)
+// Four outputs per step. The 11 shifted views of the row come from loaded vectors by
+// lane shuffles instead of 11 unaligned loads, and each load and shuffle serves the
+// next steps again: one load, one lane swap and two shuffles per step. The same
+// operations per output as the scalar loop, so the same bits.
+[[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
+                                  double* __restrict out) {
+    int i = 0;
+    if (n >= 4) {
+        const __m256d w0 = _mm256_set1_pd(w[0]), w1 = _mm256_set1_pd(w[1]), w2 = _mm256_set1_pd(w[2]);
+        const __m256d w3 = _mm256_set1_pd(w[3]), w4 = _mm256_set1_pd(w[4]), w5 = _mm256_set1_pd(w[5]);
+        // Views of the row from offset k on, named sk, relative to the step's first output.
+        __m256d s0 = _mm256_loadu_pd(src);
+        __m256d s4 = _mm256_loadu_pd(src + 4);
+        __m256d s8 = _mm256_loadu_pd(src + 8);
+        __m256d s2 = _mm256_permute2f128_pd(s0, s4, 0x21);
+        __m256d s6 = _mm256_permute2f128_pd(s4, s8, 0x21);
+        __m256d s1 = _mm256_shuffle_pd(s0, s2, 0x5);
+        __m256d s3 = _mm256_shuffle_pd(s2, s4, 0x5);
+        __m256d s5 = _mm256_shuffle_pd(s4, s6, 0x5);
+        __m256d s7 = _mm256_shuffle_pd(s6, s8, 0x5);
+        for (; i + 4 <= n; i += 4) {
+            const __m256d s12 = _mm256_loadu_pd(src + i + 12);
+            const __m256d s10 = _mm256_permute2f128_pd(s8, s12, 0x21);
+            const __m256d s9 = _mm256_shuffle_pd(s8, s10, 0x5);
+            const __m256d p1 = _mm256_add_pd(s4, s6);
+            const __m256d p2 = _mm256_add_pd(s3, s7);
+            const __m256d p3 = _mm256_add_pd(s2, s8);
+            const __m256d p4 = _mm256_add_pd(s1, s9);
+            const __m256d p5 = _mm256_add_pd(s0, s10);
+            __m256d outer = _mm256_mul_pd(w5, p5);
+            outer = _mm256_fmadd_pd(w4, p4, outer);
+            outer = _mm256_fmadd_pd(w3, p3, outer);
+            __m256d inner = _mm256_mul_pd(w2, p2);
+            inner = _mm256_fmadd_pd(w1, p1, inner);
+            inner = _mm256_fmadd_pd(w0, s5, inner);
+            _mm256_storeu_pd(out + i, _mm256_add_pd(outer, inner));
+            s0 = s4;
+            s1 = s5;
+            s2 = s6;
+            s3 = s7;
+            s4 = s8;
+            s5 = s9;
+            s6 = s10;
+            s7 = _mm256_shuffle_pd(s10, s12, 0x5);
+            s8 = s12;
+        }
     }
+    HorizontalFrom(src, i, n, w, out);
 }
-
-// The same for two neighbouring output rows at once, which share ten of their rows:
-// row 0 of the window is r[0..10], row 1 is r[1..11].
-[[gnu::noinline]] void Vertical2(const double* const* r, int n, const double* __restrict w, double* __restrict mean0,
-                                 double* __restrict mean1) {
-    const double* __restrict r0 = r[0];
-    const double* __restrict r1 = r[1];
-    const double* __restrict r2 = r[2];
-    const double* __restrict r3 = r[3];
-    const double* __restrict r4 = r[4];
-    const double* __restrict r5 = r[5];
-    const double* __restrict r6 = r[6];
-    const double* __restrict r7 = r[7];
-    const double* __restrict r8 = r[8];
-    const double* __restrict r9 = r[9];
-    const double* __restrict r10 = r[10];
-    const double* __restrict r11 = r[11];
-    for (int i = 0; i < n; ++i) {
-        mean0[i] = w[0] * r5[i] + w[1] * (r4[i] + r6[i]) + w[2] * (r3[i] + r7[i]) + w[3] * (r2[i] + r8[i]) +
-                   w[4] * (r1[i] + r9[i]) + w[5] * (r0[i] + r10[i]);
-        mean1[i] = w[0] * r6[i] + w[1] * (r5[i] + r7[i]) + w[2] * (r4[i] + r8[i]) + w[3] * (r3[i] + r9[i]) +
-                   w[4] * (r2[i] + r10[i]) + w[5] * (r1[i] + r11[i]);
-    }
+#else
+[[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
+                                  double* __restrict out) {
+    HorizontalFrom(src, 0, n, w, out);
 }
-
-// The SSIM of each position from its five local moments.
-[[gnu::noinline]] void Index(const double* __restrict mx, const double* __restrict my, const double* __restrict mxx,
-                             const double* __restrict myy, const double* __restrict mxy, int n,
-                             double* __restrict out) {
-    for (int i = 0; i < n; ++i) {
-        const double vx = mxx[i] - mx[i] * mx[i];
-        const double vy = myy[i] - my[i] * my[i];
-        const double vxy = mxy[i] - mx[i] * my[i];
-        out[i] = ((2.0 * mx[i] * my[i] + kC1) * (2.0 * vxy + kC2)) /
-                 ((mx[i] * mx[i] + my[i] * my[i] + kC1) * (vx + vy + kC2));
-    }
-}
+#endif
 
 // Filtered rows kept: the window's 11 and one more, for two output rows at once.
 constexpr int kRingRows = kWindow + 1;
 
-// Working rows of one thread, kept from item to item. The filtered quantities of a
-// row: the reference's x and x^2 (computed once for all test pictures), then per test
-// picture y, y^2 and x y.
+// The ring of filtered rows: per quantity kRingRows rows of kColumns values, input
+// row r of the item in row (r - o0) % kRingRows. Output rows go in pairs from the
+// item's first row, so a window always starts at an even row of the ring: the
+// kernels below take that start as a constant, which turns every row of the window
+// into a fixed offset from one pointer per quantity (twelve row pointers each would
+// not fit in the processor's registers).
+constexpr std::size_t kRowStride = kColumns;
+constexpr std::size_t kQuantityStride = kRingRows * kRowStride;
+
+// The offset of window row k from a quantity's ring, for a window starting at ring
+// row kStart.
+template <int kStart>
+constexpr std::size_t RowAt(int k) {
+    return static_cast<std::size_t>((kStart + k) % kRingRows) * kRowStride;
+}
+
+// The window down one quantity's ring q at column i, for the output row whose window
+// starts at ring row kStart + kFirst.
+template <int kStart, int kFirst>
+[[gnu::always_inline]] inline double Down(const double* __restrict q, int i, const double* __restrict w) {
+    const double* p = q + i;
+    return Window(p[RowAt<kStart>(kFirst + 5)], p[RowAt<kStart>(kFirst + 4)] + p[RowAt<kStart>(kFirst + 6)],
+                  p[RowAt<kStart>(kFirst + 3)] + p[RowAt<kStart>(kFirst + 7)],
+                  p[RowAt<kStart>(kFirst + 2)] + p[RowAt<kStart>(kFirst + 8)],
+                  p[RowAt<kStart>(kFirst + 1)] + p[RowAt<kStart>(kFirst + 9)],
+                  p[RowAt<kStart>(kFirst + 0)] + p[RowAt<kStart>(kFirst + 10)], w);
+}
+
+// The SSIM of one position from its four local moments: the means mx and my, the
+// window's x^2 + y^2 (squares) and x y (cross). Plain products and sums, no fused
+// multiply-add: for identical pictures squares is exactly twice cross and every
+// factor of the numerator equals its factor of the denominator bit for bit, so the
+// index is exactly 1.
+[[gnu::always_inline]] inline double Index(double mx, double my, double squares, double cross) {
+    const double means = mx * mx + my * my;
+    const double product = mx * my;
+    const double covariance = cross - product;
+    return ((2.0 * product + kC1) * (2.0 * covariance + kC2)) / ((means + kC1) * ((squares - means) + kC2));
+}
+
+// The reference's local means of one output row (the window from ring row kStart),
+// or of two (the second's window one row further down).
+template <int kStart>
+[[gnu::noinline]] void MeanRow(const double* __restrict x, int n, const double* __restrict w,
+                               double* __restrict mean) {
+    for (int i = 0; i < n; ++i) mean[i] = Down<kStart, 0>(x, i, w);
+}
+template <int kStart>
+[[gnu::noinline]] void MeanRows(const double* __restrict x, int n, const double* __restrict w,
+                                double* __restrict mean0, double* __restrict mean1) {
+    for (int i = 0; i < n; ++i) {
+        mean0[i] = Down<kStart, 0>(x, i, w);
+        mean1[i] = Down<kStart, 1>(x, i, w);
+    }
+}
+
+// One test picture's SSIM of one output row (or two, as MeanRows): the window down
+// the rings of its three quantities y, s (x^2 + y^2) and c (x y), and the index, in
+// one loop.
+template <int kStart>
+[[gnu::noinline]] void IndexRow(const double* __restrict y, const double* __restrict s, const double* __restrict c,
+                                const double* __restrict mx, int n, const double* __restrict w,
+                                double* __restrict out) {
+    for (int i = 0; i < n; ++i)
+        out[i] = Index(mx[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
+}
+template <int kStart>
+[[gnu::noinline]] void IndexRows(const double* __restrict y, const double* __restrict s, const double* __restrict c,
+                                 const double* __restrict mx0, const double* __restrict mx1, int n,
+                                 const double* __restrict w, double* __restrict out0, double* __restrict out1) {
+    for (int i = 0; i < n; ++i) {
+        out0[i] = Index(mx0[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
+        out1[i] = Index(mx1[i], Down<kStart, 1>(y, i, w), Down<kStart, 1>(s, i, w), Down<kStart, 1>(c, i, w));
+    }
+}
+
+// The kernels of each even start.
+struct Kernels {
+    void (*meanRow)(const double*, int, const double*, double*);
+    void (*meanRows)(const double*, int, const double*, double*, double*);
+    void (*indexRow)(const double*, const double*, const double*, const double*, int, const double*, double*);
+    void (*indexRows)(const double*, const double*, const double*, const double*, const double*, int,
+                      const double*, double*, double*);
+};
+template <int kStart>
+constexpr Kernels KernelsFrom() {
+    return {MeanRow<kStart>, MeanRows<kStart>, IndexRow<kStart>, IndexRows<kStart>};
+}
+constexpr Kernels kKernels[kRingRows / 2] = {KernelsFrom<0>(), KernelsFrom<2>(), KernelsFrom<4>(),
+                                             KernelsFrom<6>(), KernelsFrom<8>(), KernelsFrom<10>()};
+static_assert(kRingRows == 12);
+
+// The strip walks down the pictures one short piece of row at a time, a new page
+// each row, where the processor's own prefetching does not follow: the pieces a few
+// rows ahead are asked for in time (the first channel's pass brings them from
+// memory, the others find them in the second-level cache).
+constexpr int kAhead = 4;
+inline void Prefetch(const std::uint8_t* p, int bytes) {
+    for (int k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+    __builtin_prefetch(p + bytes - 1);
+}
+
+// Working rows of one thread, kept from item to item.
 struct Scratch {
-    std::vector<std::uint8_t> planar;  // the strip's rows of all pictures, planar
-    std::vector<double> in;            // the quantities of one input row of one channel
-    std::vector<double> ring;          // per row slot the filtered quantities
-    std::vector<double> moments;       // the local moments of two output rows
-    std::vector<double> values;        // one output row's SSIM
+    std::vector<double> in;      // one input row's quantities: x, then per test y, x^2 + y^2, x y
+    std::vector<double> ring;    // the filtered quantities' rings, in the same order
+    std::vector<double> means;   // the reference's local means of two output rows
+    std::vector<double> values;  // two output rows' SSIM of one test picture
 };
 
 // Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
@@ -126,25 +321,17 @@ void Run(const Job& job, int o0, int o1, int strip) {
     const int n = c0 + kColumns < job.cols ? kColumns : job.cols - c0;
     const int w = n + 2 * kRadius;
     const double* weights = job.weights;
-    const int pictures = 1 + job.tests;
-    const int quantities = 2 + 3 * job.tests;
-    const std::size_t rowBytes = static_cast<std::size_t>(3) * pictures * w;
-    const std::size_t ringRows = static_cast<std::size_t>(quantities) * n;
-    const int inputRows = o1 - o0 + 2 * kRadius;
-    scratch.planar.resize(rowBytes * inputRows);
-    scratch.in.resize(static_cast<std::size_t>(quantities) * w);
-    scratch.ring.resize(static_cast<std::size_t>(kRingRows) * ringRows);
-    scratch.moments.resize(2 * ringRows);
-    scratch.values.resize(n);
+    const int quantities = 1 + kPerTest * job.tests;
+    scratch.in.resize(static_cast<std::size_t>(quantities) * w + kRowSlack);
+    scratch.ring.resize(quantities * kQuantityStride);
+    scratch.means.resize(2 * kColumns);
+    scratch.values.resize(2 * kColumns);
     double* in = scratch.in.data();
-    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * rowBytes; };
-    auto slot = [&](int row) { return scratch.ring.data() + static_cast<std::size_t>(row % kRingRows) * ringRows; };
-    for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-        std::uint8_t* planes = planar(row);
-        Split(job.a.Pixel(c0, row), w, planes);
-        for (int t = 0; t < job.tests; ++t)
-            Split(job.b[t]->Pixel(c0, row), w, planes + static_cast<std::size_t>(3) * (1 + t) * w);
-    }
+    double* ring = scratch.ring.data();
+    double* mean0 = scratch.means.data();
+    double* mean1 = mean0 + kColumns;
+    double* values0 = scratch.values.data();
+    double* values1 = values0 + kColumns;
     // One output row's SSIM values into its strip sum (and the map).
     auto finish = [&](int t, int ch, int o, const double* values) {
         // Four running sums in a fixed pattern, then added in a fixed order.
@@ -159,28 +346,22 @@ void Run(const Job& job, int o0, int o1, int strip) {
             for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
         }
     };
-    // The SSIM of every test picture for one output row from its moments m.
-    auto index = [&](int ch, int o, const double* m) {
-        for (int t = 0; t < job.tests; ++t) {
-            const double* mt = m + static_cast<std::size_t>(2 + 3 * t) * n;
-            Index(m, mt, m + n, mt + n, mt + 2 * n, n, scratch.values.data());
-            finish(t, ch, o, scratch.values.data());
-        }
-    };
     for (int ch = 0; ch < job.count; ++ch) {
         const int channel = job.channels[ch];
+        const ReferenceRowFunction referenceRow = kReferenceRow[channel];
+        const TestRowFunction testRow = kTestRow[channel];
+        int slot = 0;  // the ring row of the input row
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-            const std::uint8_t* planes = planar(row);
-            Samples(planes, w, channel, in);
-            Products(in, in, w, in + w);
-            for (int t = 0; t < job.tests; ++t) {
-                double* y = in + static_cast<std::size_t>(2 + 3 * t) * w;
-                Samples(planes + static_cast<std::size_t>(3) * (1 + t) * w, w, channel, y);
-                Products(y, y, w, y + w);
-                Products(in, y, w, y + 2 * w);
+            if (row + kAhead < o1 + 2 * kRadius) {
+                Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
+                for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
             }
-            double* filtered = slot(row);
-            for (int q = 0; q < quantities; ++q) Horizontal(in + q * w, n, weights, filtered + q * n);
+            referenceRow(job.a.Pixel(c0, row), w, in);
+            for (int t = 0; t < job.tests; ++t)
+                testRow(job.b[t]->Pixel(c0, row), w, in, in + static_cast<std::size_t>(1 + kPerTest * t) * w);
+            for (int q = 0; q < quantities; ++q)
+                Horizontal(in + q * w, n, weights, ring + q * kQuantityStride + slot * kRowStride);
+            slot = slot + 1 == kRingRows ? 0 : slot + 1;
             // Output rows go in pairs (o - 1, o) once row o's window is complete; a last
             // single row goes alone.
             const int o = row - 2 * kRadius;
@@ -188,23 +369,25 @@ void Run(const Job& job, int o0, int o1, int strip) {
             const bool pair = (o - o0) % 2 == 1;
             const bool last = o == o1 - 1;
             if (!pair && !last) continue;
-            double* m0 = scratch.moments.data();
-            double* m1 = m0 + ringRows;
+            const int first = pair ? o - 1 : o;  // the first output row
+            const Kernels& kernels = kKernels[(first - o0) % kRingRows / 2];
             if (pair) {
-                for (int q = 0; q < quantities; ++q) {
-                    const double* r[kWindow + 1];
-                    for (int k = 0; k <= kWindow; ++k) r[k] = slot(o - 1 + k) + q * n;
-                    Vertical2(r, n, weights, m0 + q * n, m1 + q * n);
-                }
-                index(ch, o - 1, m0);
-                index(ch, o, m1);
+                kernels.meanRows(ring, n, weights, mean0, mean1);
             } else {
-                for (int q = 0; q < quantities; ++q) {
-                    const double* r[kWindow];
-                    for (int k = 0; k < kWindow; ++k) r[k] = slot(o + k) + q * n;
-                    Vertical(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], n, weights, m0 + q * n);
+                kernels.meanRow(ring, n, weights, mean0);
+            }
+            for (int t = 0; t < job.tests; ++t) {
+                const double* y = ring + static_cast<std::size_t>(1 + kPerTest * t) * kQuantityStride;
+                const double* s = y + kQuantityStride;
+                const double* c = s + kQuantityStride;
+                if (pair) {
+                    kernels.indexRows(y, s, c, mean0, mean1, n, weights, values0, values1);
+                    finish(t, ch, first, values0);
+                    finish(t, ch, o, values1);
+                } else {
+                    kernels.indexRow(y, s, c, mean0, n, weights, values0);
+                    finish(t, ch, o, values0);
                 }
-                index(ch, o, m0);
             }
         }
     }

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 #include <vector>
 
 #include "lab/SsimStrip.h"

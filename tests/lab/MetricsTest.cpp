@@ -42,12 +42,14 @@ const Known kKnown[] = {
      23.541404989775842, 27.011367758314751, kNone, kNone},
 };
 
+// SSIM to 1e-12: the window sums round in another order than the reference's
+// filters, but only in the last places.
 void ExpectNear(const std::optional<double>& got, double want) {
     if (want == kNone) {
         EXPECT_FALSE(got.has_value());
     } else {
         ASSERT_TRUE(got.has_value());
-        EXPECT_NEAR(*got, want, 1e-9);
+        EXPECT_NEAR(*got, want, 1e-12);
     }
 }
 
@@ -127,23 +129,37 @@ TEST(MetricsTest, SameBitsForEveryThreadCount) {
 }
 
 // Every vector path runs the same operations on each value in the same order, so all
-// give the bits of the plain loops; the sizes give partial strips (narrower than a
-// vector) and several row items with a last odd row.
+// give the bits of the plain loops; the sizes give partial strips (wider than one
+// vector with a rest, narrower than a vector, narrower than an AVX-512 vector) and
+// several row items with a last odd row. Several test pictures against one reference
+// (the sweep's way, the reference's sums shared) give each the bits it gets alone.
 TEST(MetricsTest, SsimSameBitsOnEveryVectorPath) {
     using CodecExecution::SimdPath;
     const std::vector<Ssim::Channel> channels = {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green,
                                                  Ssim::Channel::Blue};
-    for (const auto& [width, height] : {std::pair{301, 197}, std::pair{141, 531}}) {
+    for (const auto& [width, height] : {std::pair{301, 197}, std::pair{141, 531}, std::pair{80, 23}}) {
         OwnedPicture a(width, height);
         OwnedPicture b(width, height);
+        OwnedPicture c(width, height);
+        OwnedPicture d(width, height);
         LabPicture::FillPair(a, b, width);
+        LabPicture::FillPair(d, c, height);
+        const std::vector<const PixelBuffer*> tests = {&b.Buffer(), &c.Buffer(), &a.Buffer()};
         const std::vector<double> plain = Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, SimdPath::Plain);
+        const std::vector<std::vector<double>> each =
+            Ssim::MeansOfEach(a.Buffer(), tests, channels, 2, SimdPath::Plain);
+        ASSERT_EQ(each.size(), tests.size());
+        for (std::size_t t = 0; t < tests.size(); ++t)
+            EXPECT_EQ(each[t], Ssim::Means(a.Buffer(), *tests[t], channels, 1, SimdPath::Plain)) << "test " << t;
+        EXPECT_EQ(each[2], std::vector<double>(channels.size(), 1.0));  // the reference itself
         for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512}) {
             if (!CodecExecution::Supported(path)) {
                 std::printf("%s: not on this processor\n", CodecExecution::Name(path));
                 continue;
             }
             EXPECT_EQ(Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, path), plain)
+                << CodecExecution::Name(path) << ", " << width << " x " << height;
+            EXPECT_EQ(Ssim::MeansOfEach(a.Buffer(), tests, channels, 2, path), each)
                 << CodecExecution::Name(path) << ", " << width << " x " << height;
         }
     }
