@@ -71,9 +71,10 @@ bool PreviewRun::Run(const LabSession& session, const LabStep& step, const Regio
         if (counted && !firstFromSums && !first.Empty())
             counts->CountBlocks(sums, block->BlockCount(), block->m_blockCols, Blocks(first));
     }
-    for (std::int32_t y = 0; y < height; y += kBandRows) {
+    const std::int32_t rows = block ? kSumBandRows : kBandRows;
+    for (std::int32_t y = 0; y < height; y += rows) {
         if (cancel.load(std::memory_order_relaxed)) return false;
-        const RegionCoding::Rect band{0, y, width, std::min(kBandRows, height - y)};
+        const RegionCoding::Rect band{0, y, width, std::min(rows, height - y)};
         for (const RegionCoding::Rect& part : RegionCoding::Subtract(band, first)) piece(part);
         if (hooks.progress) hooks.progress(static_cast<double>(y + band.h) / height);
     }

@@ -22,6 +22,10 @@ public:
     // large enough that the per-piece codec set-up and the threads' start do not count
     // (128 rows took about a third longer over a 24-MP picture).
     static constexpr std::int32_t kBandRows = 512;
+    // The same for a block step coded from the session's forward sums, which does a
+    // band several times faster: bands this size take about as long, and the threads
+    // share the block rows of fewer, larger passes more evenly.
+    static constexpr std::int32_t kSumBandRows = 2048;
 
     struct Hooks {
         std::function<void()> visibleDone;              // after the visible part
