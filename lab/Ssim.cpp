@@ -12,8 +12,9 @@ namespace {
 constexpr int kRadius = SsimStrip::kRadius;
 constexpr int kStripColumns = SsimStrip::kColumns;
 static_assert(Ssim::kWindow == 2 * kRadius + 1);
-// Output rows per work item: a fixed split, so the row sums never depend on threads.
-constexpr int kRowsPerItem = 256;
+// Output rows per work item: a fixed split, so the sums never depend on threads.
+// Each item filters 10 rows more than it gives (the window's reach).
+constexpr int kRowsPerItem = 512;
 
 // The Gaussian window along one axis, exp(-x^2 / (2 sigma^2)) for x = -5..5 with
 // sigma = 1.5, normalised to sum 1, as scipy's gaussian_filter builds it; the 2-D
@@ -37,7 +38,7 @@ const Weights& TheWeights() {
     return weights;
 }
 
-using StripFunction = void (*)(const SsimStrip::Job&, int, int, int);
+using StripFunction = void (*)(const SsimStrip::Job&, int, int, int, int);
 
 // The strip code for a vector path; the plain loops serve the SSE2 path too, and any
 // path the processor lacks. The AVX2 and AVX-512 code also needs FMA instructions for
@@ -52,8 +53,9 @@ StripFunction StripFor(CodecExecution::SimdPath path) {
     return SsimStrip::Plain;
 }
 
-// The maps' rows are summed strip by strip; the split into items and strips is fixed
-// by the picture's size alone. Returns each test picture's channels' means.
+// The map is cut into pieces by items of rows and strips of columns, fixed by the
+// picture's size alone; each piece's sum runs row by row, and the pieces' sums are
+// added in order. Returns each test picture's channels' means.
 std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<const PixelBuffer*>& tests,
                                      const Ssim::Channel* channels, int count, int threads,
                                      CodecExecution::SimdPath path, double* map) {
@@ -61,29 +63,27 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
     const int cols = a.width - 2 * kRadius;
     const int strips = (cols + kStripColumns - 1) / kStripColumns;
     const int n = static_cast<int>(tests.size());
-    const std::int64_t items = (rows + kRowsPerItem - 1) / kRowsPerItem;
-    std::vector<std::vector<double>> sums(static_cast<std::size_t>(n) * count * strips, std::vector<double>(rows, 0.0));
+    const int items = (rows + kRowsPerItem - 1) / kRowsPerItem;
+    const int tasks = items * strips;
+    std::vector<double> sums(static_cast<std::size_t>(n) * count * tasks, 0.0);
     std::vector<int> channelIds;
     for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
-    const SsimStrip::Job job{a, tests.data(), n, channelIds.data(), count, &sums, map, cols, strips, TheWeights().w};
+    const SsimStrip::Job job{a, tests.data(), n, channelIds.data(), count, sums.data(), tasks, map, cols,
+                             TheWeights().w};
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const StripFunction strip = StripFor(path);
-    CWorkerPool::For(threads, items * strips, [&](std::int64_t task) {
+    CWorkerPool::For(threads, tasks, [&](std::int64_t task) {
         const int item = static_cast<int>(task / strips);
         const int o0 = item * kRowsPerItem;
         const int o1 = o0 + kRowsPerItem < rows ? o0 + kRowsPerItem : rows;
-        strip(job, o0, o1, static_cast<int>(task % strips));
+        strip(job, o0, o1, static_cast<int>(task % strips), static_cast<int>(task));
     });
     std::vector<std::vector<double>> means(n, std::vector<double>(count));
     for (int t = 0; t < n; ++t) {
         for (int ch = 0; ch < count; ++ch) {
-            const std::vector<double>* part = &sums[(static_cast<std::size_t>(t) * count + ch) * strips];
+            const double* part = &sums[(static_cast<std::size_t>(t) * count + ch) * tasks];
             double sum = 0.0;
-            for (int o = 0; o < rows; ++o) {
-                double row = 0.0;
-                for (int s = 0; s < strips; ++s) row += part[s][o];
-                sum += row;
-            }
+            for (int k = 0; k < tasks; ++k) sum += part[k];
             means[t][ch] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
         }
     }

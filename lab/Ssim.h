@@ -15,8 +15,8 @@ public:
     static constexpr int kWindow = 11;
     static bool Defined(const PixelBuffer& picture) { return picture.width >= kWindow && picture.height >= kWindow; }
 
-    // The mean of the map. The sum runs row by row in a fixed order, so the result is
-    // the same for any thread count.
+    // The mean of the map. The sum runs over fixed pieces of the map in a fixed order,
+    // so the result is the same for any thread count.
     static double Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
     // The means of several channels in one pass over the pictures; each the same
     // number as Mean gives.

@@ -296,9 +296,9 @@ constexpr Kernels kKernels[kRingRows / 2] = {KernelsFrom<0>(), KernelsFrom<2>(),
 static_assert(kRingRows == 12);
 
 // The strip walks down the pictures one short piece of row at a time, a new page
-// each row, where the processor's own prefetching does not follow: the pieces a few
-// rows ahead are asked for in time (the first channel's pass brings them from
-// memory, the others find them in the second-level cache).
+// each row, where the processor's own prefetching does not follow: in the first
+// channel's pass, which brings the pieces from memory, those a few rows ahead are
+// asked for in time. The other channels find them in the second-level cache.
 constexpr int kAhead = 4;
 inline void Prefetch(const std::uint8_t* p, int bytes) {
     for (int k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
@@ -311,11 +311,12 @@ struct Scratch {
     std::vector<double> ring;    // the filtered quantities' rings, in the same order
     std::vector<double> means;   // the reference's local means of two output rows
     std::vector<double> values;  // two output rows' SSIM of one test picture
+    std::vector<double> totals;  // per test picture and channel the sum of the task's rows
 };
 
 // Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
 // on memory row o + 5, column c + 5), every channel and test picture of the job.
-void Run(const Job& job, int o0, int o1, int strip) {
+void Run(const Job& job, int o0, int o1, int strip, int task) {
     thread_local Scratch scratch;
     const int c0 = strip * kColumns;
     const int n = c0 + kColumns < job.cols ? kColumns : job.cols - c0;
@@ -326,13 +327,14 @@ void Run(const Job& job, int o0, int o1, int strip) {
     scratch.ring.resize(quantities * kQuantityStride);
     scratch.means.resize(2 * kColumns);
     scratch.values.resize(2 * kColumns);
+    scratch.totals.assign(static_cast<std::size_t>(job.tests) * job.count, 0.0);
     double* in = scratch.in.data();
     double* ring = scratch.ring.data();
     double* mean0 = scratch.means.data();
     double* mean1 = mean0 + kColumns;
     double* values0 = scratch.values.data();
     double* values1 = values0 + kColumns;
-    // One output row's SSIM values into its strip sum (and the map).
+    // One output row's SSIM values into the task's sum (and the map), rows in order.
     auto finish = [&](int t, int ch, int o, const double* values) {
         // Four running sums in a fixed pattern, then added in a fixed order.
         double acc[4] = {0.0, 0.0, 0.0, 0.0};
@@ -340,8 +342,7 @@ void Run(const Job& job, int o0, int o1, int strip) {
         for (; i + 4 <= n; i += 4)
             for (int k = 0; k < 4; ++k) acc[k] += values[i + k];
         for (; i < n; ++i) acc[0] += values[i];
-        (*job.sums)[(static_cast<std::size_t>(t) * job.count + ch) * job.strips + strip][o] =
-            (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        scratch.totals[static_cast<std::size_t>(t) * job.count + ch] += (acc[0] + acc[1]) + (acc[2] + acc[3]);
         if (job.map != nullptr) {
             for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
         }
@@ -352,7 +353,7 @@ void Run(const Job& job, int o0, int o1, int strip) {
         const TestRowFunction testRow = kTestRow[channel];
         int slot = 0;  // the ring row of the input row
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-            if (row + kAhead < o1 + 2 * kRadius) {
+            if (ch == 0 && row + kAhead < o1 + 2 * kRadius) {
                 Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
                 for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
             }
@@ -391,4 +392,9 @@ void Run(const Job& job, int o0, int o1, int strip) {
             }
         }
     }
+    for (int t = 0; t < job.tests; ++t)
+        for (int ch = 0; ch < job.count; ++ch) {
+            const std::size_t k = static_cast<std::size_t>(t) * job.count + ch;
+            job.sums[k * job.tasks + task] = scratch.totals[k];
+        }
 }

@@ -9,6 +9,6 @@ namespace {
 #include "lab/SsimStripBody.inl"
 }  // namespace
 
-void Plain(const Job& job, int o0, int o1, int strip) { Run(job, o0, o1, strip); }
+void Plain(const Job& job, int o0, int o1, int strip, int task) { Run(job, o0, o1, strip, task); }
 
 }  // namespace SsimStrip

@@ -10,6 +10,6 @@ namespace {
 #include "lab/SsimStripBody.inl"
 }  // namespace
 
-void Avx512(const Job& job, int o0, int o1, int strip) { Run(job, o0, o1, strip); }
+void Avx512(const Job& job, int o0, int o1, int strip, int task) { Run(job, o0, o1, strip, task); }
 
 }  // namespace SsimStrip
