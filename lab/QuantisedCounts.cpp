@@ -75,6 +75,7 @@ QuantisedCounts::Part& QuantisedCounts::PartOfThisThread() {
         if (recent.serial == m_serial) return *static_cast<Part*>(recent.part);
     auto part = std::make_unique<Part>();
     part->bins.assign(m_offset.back(), 0);
+    part->nonzero.assign(m_low.size(), 0);
     Part* raw = part.get();
     {
         const std::lock_guard<std::mutex> lock(m_lock);
@@ -87,12 +88,17 @@ QuantisedCounts::Part& QuantisedCounts::PartOfThisThread() {
 
 void QuantisedCounts::Count(Part& part, const float* const coefficients[3]) const {
     std::uint32_t* bins = part.bins.data();
+    std::uint32_t* nonzero = part.nonzero.data();
     for (int p = 0; p < 3; ++p) {
         const float* c = coefficients[p];
-        const std::size_t* offset = m_offset.data() + 64 * p;
-        const std::int32_t* low = m_low.data() + 64 * p;
-        for (int k = 0; k < 64; ++k)
-            ++bins[offset[k] + static_cast<std::size_t>(static_cast<std::int32_t>(c[k]) - low[k])];
+        std::uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(c[k] != 0.0f) << k;
+        for (; mask != 0; mask &= mask - 1) {
+            const int h = 64 * p + __builtin_ctzll(mask);
+            const auto v = static_cast<std::int32_t>(c[h - 64 * p]);
+            ++bins[m_offset[h] + static_cast<std::size_t>(v - m_low[h])];
+            ++nonzero[h];
+        }
     }
     ++part.blocks;
 }
@@ -123,10 +129,16 @@ Histograms QuantisedCounts::Take() const {
     const std::lock_guard<std::mutex> lock(m_lock);
     const std::size_t count = m_low.size();
     std::vector<std::vector<std::uint64_t>> bins(count);
+    std::size_t blocks = 0;
+    for (const auto& part : m_parts) blocks += part->blocks;
     for (std::size_t h = 0; h < count; ++h) {
         bins[h].assign(m_offset[h + 1] - m_offset[h], 0);
-        for (const auto& part : m_parts)
+        std::uint64_t nonzero = 0;
+        for (const auto& part : m_parts) {
             for (std::size_t i = 0; i < bins[h].size(); ++i) bins[h][i] += part->bins[m_offset[h] + i];
+            nonzero += part->nonzero[h];
+        }
+        bins[h][static_cast<std::size_t>(-m_low[h])] += blocks - nonzero;  // the zeros
     }
     return Histograms(m_low, std::move(bins));
 }

@@ -40,8 +40,11 @@ public:
     Histograms Take() const;
 
 private:
+    // A thread's counts. Zeros, most of the coefficients, are not counted one by one:
+    // each histogram's zeros are the blocks heard less its other values.
     struct Part {
         std::vector<std::uint32_t> bins;
+        std::vector<std::uint32_t> nonzero;  // per histogram
         std::size_t blocks = 0;
     };
     static void Heard(void* context, const float* const coefficients[3]);
