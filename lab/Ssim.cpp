@@ -13,8 +13,9 @@ constexpr int kRadius = SsimStrip::kRadius;
 constexpr int kStripColumns = SsimStrip::kColumns;
 static_assert(Ssim::kWindow == 2 * kRadius + 1);
 // Output rows per work item: a fixed split, so the sums never depend on threads.
-// Each item filters 10 rows more than it gives (the window's reach).
-constexpr int kRowsPerItem = 512;
+// Each item filters 10 rows more than it gives (the window's reach); with more rows
+// its pictures' rows no longer all stay in the second-level cache for a sweep.
+constexpr int kRowsPerItem = 256;
 
 // The Gaussian window along one axis, exp(-x^2 / (2 sigma^2)) for x = -5..5 with
 // sigma = 1.5, normalised to sum 1, as scipy's gaussian_filter builds it; the 2-D

@@ -43,32 +43,47 @@ constexpr int kPerTest = 3;
     return outer + inner;
 }
 
-// One channel's sample of pixel i of a memory row: the byte as stored, or Y.
+// Columns [x0, x0 + w) of one picture's memory row as three planar byte rows: blue,
+// green, red. Once per row for all channels; a loop of its own per picture, which the
+// compiler turns into byte shuffles.
+[[gnu::noinline]] void Split(const std::uint8_t* __restrict pixels, int w, std::uint8_t* __restrict planar) {
+    std::uint8_t* __restrict blue = planar;
+    std::uint8_t* __restrict green = planar + w;
+    std::uint8_t* __restrict red = planar + 2 * w;
+    for (int i = 0; i < w; ++i) {
+        blue[i] = pixels[3 * i];
+        green[i] = pixels[3 * i + 1];
+        red[i] = pixels[3 * i + 2];
+    }
+}
+
+// One channel's sample of pixel i from a row's planar bytes (w each): the byte as
+// stored, or Y.
 template <int kChannel>
-[[gnu::always_inline]] inline double Sample(const std::uint8_t* __restrict pixels, int i) {
+[[gnu::always_inline]] inline double Sample(const std::uint8_t* __restrict planes, int w, int i) {
     if constexpr (kChannel == kChannelY) {
-        return 0.299 * pixels[3 * i + 2] + 0.587 * pixels[3 * i + 1] + 0.114 * pixels[3 * i];
+        return 0.299 * planes[2 * w + i] + 0.587 * planes[w + i] + 0.114 * planes[i];
     } else {
-        return pixels[3 * i + kChannel];
+        return planes[kChannel * w + i];
     }
 }
 
 // The reference's samples x of w pixels.
 template <int kChannel>
-[[gnu::noinline]] void ReferenceRow(const std::uint8_t* __restrict pixels, int w, double* __restrict x) {
-    for (int i = 0; i < w; ++i) x[i] = Sample<kChannel>(pixels, i);
+[[gnu::noinline]] void ReferenceRow(const std::uint8_t* __restrict planes, int w, double* __restrict x) {
+    for (int i = 0; i < w; ++i) x[i] = Sample<kChannel>(planes, w, i);
 }
 
 // A test picture's quantities of w pixels, with x the reference's samples: y, then
 // x^2 + y^2, then x y, each w values.
 template <int kChannel>
-[[gnu::noinline]] void TestRow(const std::uint8_t* __restrict pixels, int w, const double* __restrict x,
+[[gnu::noinline]] void TestRow(const std::uint8_t* __restrict planes, int w, const double* __restrict x,
                                double* __restrict q) {
     double* __restrict y = q;
     double* __restrict squares = q + w;
     double* __restrict cross = q + 2 * w;
     for (int i = 0; i < w; ++i) {
-        const double v = Sample<kChannel>(pixels, i);
+        const double v = Sample<kChannel>(planes, w, i);
         y[i] = v;
         squares[i] = x[i] * x[i] + v * v;
         cross[i] = x[i] * v;
@@ -296,9 +311,8 @@ constexpr Kernels kKernels[kRingRows / 2] = {KernelsFrom<0>(), KernelsFrom<2>(),
 static_assert(kRingRows == 12);
 
 // The strip walks down the pictures one short piece of row at a time, a new page
-// each row, where the processor's own prefetching does not follow: in the first
-// channel's pass, which brings the pieces from memory, those a few rows ahead are
-// asked for in time. The other channels find them in the second-level cache.
+// each row, where the processor's own prefetching does not follow: the pieces a few
+// rows ahead are asked for in time.
 constexpr int kAhead = 4;
 inline void Prefetch(const std::uint8_t* p, int bytes) {
     for (int k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
@@ -307,6 +321,7 @@ inline void Prefetch(const std::uint8_t* p, int bytes) {
 
 // Working rows of one thread, kept from item to item.
 struct Scratch {
+    std::vector<std::uint8_t> planar;  // the task's rows of all pictures, planar
     std::vector<double> in;      // one input row's quantities: x, then per test y, x^2 + y^2, x y
     std::vector<double> ring;    // the filtered quantities' rings, in the same order
     std::vector<double> means;   // the reference's local means of two output rows
@@ -328,6 +343,19 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
     scratch.means.resize(2 * kColumns);
     scratch.values.resize(2 * kColumns);
     scratch.totals.assign(static_cast<std::size_t>(job.tests) * job.count, 0.0);
+    const std::size_t rowBytes = static_cast<std::size_t>(3) * (1 + job.tests) * w;
+    scratch.planar.resize(rowBytes * (o1 - o0 + 2 * kRadius));
+    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * rowBytes; };
+    for (int row = o0; row < o1 + 2 * kRadius; ++row) {
+        if (row + kAhead < o1 + 2 * kRadius) {
+            Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
+            for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
+        }
+        std::uint8_t* planes = planar(row);
+        Split(job.a.Pixel(c0, row), w, planes);
+        for (int t = 0; t < job.tests; ++t)
+            Split(job.b[t]->Pixel(c0, row), w, planes + static_cast<std::size_t>(3) * (1 + t) * w);
+    }
     double* in = scratch.in.data();
     double* ring = scratch.ring.data();
     double* mean0 = scratch.means.data();
@@ -353,13 +381,11 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
         const TestRowFunction testRow = kTestRow[channel];
         int slot = 0;  // the ring row of the input row
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-            if (ch == 0 && row + kAhead < o1 + 2 * kRadius) {
-                Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
-                for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
-            }
-            referenceRow(job.a.Pixel(c0, row), w, in);
+            const std::uint8_t* planes = planar(row);
+            referenceRow(planes, w, in);
             for (int t = 0; t < job.tests; ++t)
-                testRow(job.b[t]->Pixel(c0, row), w, in, in + static_cast<std::size_t>(1 + kPerTest * t) * w);
+                testRow(planes + static_cast<std::size_t>(3) * (1 + t) * w, w, in,
+                        in + static_cast<std::size_t>(1 + kPerTest * t) * w);
             for (int q = 0; q < quantities; ++q)
                 Horizontal(in + q * w, n, weights, ring + q * kQuantityStride + slot * kRowStride);
             slot = slot + 1 == kRingRows ? 0 : slot + 1;
