@@ -75,13 +75,13 @@ template <int kChannel>
 }
 
 // A test picture's quantities of w pixels, with x the reference's samples: y, then
-// x^2 + y^2, then x y, each w values.
+// x^2 + y^2, then x y, each w values, `stride` values apart.
 template <int kChannel>
 [[gnu::noinline]] void TestRow(const std::uint8_t* __restrict planes, int w, const double* __restrict x,
-                               double* __restrict q) {
+                               double* __restrict q, std::size_t stride) {
     double* __restrict y = q;
-    double* __restrict squares = q + w;
-    double* __restrict cross = q + 2 * w;
+    double* __restrict squares = q + stride;
+    double* __restrict cross = q + 2 * stride;
     for (int i = 0; i < w; ++i) {
         const double v = Sample<kChannel>(planes, w, i);
         y[i] = v;
@@ -91,7 +91,7 @@ template <int kChannel>
 }
 
 using ReferenceRowFunction = void (*)(const std::uint8_t*, int, double*);
-using TestRowFunction = void (*)(const std::uint8_t*, int, const double*, double*);
+using TestRowFunction = void (*)(const std::uint8_t*, int, const double*, double*, std::size_t);
 constexpr ReferenceRowFunction kReferenceRow[4] = {ReferenceRow<0>, ReferenceRow<1>, ReferenceRow<2>,
                                                    ReferenceRow<3>};
 constexpr TestRowFunction kTestRow[4] = {TestRow<0>, TestRow<1>, TestRow<2>, TestRow<3>};
@@ -319,6 +319,16 @@ inline void Prefetch(const std::uint8_t* p, int bytes) {
     __builtin_prefetch(p + bytes - 1);
 }
 
+// Working rows start on 64-byte boundaries (and the rows of the input quantities are
+// a multiple of 8 values apart), so that the vectors the kernels load and store each
+// lie in one cache line: a load that spans two lines costs two.
+constexpr std::size_t kAlign = 64 / sizeof(double);
+inline double* Aligned(std::vector<double>& v, std::size_t size) {
+    v.resize(size + kAlign);
+    const auto address = reinterpret_cast<std::uintptr_t>(v.data());
+    return v.data() + (kAlign - address / sizeof(double) % kAlign) % kAlign;
+}
+
 // Working rows of one thread, kept from item to item.
 struct Scratch {
     std::vector<std::uint8_t> planar;  // the task's rows of all pictures, planar
@@ -338,10 +348,11 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
     const int w = n + 2 * kRadius;
     const double* weights = job.weights;
     const int quantities = 1 + kPerTest * job.tests;
-    scratch.in.resize(static_cast<std::size_t>(quantities) * w + kRowSlack);
-    scratch.ring.resize(quantities * kQuantityStride);
-    scratch.means.resize(2 * kColumns);
-    scratch.values.resize(2 * kColumns);
+    const std::size_t inStride = (w + kRowSlack + kAlign - 1) / kAlign * kAlign;
+    double* in = Aligned(scratch.in, quantities * inStride);
+    double* ring = Aligned(scratch.ring, quantities * kQuantityStride);
+    double* mean0 = Aligned(scratch.means, 2 * kColumns);
+    double* values0 = Aligned(scratch.values, 2 * kColumns);
     scratch.totals.assign(static_cast<std::size_t>(job.tests) * job.count, 0.0);
     const std::size_t rowBytes = static_cast<std::size_t>(3) * (1 + job.tests) * w;
     scratch.planar.resize(rowBytes * (o1 - o0 + 2 * kRadius));
@@ -356,11 +367,7 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
         for (int t = 0; t < job.tests; ++t)
             Split(job.b[t]->Pixel(c0, row), w, planes + static_cast<std::size_t>(3) * (1 + t) * w);
     }
-    double* in = scratch.in.data();
-    double* ring = scratch.ring.data();
-    double* mean0 = scratch.means.data();
     double* mean1 = mean0 + kColumns;
-    double* values0 = scratch.values.data();
     double* values1 = values0 + kColumns;
     // One output row's SSIM values into the task's sum (and the map), rows in order.
     auto finish = [&](int t, int ch, int o, const double* values) {
@@ -385,9 +392,9 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
             referenceRow(planes, w, in);
             for (int t = 0; t < job.tests; ++t)
                 testRow(planes + static_cast<std::size_t>(3) * (1 + t) * w, w, in,
-                        in + static_cast<std::size_t>(1 + kPerTest * t) * w);
+                        in + (1 + kPerTest * t) * inStride, inStride);
             for (int q = 0; q < quantities; ++q)
-                Horizontal(in + q * w, n, weights, ring + q * kQuantityStride + slot * kRowStride);
+                Horizontal(in + q * inStride, n, weights, ring + q * kQuantityStride + slot * kRowStride);
             slot = slot + 1 == kRingRows ? 0 : slot + 1;
             // Output rows go in pairs (o - 1, o) once row o's window is complete; a last
             // single row goes alone.
