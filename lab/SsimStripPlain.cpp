@@ -1,6 +1,10 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#if defined(__AVX2__)
+// Built for a wider instruction set as a whole: the body then takes the vector code.
+#include <immintrin.h>
+#endif
 
 #include "lab/SsimStrip.h"
 
