@@ -5,24 +5,20 @@
 
 #include "lab/Histograms.h"
 
-class CBlockCodec;
-
-// The quantised coefficients of a block step counted piece by piece, as the live result
-// codes the picture in pieces: each piece's codec is added between its Compress and
-// Decompress. The pieces' blocks are the whole picture's blocks, each once, and the
-// counts are whole numbers, so the sums give the lab core's whole-picture histograms
-// and the same rate estimate, without a second forward pass.
+// The quantised coefficients of a block step's live result, counted as its pieces are
+// coded (QuantisedCounts). The pieces' blocks are the whole picture's blocks, each once,
+// and the counts are whole numbers, so the sums give the lab core's whole-picture
+// histograms and the same rate estimate, without a pass of their own.
 class BlockRateTally {
 public:
     BlockRateTally();
 
-    // `codec` after Compress, before Decompress.
-    void Add(const CBlockCodec& codec, int threads);
-    // Counts taken elsewhere of `blocks` blocks (QuantisedCounts); the tally must not be
-    // at scale 0.
+    // Counts of `blocks` quantised blocks.
     void Add(const Histograms& counts, std::size_t blocks);
+    // The step is at scale 0: its coefficients are not quantised, so it has no estimate.
+    void SetUnquantised() { m_quantised = false; }
 
-    // False once a piece was coded at scale 0 (no quantised coefficients).
+    // False once the step was found to be at scale 0.
     bool Quantised() const { return m_quantised; }
     const Histograms& Counts() const { return m_counts; }
     std::size_t Blocks() const { return m_blocks; }

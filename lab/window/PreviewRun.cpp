@@ -81,7 +81,7 @@ bool PreviewRun::Run(const LabSession& session, const LabStep& step, const Regio
     if (counted) {
         tally->Add(counts->Take(), counts->Blocks());
     } else if (block && tally) {
-        tally->Add(*block, threads);  // scale 0: marks the tally as having no estimate
+        tally->SetUnquantised();
     }
     return true;
 }

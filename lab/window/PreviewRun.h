@@ -8,6 +8,7 @@
 #include "lab/window/LabStep.h"
 #include "lab/window/RegionCoding.h"
 
+class BlockRateTally;
 class LabSession;
 
 // One live result: the session's current picture with one more step, written into

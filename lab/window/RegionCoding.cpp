@@ -9,7 +9,6 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
-#include "lab/window/BlockRateTally.h"
 #include "platform/bitmap/Bitmap.h"
 
 namespace RegionCoding {
@@ -137,21 +136,12 @@ void RunWavelet(std::int32_t quality, const PixelBuffer& target, const std::int3
 }  // namespace
 
 void Run(const LabStep& step, const PixelBuffer& target, const std::int32_t* const planes[3], const Rect& r,
-         int threads, BlockRateTally* tally) {
+         int threads) {
     if (r.Empty()) return;
     if (step.codec == LabStep::Codec::Cosine) {
         CBlockCodec codec(View(target, r));
         codec.m_threads = threads;
-        if (!tally) {
-            CodecRun::RunCosine(codec, step.quality);
-            return;
-        }
-        // CodecRun::RunCosine's two halves, with the quantised coefficients counted
-        // between them.
-        codec.m_scale = CodecRun::ScaleForQuality(step.quality);
-        codec.Compress();
-        tally->Add(codec, threads);
-        codec.Decompress();
+        CodecRun::RunCosine(codec, step.quality);
         return;
     }
     RunWavelet(step.quality, target, planes, r, threads);

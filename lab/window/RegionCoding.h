@@ -6,8 +6,6 @@
 #include "codec/PixelBuffer.h"
 #include "lab/window/LabStep.h"
 
-class BlockRateTally;
-
 // Runs a codec step over part of a picture with the same bytes the whole-picture run
 // gives there. The block codec cuts the picture into 8 x 8 blocks counted from column 0
 // and memory row 0, and each block is coded on its own; the wavelet codec's four levels
@@ -50,9 +48,8 @@ void CopyRect(const PixelBuffer& from, const PixelBuffer& to, const Rect& r);
 // Block codec: `target` holds the picture the step starts from in `r`; coded in place.
 // Wavelet codec: `planes` are the wavelet codec's planes the step starts from (picture
 // width per row); `r` of `target` is overwritten with the result, the planes are left
-// as they were. The block codec does not read `planes` (it may be null); when `tally`
-// is given, a block step adds its quantised coefficients to it.
+// as they were. The block codec does not read `planes` (it may be null).
 void Run(const LabStep& step, const PixelBuffer& target, const std::int32_t* const planes[3], const Rect& r,
-         int threads, BlockRateTally* tally = nullptr);
+         int threads);
 
 }  // namespace RegionCoding
