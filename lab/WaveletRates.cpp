@@ -114,38 +114,44 @@ WaveletRates::WaveletRates(const std::int32_t* const planes[3], std::int32_t wid
       m_candidates(Candidates(Source{planes, width, height, levels}, WaveletBands(width, height, levels), kCandidates,
                               Threads(threads))) {}
 
+std::vector<std::uint64_t> WaveletRates::Counts(int band, int plane, float threshold, std::size_t* at128) const {
+    const int h = 3 * band + plane;
+    std::vector<std::uint64_t> counts = m_all.Bins(h);
+    const std::int32_t low = m_all.Low(h);
+    std::uint64_t reset = 0;
+    // |s| < threshold, compared as the codec compares it, in double.
+    for (int a = 0; a < kCandidates && static_cast<double>(a) < static_cast<double>(threshold); ++a) {
+        const int c = (a * m_bands + band) * 3 + plane;
+        const std::vector<std::uint64_t>& moved = m_candidates.Bins(c);
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            counts[static_cast<std::size_t>(std::int64_t{m_candidates.Low(c)} + static_cast<std::int64_t>(i) - low)] -=
+                moved[i];
+            reset += moved[i];
+        }
+    }
+    const std::int64_t i128 = 128 - std::int64_t{low};
+    if (i128 >= 0 && i128 < static_cast<std::int64_t>(counts.size())) {
+        *at128 = static_cast<std::size_t>(i128);
+        counts[*at128] += reset;
+    } else {
+        *at128 = counts.size();
+        counts.push_back(reset);
+    }
+    return counts;
+}
+
 Rate WaveletRates::At(float threshold) const {
     double bits = 0.0;
     std::uint64_t details = 0;
     std::uint64_t zeros = 0;
     for (int band = 0; band < m_bands; ++band) {
         for (int k = 0; k < 3; ++k) {
-            const int h = 3 * band + k;
-            std::vector<std::uint64_t> counts = m_all.Bins(h);
-            const std::int32_t low = m_all.Low(h);
-            std::uint64_t reset = 0;
-            // |s| < threshold, compared as the codec compares it, in double.
-            for (int a = 0; a < kCandidates && static_cast<double>(a) < static_cast<double>(threshold); ++a) {
-                const int c = (a * m_bands + band) * 3 + k;
-                const std::vector<std::uint64_t>& moved = m_candidates.Bins(c);
-                for (std::size_t i = 0; i < moved.size(); ++i) {
-                    counts[static_cast<std::size_t>(std::int64_t{m_candidates.Low(c)} + static_cast<std::int64_t>(i) -
-                                                    low)] -= moved[i];
-                    reset += moved[i];
-                }
-            }
-            const std::int64_t at128 = 128 - std::int64_t{low};
-            if (at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size())) {
-                counts[static_cast<std::size_t>(at128)] += reset;
-            } else {
-                counts.push_back(reset);
-            }
+            std::size_t at128 = 0;
+            const std::vector<std::uint64_t> counts = Counts(band, k, threshold, &at128);
             bits += Entropy::Bits(counts);
             if (band != WaveletBands::kLow) {
                 for (std::uint64_t c : counts) details += c;
-                zeros += at128 >= 0 && at128 < static_cast<std::int64_t>(counts.size())
-                             ? counts[static_cast<std::size_t>(at128)]
-                             : counts.back();
+                zeros += counts[at128];
             }
         }
     }
@@ -155,4 +161,15 @@ Rate WaveletRates::At(float threshold) const {
     rate.bpp = bits / (static_cast<double>(m_width) * static_cast<double>(m_height));
     rate.zeroFraction = details == 0 ? 0.0 : static_cast<double>(zeros) / static_cast<double>(details);
     return rate;
+}
+
+std::vector<double> WaveletRates::BandBits(float threshold) const {
+    std::vector<double> bits(static_cast<std::size_t>(m_bands), 0.0);
+    for (int band = 0; band < m_bands; ++band) {
+        for (int k = 0; k < 3; ++k) {
+            std::size_t at128 = 0;
+            bits[static_cast<std::size_t>(band)] += Entropy::Bits(Counts(band, k, threshold, &at128));
+        }
+    }
+    return bits;
 }

@@ -28,8 +28,15 @@ public:
     // The estimate after the codec's reset at `threshold` (0 to kMaxThreshold); with 0
     // the planes' values as they are.
     Rate At(float threshold) const;
+    // The bits of each band (WaveletBands numbering), the three planes' summed, after
+    // the reset at `threshold`: what At() adds up.
+    std::vector<double> BandBits(float threshold) const;
 
 private:
+    // Histogram 3 * band + plane after the reset at `threshold`, and where its value 128
+    // is counted.
+    std::vector<std::uint64_t> Counts(int band, int plane, float threshold, std::size_t* at128) const;
+
     // Reset candidates are kept for |s| = 0 .. kCandidates - 1.
     static constexpr int kCandidates = 20;
     std::int32_t m_width;

@@ -10,7 +10,6 @@
 #include "lab/Histograms.h"
 #include "lab/RateEstimate.h"
 #include "lab/Ssim.h"
-#include "lab/WaveletBands.h"
 #include "lab/window/BlockRateTally.h"
 
 namespace LabMeasures {
@@ -55,42 +54,30 @@ void BlockRate(const PixelBuffer& current, std::int32_t quality, int threads, Nu
     BlockRate(RateEstimate::BlockHistograms(codec, threads), codec.BlockCount(), current.width, current.height, n);
 }
 
-// The wavelet step's estimate from a copy of the planes, decomposed and reset by the
-// codec's own steps, and the bits of each band.
-void WaveletRate(const PixelBuffer& current, const std::int32_t* const planes[3], std::int32_t quality, int threads,
-                 Numbers& n) {
+// The wavelet step's estimate and the bits of each band at the step's threshold.
+void WaveletRate(const WaveletRates& rates, std::int32_t quality, const PixelBuffer& current, Numbers& n) {
+    const float threshold = CodecRun::ThresholdForQuality(quality);
+    n.rate = rates.At(threshold);
+    const double samples = static_cast<double>(current.width) * static_cast<double>(current.height);
+    for (double bits : rates.BandBits(threshold)) n.bandBpp.push_back(bits / samples);
+}
+
+}  // namespace
+
+std::unique_ptr<WaveletRates> WaveletRatesOf(const PixelBuffer& current, const std::int32_t* const planes[3],
+                                             int threads) {
     const std::int32_t w = current.width;
     const std::int32_t h = current.height;
     CWaveletCodec copy(current, CodecExecution::SimdPath::Plain, threads);
     const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
     copy.Decompose(kLevels);
-    copy.m_threshold = CodecRun::ThresholdForQuality(quality);
-    copy.Threshold(kLevels);
-    n.rate = RateEstimate::Wavelet(copy.m_planes, w, h, kLevels, threads);
-    const WaveletBands bands(w, h, kLevels);
-    const int count = WaveletBands::Count(kLevels);
-    const Histograms histograms(3 * count, threads, [&](int slice, int slices, auto add) {
-        const std::int32_t begin = static_cast<std::int32_t>(std::int64_t{h} * slice / slices);
-        const std::int32_t end = static_cast<std::int32_t>(std::int64_t{h} * (slice + 1) / slices);
-        for (std::int32_t i = begin; i < end; ++i)
-            for (std::int32_t j = 0; j < w; ++j) {
-                const int band = bands.Band(i, j);
-                const std::size_t at = static_cast<std::size_t>(i) * w + j;
-                for (int p = 0; p < 3; ++p) add(3 * band + p, copy.m_planes[p][at]);
-            }
-    });
-    n.bandBpp.assign(count, 0.0);
-    for (int b = 0; b < count; ++b)
-        for (int p = 0; p < 3; ++p)
-            n.bandBpp[b] += Entropy::Bits(histograms.Bins(3 * b + p)) / static_cast<double>(samples);
+    return std::make_unique<WaveletRates>(copy.m_planes, w, h, kLevels, threads);
 }
-
-}  // namespace
 
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
-                const BlockRateTally* tally) {
+                const BlockRateTally* tally, const WaveletRates* rates) {
     Numbers n;
     n.available = true;
     n.metrics = Metrics::Measure(original, result, threads);
@@ -102,8 +89,10 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
             } else if (tally->Quantised()) {
                 BlockRate(tally->Counts(), tally->Blocks(), current.width, current.height, n);
             }
+        } else if (rates) {
+            WaveletRate(*rates, step->quality, current, n);
         } else {
-            WaveletRate(current, planes, step->quality, threads, n);
+            WaveletRate(*WaveletRatesOf(current, planes, threads), step->quality, current, n);
         }
     }
     return n;

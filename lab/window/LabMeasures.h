@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "codec/PixelBuffer.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
+#include "lab/WaveletRates.h"
 #include "lab/window/LabStep.h"
 
 class BlockRateTally;
@@ -41,13 +43,20 @@ struct Numbers {
     std::vector<double> bandBpp;
 };
 
+// The wavelet rate estimates of every threshold for a step that starts from `planes`
+// (the session's wavelet planes of a picture of `current`'s size): their decomposition,
+// made on a copy. Throws std::bad_alloc when the copy cannot be had.
+std::unique_ptr<WaveletRates> WaveletRatesOf(const PixelBuffer& current, const std::int32_t* const planes[3],
+                                             int threads);
+
 // The metrics of `result` against `original`, and when `step` is given its rate
 // estimate from the picture and planes it started from (`current`, `planes`; the planes
 // are read for a wavelet step only). A block step's estimate comes from `tally` when
 // given (the live result's own counts over the whole picture), else from a codec pass
-// of its own.
+// of its own; a wavelet step's from `rates` when given (WaveletRatesOf the same
+// planes, kept while they stay), else from WaveletRatesOf made for the call.
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
-                const BlockRateTally* tally = nullptr);
+                const BlockRateTally* tally = nullptr, const WaveletRates* rates = nullptr);
 
 }  // namespace LabMeasures

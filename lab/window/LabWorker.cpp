@@ -25,6 +25,7 @@ LabWorker::~LabWorker() {
 void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
     m_resultFilled.store(false);
     m_result.reset();
+    m_waveletRates.reset();
     m_session = std::move(session);
     if (m_session) {
         // Filled on the worker with the first request, after the window has painted.
@@ -94,6 +95,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
     } finish{this, request};
     try {
         if (change != Change::None) {
+            m_waveletRates.reset();
             // Only an explicit Cancel stops a change: a newer request does not, as the
             // window queued its changes in order.
             LabSession::Control control;
@@ -149,10 +151,13 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         resultDone = true;
         if (m_cancel.load() || request != m_latest.load()) return;
+        const bool wavelet = trial && trial->codec == LabStep::Codec::Wavelet;
+        if (wavelet && !m_waveletRates)
+            m_waveletRates =
+                LabMeasures::WaveletRatesOf(m_session->Current(), m_session->WaveletPlanes(), m_session->m_threads);
         LabMeasures::Numbers numbers = LabMeasures::Measure(
-            m_session->Original(), target, m_session->Current(),
-            trial && trial->codec == LabStep::Codec::Wavelet ? m_session->WaveletPlanes() : nullptr, trial,
-            m_session->m_threads, tally ? &*tally : nullptr);
+            m_session->Original(), target, m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, trial,
+            m_session->m_threads, tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);

@@ -86,6 +86,9 @@ private:
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
     std::unique_ptr<Bitmap> m_result;
+    // The wavelet rate estimates of the session's planes at every threshold, made for
+    // the first wavelet step tried and dropped with any change of the session.
+    std::unique_ptr<WaveletRates> m_waveletRates;
     std::atomic<std::uint64_t> m_latest{0};
     std::atomic<bool> m_cancel{false};
     // Session changes of requests up to this number are cancelled.

@@ -305,6 +305,12 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
         CWaveletCodec codec(copy->Pixels());
         expectNumbers({{Codec::Cosine, 30}, {Codec::Wavelet, 40}}, StepProbe::RunWavelet(codec, 40));
     }
+    window.SetControls({Codec::Wavelet, 75});  // the same planes' estimates, kept from the last trial
+    {
+        auto copy = LabPictures::Copy(picture->Pixels());
+        CWaveletCodec codec(copy->Pixels());
+        expectNumbers({{Codec::Cosine, 30}, {Codec::Wavelet, 75}}, StepProbe::RunWavelet(codec, 75));
+    }
     window.Apply();
     window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step);  // no live step: no rate
