@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "codec/CWorkerPool.h"
-#include "codec/block/BlockQuantiser.h"
 
 namespace {
 
@@ -51,11 +50,10 @@ QuantisedCounts::Magnitudes QuantisedCounts::LargestSums(const FloatBlock* sums,
 // -x, so no sum of magnitude up to M quantises to more than M's own quantised value in
 // magnitude: that value bounds each histogram's bins on both sides.
 QuantisedCounts::QuantisedCounts(const Magnitudes& largest, float scale)
-    : m_serial(++g_serial), m_scale(scale), m_low(3 * 64), m_offset(3 * 64 + 1, 0), m_listener{&Heard, this} {
-    const BlockQuantiser quantiser(scale);
+    : m_serial(++g_serial), m_quantiser(scale), m_low(3 * 64), m_offset(3 * 64 + 1, 0), m_listener{&Heard, this} {
     for (int p = 0; p < 3; ++p) {
         alignas(64) float bound[64];
-        quantiser.Quantise(largest.data() + 64 * p, p, bound);
+        m_quantiser.Quantise(largest.data() + 64 * p, p, bound);
         for (int k = 0; k < 64; ++k) {
             const int h = 64 * p + k;
             const auto b = static_cast<std::int32_t>(bound[k]);
@@ -105,14 +103,13 @@ void QuantisedCounts::Count(Part& part, const float* const coefficients[3]) cons
 
 void QuantisedCounts::CountBlocks(const FloatBlock* sums, std::size_t blocks, std::int32_t cols,
                                   const CBlockCodec::BlockRange& range) {
-    const BlockQuantiser quantiser(m_scale);
     Part& part = PartOfThisThread();
     alignas(64) FloatBlock q[3];
     const float* coefficients[3] = {q[0].m_data, q[1].m_data, q[2].m_data};
     for (std::int32_t i = range.rowBegin; i < range.rowEnd; ++i) {
         for (std::int32_t j = range.colBegin; j < range.colEnd; ++j) {
             const std::size_t b = static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) + j;
-            for (int p = 0; p < 3; ++p) quantiser.Quantise(sums[p * blocks + b].m_data, p, q[p].m_data);
+            for (int p = 0; p < 3; ++p) m_quantiser.Quantise(sums[p * blocks + b].m_data, p, q[p].m_data);
             Count(part, coefficients);
         }
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "codec/block/BlockQuantiser.h"
 #include "codec/block/CBlockCodec.h"
 #include "lab/Histograms.h"
 
@@ -52,7 +53,7 @@ private:
     void Count(Part& part, const float* const coefficients[3]) const;
 
     std::uint64_t m_serial;  // tells this object's parts from an earlier one's
-    float m_scale;
+    BlockQuantiser m_quantiser;
     std::vector<std::int32_t> m_low;    // per histogram: -largest value
     std::vector<std::size_t> m_offset;  // per histogram: its first bin, then the total
     CBlockCodec::BlockListener m_listener;

@@ -1,8 +1,10 @@
 #include "lab/WaveletRates.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec/CodecExecution.h"
+#include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Entropy.h"
 #include "lab/WaveletBands.h"
 
@@ -138,6 +140,15 @@ std::vector<std::uint64_t> WaveletRates::Counts(int band, int plane, float thres
         counts.push_back(reset);
     }
     return counts;
+}
+
+WaveletRates WaveletRates::OfPlanes(const PixelBuffer& pixels, const std::int32_t* const planes[3], std::int32_t levels,
+                                    int threads) {
+    CWaveletCodec copy(pixels, CodecExecution::SimdPath::Plain, Threads(threads));
+    const std::size_t samples = static_cast<std::size_t>(copy.m_width) * static_cast<std::size_t>(copy.m_height);
+    for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
+    copy.Decompose(levels);
+    return WaveletRates(copy.m_planes, copy.m_width, copy.m_height, levels, threads);
 }
 
 Rate WaveletRates::At(float threshold) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/PixelBuffer.h"
 #include "lab/Histograms.h"
 #include "lab/Rate.h"
 
@@ -24,6 +25,12 @@ public:
     // `planes` hold a `levels`-level decomposition of a width x height picture.
     WaveletRates(const std::int32_t* const planes[3], std::int32_t width, std::int32_t height, std::int32_t levels,
                  int threads = 0);
+
+    // The estimates of a step that starts from `planes`, a wavelet codec's planes over
+    // `pixels` (as loaded or after earlier steps): their `levels`-level decomposition,
+    // made on a copy. Throws std::bad_alloc when the copy cannot be had.
+    static WaveletRates OfPlanes(const PixelBuffer& pixels, const std::int32_t* const planes[3], std::int32_t levels,
+                                 int threads = 0);
 
     // The estimate after the codec's reset at `threshold` (0 to kMaxThreshold); with 0
     // the planes' values as they are.

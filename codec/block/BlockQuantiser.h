@@ -14,7 +14,6 @@ public:
     explicit BlockQuantiser(float scale) : m_constants(MakeBlockPassConstants(scale)) {}
 
     const BlockPassConstants& Constants() const { return m_constants; }
-    bool Unquantised() const { return m_constants.unquantised; }
 
     // The 64 coefficients of one block of plane `plane` (0 Y, 1 Cr, 2 Cb). One plain
     // loop per case, which the compiler turns into vector code of the same operations.

@@ -1,10 +1,7 @@
 #include "lab/window/LabMeasures.h"
 
-#include <cstring>
-
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
-#include "codec/wavelet/CWaveletCodec.h"
 #include "lab/DiffPicture.h"
 #include "lab/Entropy.h"
 #include "lab/Histograms.h"
@@ -66,13 +63,7 @@ void WaveletRate(const WaveletRates& rates, std::int32_t quality, const PixelBuf
 
 std::unique_ptr<WaveletRates> WaveletRatesOf(const PixelBuffer& current, const std::int32_t* const planes[3],
                                              int threads) {
-    const std::int32_t w = current.width;
-    const std::int32_t h = current.height;
-    CWaveletCodec copy(current, CodecExecution::SimdPath::Plain, threads);
-    const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
-    copy.Decompose(kLevels);
-    return std::make_unique<WaveletRates>(copy.m_planes, w, h, kLevels, threads);
+    return std::make_unique<WaveletRates>(WaveletRates::OfPlanes(current, planes, kLevels, threads));
 }
 
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
