@@ -435,7 +435,9 @@ void LabWindow::BuildActions() {
 
 void LabWindow::RestoreSettings() {
     QSettings settings;
-    restoreGeometry(settings.value("window/geometry").toByteArray());
+    // The size and place the window was left at (Qt moves a place saved on another
+    // screen into this one); the default size the first time.
+    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1280, 800);
     restoreState(settings.value("window/state").toByteArray());
     m_lastFolder = settings.value("files/lastFolder").toString();
     m_recent = settings.value("files/recent").toStringList();

@@ -27,7 +27,6 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qt);
 
     LabWindow window;
-    window.resize(1280, 800);
     window.show();
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) window.OpenFileInBackground(args[1]);

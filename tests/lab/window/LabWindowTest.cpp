@@ -510,8 +510,10 @@ TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     ASSERT_TRUE(window.OpenFile(path));
     window.View()->SetMode(CompareView::Mode::SideBySide);
     window.View()->SetZoom(4.0);
+    window.resize(900, 640);
     window.close();
     LabWindow again;
+    EXPECT_EQ(again.size(), QSize(900, 640));  // the size it was left at, not the first run's
     EXPECT_EQ(again.View()->GetMode(), CompareView::Mode::SideBySide);
     EXPECT_EQ(again.View()->Zoom(), 4.0);
     EXPECT_FALSE(again.View()->FitsWindow());
