@@ -82,7 +82,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == Codec::Cosine) {
-                CodecRun::RunCosine(*block, step.quality, rows);
+                CodecRun::RunCosinePixels(*block, step.quality, rows);
             } else {
                 CodecRun::RunWavelet(*wavelet, step.quality, rows);
             }

@@ -25,6 +25,11 @@ void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
     codec.CompressAndDecompress(rows);
 }
 
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
+    codec.m_scale = ScaleForQuality(quality);
+    codec.RoundTrip(rows);
+}
+
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality) { RunWavelet(codec, quality, RowSink{}); }
 
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows) {

@@ -20,10 +20,13 @@ float ScaleForQuality(std::int32_t quality);
 float ThresholdForQuality(std::int32_t quality);
 
 // Sets m_scale, then Compress and Decompress in one pass (CompressAndDecompress):
-// the pixels hold the result. `rows`
-// hears of the pixel rows as the last pass writes them (codec/RowSink.h).
+// the pixels hold the result. `rows` hears of the pixel rows as the last pass writes
+// them (codec/RowSink.h).
 void RunCosine(CBlockCodec& codec, std::int32_t quality);
 void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows);
+// The same pixels through RoundTrip, for a session that never reads the block
+// codec's coefficients (the command-line runner): its storage is never touched.
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows);
 // Sets m_threshold, then Compress(4) and WriteBack in one pass: the pixels hold the
 // result, and `rows` hears of them as they are written.
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality);

@@ -248,15 +248,20 @@ void CBlockCodec::ForwardBlocks(const BlockKernels& kernels, const BlockKernelTa
                                 FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const {
     for (std::int32_t j = first; j < last; ++j) {
         const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
-        float* out[3] = {yOut[b].m_data, crOut[b].m_data, cbOut[b].m_data};
-        if (WholeBlock(*this, i, j)) {
-            kernels.forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
-        } else {
-            SampleBlocks s{};
-            GatherBlock(*this, i, j, s);
-            const float* samples[3] = {s.y, s.cr, s.cb};
-            kernels.forwardSamples(tables, pc, samples, out);
-        }
+        float* const out[3] = {yOut[b].m_data, crOut[b].m_data, cbOut[b].m_data};
+        SumBlock(kernels, tables, pc, i, j, out);
+    }
+}
+
+void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables,
+                           const BlockPassConstants& pc, std::int32_t i, std::int32_t j, float* const out[3]) const {
+    if (WholeBlock(*this, i, j)) {
+        kernels.forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
+    } else {
+        SampleBlocks s{};
+        GatherBlock(*this, i, j, s);
+        const float* samples[3] = {s.y, s.cr, s.cb};
+        kernels.forwardSamples(tables, pc, samples, out);
     }
 }
 
@@ -304,17 +309,37 @@ void CBlockCodec::Decompress(RowSink rows) {
 // per round trip instead of written in one pass and read back in another (measured
 // on 24 MP, 15 threads: about a fifth off the whole run; runs of 1 to a whole block
 // row measured alike within the machine's noise, 8 slightly best on one thread).
-void CBlockCodec::CompressAndDecompress(RowSink rows) {
+void CBlockCodec::CompressAndDecompress(RowSink rows) { Fused(true, rows); }
+
+void CBlockCodec::RoundTrip(RowSink rows) { Fused(false, rows); }
+
+// With `store` false the run's coefficients live on the stack: only where they are
+// kept differs, not one operation on them.
+void CBlockCodec::Fused(bool store, RowSink rows) {
     constexpr std::int32_t kFusedRun = 8;
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
+        alignas(64) FloatBlock run[3][kFusedRun];
         for (std::int32_t first = 0; first < m_blockCols; first += kFusedRun) {
             const std::int32_t last = m_blockCols - first < kFusedRun ? m_blockCols : first + kFusedRun;
-            ForwardBlocks(*kernels, tables, pc, i, first, last, m_yBlocks, m_crBlocks, m_cbBlocks);
-            InverseBlocks(*kernels, tables, pc, i, first, last);
+            auto blocks = [&](std::int32_t j, float* out[3]) {
+                const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
+                FloatBlock* const planes[3] = {m_yBlocks, m_crBlocks, m_cbBlocks};
+                for (int p = 0; p < 3; ++p) out[p] = store ? planes[p][b].m_data : run[p][j - first].m_data;
+            };
+            for (std::int32_t j = first; j < last; ++j) {
+                float* out[3];
+                blocks(j, out);
+                SumBlock(*kernels, tables, pc, i, j, out);
+            }
+            for (std::int32_t j = first; j < last; ++j) {
+                float* coefficients[3];
+                blocks(j, coefficients);
+                InvertBlock(*kernels, tables, pc, i, j, coefficients);
+            }
         }
         const std::int32_t top = 8 * i;
         rows(top, m_height - top < 8 ? m_height - top : 8);

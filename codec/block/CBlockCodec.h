@@ -41,6 +41,11 @@ public:
     // independent, so the pixels and the coefficient blocks (left dequantised) are
     // exactly those of the two passes.
     void CompressAndDecompress(RowSink rows = {});
+    // The same pixels for a caller that never reads the coefficients: each run's
+    // coefficients stay in a buffer on the stack, and the coefficient storage is left
+    // as it was. Storage that nothing touches is never supplied by the system, so a
+    // session of these costs no memory for it.
+    void RoundTrip(RowSink rows = {});
     // The same two passes through the loops as written, one sum at a time: the
     // reference every kernel is tested against.
     void CompressAsWritten();
@@ -98,6 +103,8 @@ public:
     }
 
 private:
+    // CompressAndDecompress (`store`) or RoundTrip.
+    void Fused(bool store, RowSink rows);
     // Forward sums and quantisation of blocks [first, last) of block row i into the
     // coefficient storage; and their dequantisation, inverse and write-back.
     void ForwardBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
@@ -105,6 +112,9 @@ private:
                        FloatBlock* cbOut) const;
     void InverseBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
                        std::int32_t i, std::int32_t first, std::int32_t last);
+    // Forward sums and quantisation of block (i, j) into `out`.
+    void SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
+                  std::int32_t i, std::int32_t j, float* const out[3]) const;
     // Dequantisation of `coefficients` in place, inverse and write-back of block (i, j).
     void InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
                       std::int32_t i, std::int32_t j, float* const coefficients[3]);

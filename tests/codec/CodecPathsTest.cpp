@@ -226,23 +226,31 @@ TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
 // The one-pass round trip (each block inverted right after its forward sums, as the
 // program runs a step) leaves the coefficient blocks dequantised and the pixels
 // exactly as Compress then Decompress do: twice over, so that the second run starts
-// from the first's losses.
+// from the first's losses. Through the stack (RoundTrip, as the command-line runner
+// runs a step) the pixels are the same and the storage keeps its zeros.
 TYPED_TEST(CodecPathsTest, OnePassRoundTripGivesTheTwoPassBits) {
     for (auto [w, h] : kSizes) {
         for (int quality : kQualities) {
             const int kind = quality == 50 ? (w + h) % 4 : 0;
             const BlockResult& reference = AsWrittenBlock(w, h, kind, quality);
-            TestPicture picture = MakePicture(w, h, kind);
-            CBlockCodec codec(picture.Buffer());
-            codec.m_simd = TypeParam::kSimd;
-            codec.m_threads = TypeParam::kThreads;
-            for (int run = 0; run < 2; ++run) {
-                codec.m_scale = CodecRun::ScaleForQuality(quality);
-                codec.CompressAndDecompress();
-                ASSERT_TRUE(CoefficientBits(codec) == reference.coefficients[2 * run + 1])
-                    << w << "x" << h << " quality " << quality << " run " << run;
-                ASSERT_TRUE(picture.Bytes() == reference.pixels[run])
-                    << w << "x" << h << " quality " << quality << " run " << run;
+            for (const bool store : {true, false}) {
+                TestPicture picture = MakePicture(w, h, kind);
+                CBlockCodec codec(picture.Buffer());
+                codec.m_simd = TypeParam::kSimd;
+                codec.m_threads = TypeParam::kThreads;
+                const std::vector<std::uint32_t> untouched = CoefficientBits(codec);
+                for (int run = 0; run < 2; ++run) {
+                    codec.m_scale = CodecRun::ScaleForQuality(quality);
+                    if (store) {
+                        codec.CompressAndDecompress();
+                    } else {
+                        codec.RoundTrip();
+                    }
+                    ASSERT_TRUE(CoefficientBits(codec) == (store ? reference.coefficients[2 * run + 1] : untouched))
+                        << w << "x" << h << " quality " << quality << " run " << run << " store " << store;
+                    ASSERT_TRUE(picture.Bytes() == reference.pixels[run])
+                        << w << "x" << h << " quality " << quality << " run " << run << " store " << store;
+                }
             }
         }
     }
