@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "codec/CWorkerPool.h"
 #include "codec/CodecExecution.h"
+#include "codec/CodecMemory.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
@@ -38,6 +41,39 @@ bool CliSession::ParseStep(const std::string& text, Step* step) {
     return true;
 }
 
+namespace {
+
+// The picture as loaded, kept for a session's one wavelet step when block steps run
+// before it: a wavelet codec would keep it as 12 bytes of planes per pixel, this
+// copy keeps its 3.
+class LoadedCopy {
+public:
+    // Copied by the session's threads in bands of rows: fresh memory costs the system
+    // a page fault and a page of zeros per page, which one thread alone would wait on.
+    LoadedCopy(const PixelBuffer& pixels, int threads) : m_buffer(pixels) {
+        const std::size_t bytes = pixels.stride * static_cast<std::size_t>(pixels.height);
+        m_memory.reset(static_cast<std::uint8_t*>(CodecMemory::Allocate(bytes)));
+        if (!m_memory) throw std::bad_alloc();
+        m_buffer.base = m_memory.get();
+        constexpr std::int32_t kBandRows = 64;
+        CWorkerPool::For(threads, (pixels.height + kBandRows - 1) / kBandRows, [&](std::int64_t band) {
+            const auto y0 = static_cast<std::int32_t>(band * kBandRows);
+            const std::int32_t rows = pixels.height - y0 < kBandRows ? pixels.height - y0 : kBandRows;
+            std::memcpy(m_buffer.Pixel(0, y0), pixels.Pixel(0, y0), pixels.stride * static_cast<std::size_t>(rows));
+        });
+    }
+    const PixelBuffer& Buffer() const { return m_buffer; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> m_memory;
+    PixelBuffer m_buffer;
+};
+
+}  // namespace
+
 int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps,
                     const Hooks* hooks) {
     // Only the codecs the steps use, both built before the first step: the wavelet
@@ -48,6 +84,16 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
     for (const Step& step : steps) (step.codec == Codec::Cosine ? codecs.block : codecs.wavelet) = true;
     if (hooks != nullptr) codecs.copies = hooks->copies;
+    // A session with one wavelet step never reads the codec's planes after it, and
+    // before it they would hold only the picture as loaded: that step reads the
+    // pixels as loaded instead (or a copy of them, when block steps change the pixels
+    // first) and writes its results straight into the pixels, with no codec built.
+    std::size_t waveletSteps = 0;
+    for (const Step& step : steps) waveletSteps += step.codec == Codec::Wavelet ? 1 : 0;
+    const bool once = waveletSteps == 1 && (hooks == nullptr || !hooks->runStep);
+    const bool copyLoaded = once && steps.front().codec != Codec::Wavelet;
+    // (The reader's check still counts the planes: more than the copy, so it errs on
+    // the side of refusing, as before.)
     BmpReader::Result loaded = BmpReader::LoadFile(input, codecs);
     if (!loaded.bitmap) {
         std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
@@ -63,8 +109,10 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
+        std::optional<LoadedCopy> loadedCopy;
         if (codecs.block) block.emplace(pixels);
-        if (codecs.wavelet) {
+        if (copyLoaded) loadedCopy.emplace(pixels, codecs.threads);
+        if (codecs.wavelet && !once) {
             // When the first step is a wavelet step nothing changes the pixels before
             // it, so its pass can load the planes as it goes.
             const bool first = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
@@ -83,6 +131,9 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == Codec::Cosine) {
                 CodecRun::RunCosinePixels(*block, step.quality, rows);
+            } else if (once) {
+                CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,
+                                         CodecExecution::SimdFromEnvironment(), codecs.threads, rows);
             } else {
                 CodecRun::RunWavelet(*wavelet, step.quality, rows);
             }

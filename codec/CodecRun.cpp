@@ -37,4 +37,9 @@ void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows) {
     codec.CompressAndWriteBack(4, rows);
 }
 
+void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,
+                    CodecExecution::SimdPath simd, int threads, RowSink rows) {
+    CWaveletCodec::RoundTrip(loaded, pixels, ThresholdForQuality(quality), simd, threads, rows);
+}
+
 }  // namespace CodecRun

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "codec/CodecExecution.h"
+#include "codec/PixelBuffer.h"
 #include "codec/RowSink.h"
 
 class CBlockCodec;
@@ -31,5 +33,9 @@ void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows);
 // result, and `rows` hears of them as they are written.
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows);
+// The pixels a fresh wavelet codec over `loaded` gives after one RunWavelet, written
+// into `pixels`, without building the codec (CWaveletCodec::RoundTrip).
+void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,
+                    CodecExecution::SimdPath simd, int threads, RowSink rows);
 
 }  // namespace CodecRun

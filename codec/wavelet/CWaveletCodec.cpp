@@ -200,6 +200,11 @@ void CWaveletCodec::Compress(std::int32_t levels) {
     CompressAsWritten(levels);
 }
 
+void CWaveletCodec::RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixels, float threshold,
+                              CodecExecution::SimdPath simd, int threads, RowSink rows) {
+    WaveletTiles::RoundTrip(loaded, pixels, threshold, threads, simd, rows);
+}
+
 void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {
     if (levels == WaveletTiles::kLevels) {
         const bool load = !m_planesLoaded;

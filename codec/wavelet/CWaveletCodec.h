@@ -45,6 +45,13 @@ public:
     // Compress(levels) then WriteBack(), for 4 levels in one pass over the planes;
     // `rows` hears of the pixel rows as they are written (bands of 16 rows).
     void CompressAndWriteBack(std::int32_t levels, RowSink rows = {});
+    // What a codec built over `loaded` leaves in `pixels` after one
+    // CompressAndWriteBack(4) at `threshold`, without building one: no planes, each
+    // tile's samples read from the bytes of `loaded` and its results written into
+    // `pixels` alone (which may be `loaded` itself; otherwise of the same size). For a
+    // session whose one wavelet step this is: nothing reads the planes afterwards.
+    static void RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixels, float threshold,
+                          CodecExecution::SimdPath simd, int threads, RowSink rows = {});
     // Compress through the steps as written, single-threaded, with one strip-sized
     // temporary: the reference the tiles are tested against.
     void CompressAsWritten(std::int32_t levels);

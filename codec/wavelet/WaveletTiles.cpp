@@ -46,14 +46,15 @@ std::int64_t ResetLimit(float threshold) {
 }
 
 struct Job {
-    std::int32_t* const* planes;
+    std::int32_t* const* planes;    // or nullptr: the pass keeps no planes (RoundTrip)
     std::int32_t width;
     std::int32_t height;
     std::int64_t limit;
     const WaveletKernels* kernels;  // for whole tiles
     const PixelBuffer* pixels;      // written from the results, or nullptr
     RowSink rows;                   // told of each band once its pixels are written
-    bool load;                      // the planes are first filled from the pixels
+    bool load;                      // the samples are first read from `source`
+    const PixelBuffer* source;      // the pixels as loaded: `pixels` itself, or a copy
 };
 
 // ---- Any part of a tile, with 64-bit sums: the edges, and tiles whose results are
@@ -150,7 +151,7 @@ void LoadPixels(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh,
                 std::size_t stride) {
     for (int y = 0; y < rh; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * stride;
-        const std::uint8_t* pixel = job.pixels->Pixel(x0, y0 + y);
+        const std::uint8_t* pixel = job.source->Pixel(x0, y0 + y);
         std::int32_t done = 0;
         if (job.kernels->loadRow != nullptr) {
             job.kernels->loadRow(pixel, rows[0] + at, rows[1] + at, rows[2] + at, w);
@@ -167,11 +168,28 @@ void LoadPlanesFromPixels(const Job& job, std::int32_t y0, std::int32_t x0, int 
     LoadPixels(job, y0, x0, w, rh, rows, static_cast<std::size_t>(job.width));
 }
 
+// An unchanged part of the picture without planes: its results are the samples as
+// loaded, the bytes of the source, which it writes back as themselves.
+void CopySource(const Job& job, std::int32_t y0, std::int32_t x0, int w, int rh) {
+    if (job.source == job.pixels) return;
+    for (int y = 0; y < rh; ++y)
+        std::memcpy(job.pixels->Pixel(x0, y0 + y), job.source->Pixel(x0, y0 + y), static_cast<std::size_t>(w) * 3);
+}
+
 // One tile at (y0, x0), rw x rh samples, through a local copy written back only if
 // a sample changed.
 void OneTile(const Job& job, std::int32_t y0, std::int32_t x0, int rw, int rh) {
     alignas(64) std::int32_t memory[3][kSide * kSide];
     std::int32_t* const tile[3] = {memory[0], memory[1], memory[2]};
+    if (job.planes == nullptr) {
+        LoadPixels(job, y0, x0, rw, rh, tile, kSide);
+        if (TileGeneral(tile, kSide, rw, rh, y0, x0, job)) {
+            WritePixels(job, y0, x0, rw, rh, tile, kSide);
+        } else {
+            CopySource(job, y0, x0, rw, rh);
+        }
+        return;
+    }
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < rh; ++y) {
             const std::int32_t* src = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
@@ -217,7 +235,7 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     chunk.stride = kStride;
     chunk.width = width;
     for (int k = 0; k < 3; ++k) chunk.rows[k] = memory[k];
-    if (job.load) {
+    if (job.load || job.planes == nullptr) {
         LoadPixels(job, y0, x0, width, WaveletChunk::kRows, chunk.rows, kStride);
     } else {
         for (int k = 0; k < 3; ++k) {
@@ -240,7 +258,9 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
         // Unchanged (the local copy is left decomposed): the planes hold the results,
         // or, when loading, the pixels do (as bytes they write back as themselves) and
         // the planes get them.
-        if (job.load) {
+        if (job.planes == nullptr) {
+            CopySource(job, y0, x0, width, WaveletChunk::kRows);
+        } else if (job.load) {
             LoadPlanesFromPixels(job, y0, x0, width, WaveletChunk::kRows);
         } else {
             WritePixelsFromPlanes(job, y0, x0, width, WaveletChunk::kRows);
@@ -249,11 +269,11 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     }
     if (result < 0) {
         // A result too large for the 32-bit sum: these tiles take the 64-bit way.
-        if (job.load) LoadPlanesFromPixels(job, y0, x0, width, WaveletChunk::kRows);
+        if (job.load && job.planes != nullptr) LoadPlanesFromPixels(job, y0, x0, width, WaveletChunk::kRows);
         for (int t = 0; t < tiles; ++t) OneTile(job, y0, x0 + 16 * t, 16, 16);
         return;
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3 && job.planes != nullptr; ++k) {
         for (int y = 0; y < WaveletChunk::kRows; ++y) {
             std::int32_t* dst = job.planes[k] + static_cast<std::size_t>(y0 + y) * job.width + x0;
             CopyTileRows(dst, chunk.rows[k] + y * kStride, tiles);
@@ -274,7 +294,7 @@ void Band(const Job& job, std::int64_t band) {
             const int tiles = whole - t < kChunkTiles ? static_cast<int>(whole - t) : kChunkTiles;
             // A band reads 48 rows side by side, more streams than the processor
             // follows on its own: ask for the next chunk's lines while this one works.
-            if (t + kChunkTiles < whole) {
+            if (t + kChunkTiles < whole && job.planes != nullptr) {
                 for (int k = 0; k < 3; ++k) {
                     for (int y = 0; y < 16; ++y) {
                         const std::int32_t* next =
@@ -289,7 +309,7 @@ void Band(const Job& job, std::int64_t band) {
     }
     for (; x0 < job.width; x0 += kSide) {
         const int rw = job.width - x0 < kSide ? job.width - x0 : kSide;
-        if (job.load) LoadPlanesFromPixels(job, y0, x0, rw, rh);
+        if (job.load && job.planes != nullptr) LoadPlanesFromPixels(job, y0, x0, rw, rh);
         OneTile(job, y0, x0, rw, rh);
     }
     if (job.pixels != nullptr) job.rows(y0, rh);
@@ -311,8 +331,19 @@ void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t he
     if (width <= 0 || height <= 0) return;
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
     if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows, load && pixels != nullptr};
+    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows, load && pixels != nullptr,
+                  pixels};
     const std::int64_t bands = (height + kSide - 1) / kSide;
+    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
+}
+
+void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float threshold, int threads,
+               CodecExecution::SimdPath path, RowSink rows) {
+    if (pixels.width <= 0 || pixels.height <= 0) return;
+    const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
+    if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
+    const Job job{nullptr, pixels.width, pixels.height, ResetLimit(threshold), kernels, &pixels, rows, true, &source};
+    const std::int64_t bands = (pixels.height + kSide - 1) / kSide;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }
 

@@ -43,6 +43,14 @@ constexpr std::int32_t kLevels = 4;
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
               CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows = {}, bool load = false);
 
+// The pixels that filling planes from `source`, Compress(kLevels) and WriteBack into
+// `pixels` give, for a caller that keeps no planes: the samples come from the source's
+// bytes tile by tile, and the results go to `pixels` alone. `pixels` may be `source`
+// itself (each part of the picture is read before it is written, and no tile reads
+// another's pixels); otherwise both are the same size.
+void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float threshold, int threads,
+               CodecExecution::SimdPath path, RowSink rows = {});
+
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of
 // the codec's layout with i * 2^levels < height and j * 2^levels < width.

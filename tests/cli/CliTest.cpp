@@ -85,7 +85,11 @@ TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
     const std::vector<std::vector<std::string>> sessions = {
         {"dct:50", "wavelet:30", "dct:0", "wavelet:200", "dct:75"},
         {"wavelet:30", "dct:50", "wavelet:20"},
+        // One wavelet step, which runs without the codec's planes: from the pixels
+        // as loaded in place, or from a copy of them kept while block steps run first.
         {"wavelet:40"},
+        {"dct:50", "wavelet:30"},
+        {"dct:60", "wavelet:30", "dct:40"},
     };
     const fs::path in = MakePicture("in.bmp", 37, 129);
     const std::string before = ReadAll(in);

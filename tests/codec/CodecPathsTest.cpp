@@ -223,6 +223,29 @@ TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
     }
 }
 
+// Without planes (the runner's one wavelet step): the pixels of a fresh codec's first
+// run, written in place or into another picture from an untouched source.
+TYPED_TEST(CodecPathsTest, WaveletRoundTripWithoutPlanesGivesTheFirstRunsPixels) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : kQualities) {
+            const int kind = quality == 50 ? 3 : (quality == 99 ? (w + h) % 3 : 0);
+            const std::vector<std::uint8_t>& expected = AsWrittenWavelet(w, h, kind, quality, 4).pixels[0];
+            const float threshold = CodecRun::ThresholdForQuality(quality);
+            TestPicture inPlace = MakePicture(w, h, kind);
+            CWaveletCodec::RoundTrip(inPlace.Buffer(), inPlace.Buffer(), threshold, TypeParam::kSimd,
+                                     TypeParam::kThreads);
+            ASSERT_TRUE(inPlace.Bytes() == expected) << w << "x" << h << " quality " << quality << " in place";
+            const TestPicture source = MakePicture(w, h, kind);
+            const std::vector<std::uint8_t> before = source.Bytes();
+            TestPicture target = MakePicture(w, h, 1);
+            CWaveletCodec::RoundTrip(source.Buffer(), target.Buffer(), threshold, TypeParam::kSimd,
+                                     TypeParam::kThreads);
+            ASSERT_TRUE(target.Bytes() == expected) << w << "x" << h << " quality " << quality << " from a copy";
+            ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " quality " << quality;
+        }
+    }
+}
+
 // The one-pass round trip (each block inverted right after its forward sums, as the
 // program runs a step) leaves the coefficient blocks dequantised and the pixels
 // exactly as Compress then Decompress do: twice over, so that the second run starts
