@@ -94,17 +94,31 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     const bool copyLoaded = once && steps.front().codec != Codec::Wavelet;
     // (The reader's check still counts the planes: more than the copy, so it errs on
     // the side of refusing, as before.)
-    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs);
+    // The output is opened as soon as the picture's size is known, so that the file
+    // system prepares it while the pixels are read; it is written while the last
+    // step's last pass still produces rows (the file keeps the memory's row order),
+    // put in place only when all is written, and discarded when anything fails.
+    BmpStreamWriter writer;
+    std::string error;
+    struct Opening {
+        BmpStreamWriter& writer;
+        const std::string& output;
+        std::string& error;
+    } opening{writer, output, error};
+    const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
+                                        auto& o = *static_cast<Opening*>(context);
+                                        if (o.writer.Open(o.output, allocated, &o.error)) return true;
+                                        std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(),
+                                                     o.error.c_str());
+                                        return false;
+                                    },
+                                    &opening};
+    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs, open);
     if (!loaded.bitmap) {
-        std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
+        if (!loaded.error.empty()) std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
-    // The output is written while the last step's last pass still produces rows
-    // (the file keeps the memory's row order); it is put in place only when all is
-    // written, and discarded when anything fails.
-    BmpStreamWriter writer;
-    std::string error;
     try {
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;
@@ -118,10 +132,6 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
             const bool first = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
             wavelet.emplace(pixels, CodecExecution::SimdFromEnvironment(), codecs.threads,
                             first ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
-        }
-        if (!writer.Open(output, pixels, &error)) {
-            std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
-            return 1;
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];

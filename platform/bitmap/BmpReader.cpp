@@ -614,7 +614,8 @@ const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer
     return nullptr;
 }
 
-BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs)
+BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
+                               const BmpReader::Allocated* allocated = nullptr)
 {
     BmpReader::Result result;
     // BmpInfo carries a 768-byte palette; it lives on the stack only for this call.
@@ -632,6 +633,9 @@ BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs)
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(info.width, info.height);
     if (!bitmap) {
         result.error = "picture too large for memory";
+        return result;
+    }
+    if (allocated != nullptr && !allocated->call(allocated->context, bitmap->Pixels())) {
         return result;
     }
     const char* error = nullptr;
@@ -660,6 +664,16 @@ BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Co
         return result;
     }
     return DecodeSource(source, codecs);
+}
+
+BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated)
+{
+    ByteSource source;
+    Result result;
+    if (!source.OpenFile(path, &result.error)) {
+        return result;
+    }
+    return DecodeSource(source, codecs, &allocated);
 }
 
 BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)

@@ -21,5 +21,15 @@ public:
     // pixels and codecs do not fit in what the process may have (PictureMemory) is
     // refused as "picture too large for memory" before its pixels are allocated.
     static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs = {});
+    // Told of the picture's pixel memory once it is allocated and before any pixel is
+    // read into it, so that a caller can start work that needs only the picture's
+    // size and place (preparing its output) while the pixels are read. Returning false
+    // stops the load: the result then has neither a bitmap nor an error, the caller
+    // having given its own reason.
+    struct Allocated {
+        bool (*call)(void* context, const PixelBuffer& pixels);
+        void* context;
+    };
+    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated);
     static Result Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs = {});
 };

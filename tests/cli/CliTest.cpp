@@ -156,6 +156,10 @@ TEST_F(CliTest, UnreadableOrUnwritablePicturesExitWithOneAndLeaveNoOutput) {
     const fs::path text = dir / "notes.bmp";
     std::ofstream(text) << "just some text, not a picture";
     const fs::path good = MakePicture("good.bmp", 5, 3);
+    // The output is prepared while the pixels are read: a picture whose pixels end
+    // early still leaves nothing, and a bad header is reported before the output.
+    const fs::path cut = MakePicture("cut.bmp", 64, 64);
+    fs::resize_file(cut, fs::file_size(cut) - 100);
     fs::create_directory(dir / "locked");
     struct Case {
         fs::path input, output;
@@ -165,6 +169,8 @@ TEST_F(CliTest, UnreadableOrUnwritablePicturesExitWithOneAndLeaveNoOutput) {
         {dir / "missing.bmp", dir / "o1.bmp", "missing.bmp"},
         {text, dir / "o2.bmp", "not a BMP file"},
         {good, dir / "no-such-dir" / "o3.bmp", "o3.bmp"},
+        {cut, dir / "o4.bmp", "cut.bmp: truncated"},
+        {text, dir / "no-such-dir" / "o5.bmp", "notes.bmp: not a BMP file"},
     };
     for (const Case& c : cases) {
         const Outcome r = Run({c.input.string(), c.output.string(), "dct:50"});
