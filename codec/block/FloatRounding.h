@@ -15,13 +15,15 @@
 // above it the float is infinite. Callers must show their values stay there (see
 // BlockKernelBody.inl for the forward sums).
 //
-// The AVX2 and AVX-512 kernels apply the same three constants lane by lane; this
-// scalar form is their model, tested against the conversions.
+// The AVX2 and AVX-512 kernels apply the same constants lane by lane (AVX-512 takes
+// the lowest kept bit as a lane mask); this scalar form is their model, tested
+// against the conversions.
 namespace FloatRounding {
 
 constexpr std::uint64_t kDropped = 29;
 constexpr std::uint64_t kHalfMinusOne = (std::uint64_t{1} << (kDropped - 1)) - 1;  // 0x0FFFFFFF
 constexpr std::uint64_t kKeep = ~((std::uint64_t{1} << kDropped) - 1);             // clears the 29 bits
+constexpr std::uint64_t kLowestKept = std::uint64_t{1} << kDropped;
 
 constexpr std::uint64_t RoundBits(std::uint64_t bits) {
     return (bits + kHalfMinusOne + ((bits >> kDropped) & 1)) & kKeep;

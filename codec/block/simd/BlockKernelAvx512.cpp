@@ -14,7 +14,10 @@ namespace {
 struct V {
     using D = __m512d;
     static constexpr int kLanes = 8;
-    static constexpr int kForwardGroup = 8;  // all 64 coefficients: 3 x 8 accumulators of 32 registers
+    // Half the coefficients at a time: 3 x 4 accumulators leave registers for the
+    // rounding constants and the broadcasts, where 3 x 8 spilled to the stack on every
+    // term (measured on one thread: about 5 % off the forward pass).
+    static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
     static D Zero() { return _mm512_setzero_pd(); }
     static D Set(double x) { return _mm512_set1_pd(x); }
@@ -33,15 +36,17 @@ struct V {
     }
     static __m256i Truncate(D a) { return _mm512_maskz_cvttpd_epi32(0xFF, a); }
     static D RoundToFloat(D a) { return FromFloat(ToFloat(a)); }
-    // FloatRounding::RoundBits in each lane.
+    // FloatRounding::RoundBits in each lane, with the lowest kept bit as a lane mask:
+    // bits + (2^28 - 1), plus 1 where that bit is set, then the 29 bits cleared. Four
+    // instructions instead of the shift-and-mask form's five.
     static D RoundToFloatNormal(D a) {
         using namespace FloatRounding;
         const __m512i bits = _mm512_castpd_si512(a);
-        const __m512i odd =
-            _mm512_maskz_and_epi64(0xFF, _mm512_maskz_srli_epi64(0xFF, bits, kDropped), _mm512_set1_epi64(1));
-        const __m512i up = _mm512_maskz_add_epi64(
-            0xFF, _mm512_maskz_add_epi64(0xFF, bits, _mm512_set1_epi64(static_cast<long long>(kHalfMinusOne))), odd);
-        return _mm512_castsi512_pd(_mm512_maskz_and_epi64(0xFF, up, _mm512_set1_epi64(static_cast<long long>(kKeep))));
+        const __mmask8 odd = _mm512_test_epi64_mask(bits, _mm512_set1_epi64(static_cast<long long>(kLowestKept)));
+        const __m512i up = _mm512_maskz_add_epi64(0xFF, bits, _mm512_set1_epi64(static_cast<long long>(kHalfMinusOne)));
+        const __m512i even = _mm512_mask_add_epi64(up, odd, up, _mm512_set1_epi64(1));
+        return _mm512_castsi512_pd(
+            _mm512_maskz_and_epi64(0xFF, even, _mm512_set1_epi64(static_cast<long long>(kKeep))));
     }
     static void StoreFloat(float* p, D a) { _mm256_storeu_ps(p, ToFloat(a)); }
     static void StoreTruncatedFloat(float* p, D a) { _mm256_storeu_ps(p, _mm256_cvtepi32_ps(Truncate(a))); }
