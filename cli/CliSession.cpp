@@ -48,18 +48,25 @@ namespace {
 // copy keeps its 3.
 class LoadedCopy {
 public:
-    // Copied by the session's threads in bands of rows: fresh memory costs the system
-    // a page fault and a page of zeros per page, which one thread alone would wait on.
-    LoadedCopy(const PixelBuffer& pixels, int threads) : m_buffer(pixels) {
+    // Empty memory for the copy of `pixels`, filled by CopyRows (while the first step
+    // reads the rows) or by CopyAll.
+    explicit LoadedCopy(const PixelBuffer& pixels) : m_pixels(pixels), m_buffer(pixels) {
         const std::size_t bytes = pixels.stride * static_cast<std::size_t>(pixels.height);
         m_memory.reset(static_cast<std::uint8_t*>(CodecMemory::Allocate(bytes)));
         if (!m_memory) throw std::bad_alloc();
         m_buffer.base = m_memory.get();
+    }
+    void CopyRows(std::int32_t first, std::int32_t count) {
+        std::memcpy(m_buffer.Pixel(0, first), m_pixels.Pixel(0, first),
+                    m_pixels.stride * static_cast<std::size_t>(count));
+    }
+    // By the session's threads in bands of rows: fresh memory costs the system a page
+    // fault and a page of zeros per page, which one thread alone would wait on.
+    void CopyAll(int threads) {
         constexpr std::int32_t kBandRows = 64;
-        CWorkerPool::For(threads, (pixels.height + kBandRows - 1) / kBandRows, [&](std::int64_t band) {
+        CWorkerPool::For(threads, (m_pixels.height + kBandRows - 1) / kBandRows, [&](std::int64_t band) {
             const auto y0 = static_cast<std::int32_t>(band * kBandRows);
-            const std::int32_t rows = pixels.height - y0 < kBandRows ? pixels.height - y0 : kBandRows;
-            std::memcpy(m_buffer.Pixel(0, y0), pixels.Pixel(0, y0), pixels.stride * static_cast<std::size_t>(rows));
+            CopyRows(y0, m_pixels.height - y0 < kBandRows ? m_pixels.height - y0 : kBandRows);
         });
     }
     const PixelBuffer& Buffer() const { return m_buffer; }
@@ -69,7 +76,21 @@ private:
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     std::unique_ptr<std::uint8_t, Free> m_memory;
+    PixelBuffer m_pixels;
     PixelBuffer m_buffer;
+};
+
+// The first step's source of rows: each run of rows read from the file just before
+// the step's thread uses it (and copied for a later wavelet step as it comes).
+struct FirstRows {
+    BmpRowReader* rows;
+    LoadedCopy* copy;
+
+    static void Need(void* context, std::int32_t first, std::int32_t count) {
+        const auto& self = *static_cast<FirstRows*>(context);
+        self.rows->Read(first, count);
+        if (self.copy != nullptr) self.copy->CopyRows(first, count);
+    }
 };
 
 }  // namespace
@@ -94,6 +115,10 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     const bool copyLoaded = once && steps.front().codec != Codec::Wavelet;
     // (The reader's check still counts the planes: more than the copy, so it errs on
     // the side of refusing, as before.)
+    // The first step reads the file's rows itself, each just before its threads use
+    // them, unless something reads the pixels before it: a hook, or a wavelet codec
+    // that loads its planes when it is built or in a pass of its own.
+    const bool pull = hooks == nullptr && (steps.front().codec == Codec::Cosine ? !(codecs.wavelet && !once) : once);
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
@@ -108,12 +133,11 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
                                         if (o.writer.Open(o.output, allocated, &o.error)) return true;
-                                        std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(),
-                                                     o.error.c_str());
+                                        std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(), o.error.c_str());
                                         return false;
                                     },
                                     &opening};
-    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs, open);
+    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs, open, pull);
     if (!loaded.bitmap) {
         if (!loaded.error.empty()) std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
         return 1;
@@ -125,27 +149,39 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         std::optional<CWaveletCodec> wavelet;
         std::optional<LoadedCopy> loadedCopy;
         if (codecs.block) block.emplace(pixels);
-        if (copyLoaded) loadedCopy.emplace(pixels, codecs.threads);
+        if (copyLoaded) {
+            loadedCopy.emplace(pixels);
+            if (!loaded.rows) loadedCopy->CopyAll(codecs.threads);
+        }
+        FirstRows first{loaded.rows.get(), loadedCopy ? &*loadedCopy : nullptr};
+        const RowSource firstRows = loaded.rows ? RowSource{&FirstRows::Need, &first} : RowSource{};
         if (codecs.wavelet && !once) {
             // When the first step is a wavelet step nothing changes the pixels before
             // it, so its pass can load the planes as it goes.
-            const bool first = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
+            const bool inPass = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
             wavelet.emplace(pixels, CodecExecution::SimdFromEnvironment(), codecs.threads,
-                            first ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
+                            inPass ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
             // A step run by a hook has no sink: its rows are written in Finish.
             const RowSink rows = i + 1 == steps.size() ? writer.Sink() : RowSink{};
+            const RowSource need = i == 0 ? firstRows : RowSource{};
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == Codec::Cosine) {
-                CodecRun::RunCosinePixels(*block, step.quality, rows);
+                CodecRun::RunCosinePixels(*block, step.quality, rows, need);
             } else if (once) {
                 CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,
-                                         CodecExecution::SimdFromEnvironment(), codecs.threads, rows);
+                                         CodecExecution::SimdFromEnvironment(), codecs.threads, rows, need);
             } else {
                 CodecRun::RunWavelet(*wavelet, step.quality, rows);
+            }
+            // Every pass reads every row, so the first has read the whole file; a read
+            // that failed on the way fails the session here.
+            if (i == 0 && loaded.rows && !loaded.rows->Finish(&error)) {
+                std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), error.c_str());
+                return 1;
             }
         }
     } catch (const std::bad_alloc&) {

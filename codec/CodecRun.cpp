@@ -25,9 +25,9 @@ void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
     codec.CompressAndDecompress(rows);
 }
 
-void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows, RowSource need) {
     codec.m_scale = ScaleForQuality(quality);
-    codec.RoundTrip(rows);
+    codec.RoundTrip(rows, need);
 }
 
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality) { RunWavelet(codec, quality, RowSink{}); }
@@ -38,8 +38,8 @@ void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows) {
 }
 
 void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,
-                    CodecExecution::SimdPath simd, int threads, RowSink rows) {
-    CWaveletCodec::RoundTrip(loaded, pixels, ThresholdForQuality(quality), simd, threads, rows);
+                    CodecExecution::SimdPath simd, int threads, RowSink rows, RowSource need) {
+    CWaveletCodec::RoundTrip(loaded, pixels, ThresholdForQuality(quality), simd, threads, rows, need);
 }
 
 }  // namespace CodecRun

@@ -5,6 +5,7 @@
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 #include "codec/RowSink.h"
+#include "codec/RowSource.h"
 
 class CBlockCodec;
 class CWaveletCodec;
@@ -28,7 +29,7 @@ void RunCosine(CBlockCodec& codec, std::int32_t quality);
 void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows);
 // The same pixels through RoundTrip, for a session that never reads the block
 // codec's coefficients (the command-line runner): its storage is never touched.
-void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows);
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows, RowSource need = {});
 // Sets m_threshold, then Compress(4) and WriteBack in one pass: the pixels hold the
 // result, and `rows` hears of them as they are written.
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
@@ -36,6 +37,6 @@ void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows);
 // The pixels a fresh wavelet codec over `loaded` gives after one RunWavelet, written
 // into `pixels`, without building the codec (CWaveletCodec::RoundTrip).
 void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,
-                    CodecExecution::SimdPath simd, int threads, RowSink rows);
+                    CodecExecution::SimdPath simd, int threads, RowSink rows, RowSource need = {});
 
 }  // namespace CodecRun

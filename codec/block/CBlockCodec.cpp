@@ -208,8 +208,7 @@ void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
 
 // Blocks are independent, so quantising and inverting each on its own gives the
 // pixels of the two whole passes.
-void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range,
-                                     const BlockListener* listener) {
+void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range, const BlockListener* listener) {
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockQuantiser quantiser(m_scale);
@@ -253,8 +252,8 @@ void CBlockCodec::ForwardBlocks(const BlockKernels& kernels, const BlockKernelTa
     }
 }
 
-void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables,
-                           const BlockPassConstants& pc, std::int32_t i, std::int32_t j, float* const out[3]) const {
+void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
+                           std::int32_t i, std::int32_t j, float* const out[3]) const {
     if (WholeBlock(*this, i, j)) {
         kernels.forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
     } else {
@@ -266,8 +265,8 @@ void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables&
 }
 
 void CBlockCodec::InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables,
-                               const BlockPassConstants& pc, std::int32_t i, std::int32_t j,
-                               float* const coefficients[3]) {
+                              const BlockPassConstants& pc, std::int32_t i, std::int32_t j,
+                              float* const coefficients[3]) {
     if (WholeBlock(*this, i, j)) {
         kernels.inversePixels(tables, pc, coefficients, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride);
     } else {
@@ -309,19 +308,22 @@ void CBlockCodec::Decompress(RowSink rows) {
 // per round trip instead of written in one pass and read back in another (measured
 // on 24 MP, 15 threads: about a fifth off the whole run; runs of 1 to a whole block
 // row measured alike within the machine's noise, 8 slightly best on one thread).
-void CBlockCodec::CompressAndDecompress(RowSink rows) { Fused(true, rows); }
+void CBlockCodec::CompressAndDecompress(RowSink rows) { Fused(true, rows, {}); }
 
-void CBlockCodec::RoundTrip(RowSink rows) { Fused(false, rows); }
+void CBlockCodec::RoundTrip(RowSink rows, RowSource source) { Fused(false, rows, source); }
 
 // With `store` false the run's coefficients live on the stack: only where they are
 // kept differs, not one operation on them.
-void CBlockCodec::Fused(bool store, RowSink rows) {
+void CBlockCodec::Fused(bool store, RowSink rows, RowSource source) {
     constexpr std::int32_t kFusedRun = 8;
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     CWorkerPool::For(m_threads, m_blockRows, [&, this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
+        const std::int32_t top = 8 * i;
+        const std::int32_t height = m_height - top < 8 ? m_height - top : 8;
+        source(top, height);
         alignas(64) FloatBlock run[3][kFusedRun];
         for (std::int32_t first = 0; first < m_blockCols; first += kFusedRun) {
             const std::int32_t last = m_blockCols - first < kFusedRun ? m_blockCols : first + kFusedRun;
@@ -341,8 +343,7 @@ void CBlockCodec::Fused(bool store, RowSink rows) {
                 InvertBlock(*kernels, tables, pc, i, j, coefficients);
             }
         }
-        const std::int32_t top = 8 * i;
-        rows(top, m_height - top < 8 ? m_height - top : 8);
+        rows(top, height);
     });
 }
 

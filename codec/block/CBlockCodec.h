@@ -6,6 +6,7 @@
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 #include "codec/RowSink.h"
+#include "codec/RowSource.h"
 #include "codec/block/FloatBlock.h"
 
 struct BlockKernels;
@@ -44,8 +45,9 @@ public:
     // The same pixels for a caller that never reads the coefficients: each run's
     // coefficients stay in a buffer on the stack, and the coefficient storage is left
     // as it was. Storage that nothing touches is never supplied by the system, so a
-    // session of these costs no memory for it.
-    void RoundTrip(RowSink rows = {});
+    // session of these costs no memory for it. `source` is told of each block row's
+    // pixel rows before they are read.
+    void RoundTrip(RowSink rows = {}, RowSource source = {});
     // The same two passes through the loops as written, one sum at a time: the
     // reference every kernel is tested against.
     void CompressAsWritten();
@@ -104,7 +106,7 @@ public:
 
 private:
     // CompressAndDecompress (`store`) or RoundTrip.
-    void Fused(bool store, RowSink rows);
+    void Fused(bool store, RowSink rows, RowSource source);
     // Forward sums and quantisation of blocks [first, last) of block row i into the
     // coefficient storage; and their dequantisation, inverse and write-back.
     void ForwardBlocks(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
@@ -117,7 +119,7 @@ private:
                   std::int32_t i, std::int32_t j, float* const out[3]) const;
     // Dequantisation of `coefficients` in place, inverse and write-back of block (i, j).
     void InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
-                      std::int32_t i, std::int32_t j, float* const coefficients[3]);
+                     std::int32_t i, std::int32_t j, float* const coefficients[3]);
 
     // The forward pass into the given blocks: quantised at m_scale, or only summed.
     void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;

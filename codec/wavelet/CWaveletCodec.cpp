@@ -201,8 +201,8 @@ void CWaveletCodec::Compress(std::int32_t levels) {
 }
 
 void CWaveletCodec::RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixels, float threshold,
-                              CodecExecution::SimdPath simd, int threads, RowSink rows) {
-    WaveletTiles::RoundTrip(loaded, pixels, threshold, threads, simd, rows);
+                              CodecExecution::SimdPath simd, int threads, RowSink rows, RowSource need) {
+    WaveletTiles::RoundTrip(loaded, pixels, threshold, threads, simd, rows, need);
 }
 
 void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {

@@ -6,6 +6,7 @@
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 #include "codec/RowSink.h"
+#include "codec/RowSource.h"
 
 // The wavelet codec: its own copy of the picture as three planes of 32-bit integers
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded
@@ -50,8 +51,9 @@ public:
     // tile's samples read from the bytes of `loaded` and its results written into
     // `pixels` alone (which may be `loaded` itself; otherwise of the same size). For a
     // session whose one wavelet step this is: nothing reads the planes afterwards.
+    // `need` is told of the rows of `loaded` before they are read.
     static void RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixels, float threshold,
-                          CodecExecution::SimdPath simd, int threads, RowSink rows = {});
+                          CodecExecution::SimdPath simd, int threads, RowSink rows = {}, RowSource need = {});
     // Compress through the steps as written, single-threaded, with one strip-sized
     // temporary: the reference the tiles are tested against.
     void CompressAsWritten(std::int32_t levels);

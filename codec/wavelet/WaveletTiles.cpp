@@ -46,7 +46,7 @@ std::int64_t ResetLimit(float threshold) {
 }
 
 struct Job {
-    std::int32_t* const* planes;    // or nullptr: the pass keeps no planes (RoundTrip)
+    std::int32_t* const* planes;  // or nullptr: the pass keeps no planes (RoundTrip)
     std::int32_t width;
     std::int32_t height;
     std::int64_t limit;
@@ -55,6 +55,7 @@ struct Job {
     RowSink rows;                   // told of each band once its pixels are written
     bool load;                      // the samples are first read from `source`
     const PixelBuffer* source;      // the pixels as loaded: `pixels` itself, or a copy
+    RowSource need;                 // told of each band's rows of the source before they are read
 };
 
 // ---- Any part of a tile, with 64-bit sums: the edges, and tiles whose results are
@@ -286,6 +287,7 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
 void Band(const Job& job, std::int64_t band) {
     const auto y0 = static_cast<std::int32_t>(band * kSide);
     const int rh = job.height - y0 < kSide ? job.height - y0 : kSide;
+    if (job.load) job.need(y0, rh);
     std::int32_t x0 = 0;
     if (rh == kSide) {
         constexpr int kChunkTiles = WaveletChunk::kMaxWidth / 16;
@@ -332,17 +334,18 @@ void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t he
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
     if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
     const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows, load && pixels != nullptr,
-                  pixels};
+                  pixels, {}};
     const std::int64_t bands = (height + kSide - 1) / kSide;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }
 
 void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float threshold, int threads,
-               CodecExecution::SimdPath path, RowSink rows) {
+               CodecExecution::SimdPath path, RowSink rows, RowSource need) {
     if (pixels.width <= 0 || pixels.height <= 0) return;
     const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
     if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{nullptr, pixels.width, pixels.height, ResetLimit(threshold), kernels, &pixels, rows, true, &source};
+    const Job job{nullptr, pixels.width, pixels.height, ResetLimit(threshold), kernels, &pixels, rows,
+                  true,    &source,      need};
     const std::int64_t bands = (pixels.height + kSide - 1) / kSide;
     CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
 }

@@ -5,6 +5,7 @@
 #include "codec/CodecExecution.h"
 #include "codec/PixelBuffer.h"
 #include "codec/RowSink.h"
+#include "codec/RowSource.h"
 
 // The wavelet codec's Compress done tile by tile, without any whole-region temporary.
 //
@@ -47,9 +48,10 @@ void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t he
 // `pixels` give, for a caller that keeps no planes: the samples come from the source's
 // bytes tile by tile, and the results go to `pixels` alone. `pixels` may be `source`
 // itself (each part of the picture is read before it is written, and no tile reads
-// another's pixels); otherwise both are the same size.
+// another's pixels); otherwise both are the same size. `need` is told of each band's
+// rows of the source before they are read.
 void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float threshold, int threads,
-               CodecExecution::SimdPath path, RowSink rows = {});
+               CodecExecution::SimdPath path, RowSink rows = {}, RowSource need = {});
 
 // Whether the result kept at sample position (y, x) of a picture of the given size
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of

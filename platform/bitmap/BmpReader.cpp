@@ -614,8 +614,10 @@ const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer
     return nullptr;
 }
 
+// With `deferred` set, a file whose rows are the pixel memory's own is not read:
+// *deferred gets the offset of its pixel data instead.
 BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
-                               const BmpReader::Allocated* allocated = nullptr)
+                               const BmpReader::Allocated* allocated = nullptr, std::uint64_t* deferred = nullptr)
 {
     BmpReader::Result result;
     // BmpInfo carries a 768-byte palette; it lives on the stack only for this call.
@@ -639,6 +641,11 @@ BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
         return result;
     }
     const char* error = nullptr;
+    if (deferred != nullptr && info.coding == Coding::Rgb && info.bitCount == 24 && !info.topDown) {
+        *deferred = info.pixelOffset;
+        result.bitmap = std::move(bitmap);
+        return result;
+    }
     if (info.coding == Coding::Rle8 || info.coding == Coding::Rle4 || info.coding == Coding::Rle24) {
         error = DecodeRle(source, info, bitmap->Pixels());
     } else if (info.bitCount == 24) {
@@ -666,14 +673,20 @@ BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Co
     return DecodeSource(source, codecs);
 }
 
-BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated)
+BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
+                                      bool deferRows)
 {
-    ByteSource source;
+    auto source = std::make_unique<ByteSource>();
     Result result;
-    if (!source.OpenFile(path, &result.error)) {
+    if (!source->OpenFile(path, &result.error)) {
         return result;
     }
-    return DecodeSource(source, codecs, &allocated);
+    std::uint64_t offset = 0;
+    result = DecodeSource(*source, codecs, &allocated, deferRows ? &offset : nullptr);
+    if (deferRows && result.bitmap && offset != 0) {  // (pixel data never starts at 0: the headers come first)
+        result.rows = std::make_unique<BmpRowReader>(std::move(source), offset, result.bitmap->Pixels());
+    }
+    return result;
 }
 
 BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/BmpRowReader.h"
 #include "platform/bitmap/PictureMemory.h"
 
 // Reads BMP files of any common kind into 24-bit pixel memory. Every header field is
@@ -15,6 +16,9 @@ public:
     struct Result {
         std::unique_ptr<Bitmap> bitmap;  // set on success
         std::string error;               // set on failure: "not a BMP file", "truncated pixel data", ...
+        // With deferred rows, for a file whose rows are the pixel memory's own: the
+        // rows, not read yet (the bitmap's pixels are zero until they are).
+        std::unique_ptr<BmpRowReader> rows;
     };
 
     // `codecs` are those the caller will build over the picture: a picture whose
@@ -30,6 +34,9 @@ public:
         bool (*call)(void* context, const PixelBuffer& pixels);
         void* context;
     };
-    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated);
+    // With `deferRows` a 24-bit bottom-up file without compression leaves its rows to
+    // be read as they are needed, through Result::rows; any other file is read whole.
+    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
+                           bool deferRows = false);
     static Result Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs = {});
 };

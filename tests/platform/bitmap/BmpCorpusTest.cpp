@@ -204,6 +204,14 @@ TEST(BmpCorpusTest, FileAndMemoryAgreeOnEveryFile)
             const std::vector<std::uint8_t> bytes = ReadAll(CorpusDir() / name);
             ExpectSameResult(BmpReader::LoadFile((CorpusDir() / name).string()),
                              BmpReader::Decode(bytes.data(), bytes.size()));
+            // With the rows left to be read as they are needed, then all at once.
+            const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
+            const BmpReader::Result deferred = BmpReader::LoadFile((CorpusDir() / name).string(), {}, any, true);
+            std::string error;
+            if (deferred.rows) {
+                EXPECT_TRUE(deferred.rows->Finish(&error)) << error;
+            }
+            ExpectSameResult(deferred, BmpReader::Decode(bytes.data(), bytes.size()));
             // Every cut of the first kilobyte or so, and of the last bytes: a short file
             // is refused or decoded, never read past its end (the sanitizer build checks).
             for (std::size_t size = 0; size < bytes.size(); size += size < 160 ? 1 : 97) {

@@ -472,4 +472,60 @@ TEST_F(BmpReaderFileTest, FileAndMemoryGiveTheSameResult)
     }
 }
 
+// Rows left to be read when needed (the runner's first step reads them): in runs, out
+// of order, some twice, the rest at the end, they give the whole load's pixels, padding
+// zeroed. Only a 24-bit bottom-up file defers; the others are read whole.
+TEST_F(BmpReaderFileTest, DeferredRowsGiveTheWholeLoadsPixels)
+{
+    BmpBytes files[3];
+    files[0].width = 333;
+    files[0].height = 211;
+    files[0].pixels.resize(PixelBuffer::StrideFor(333) * 211);
+    std::uint32_t seed = 7;
+    for (std::uint8_t& b : files[0].pixels) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    files[1] = files[0];
+    files[1].height = -211;  // top-down: read whole
+    files[2] = files[0];
+    files[2].pixels.resize(files[2].pixels.size() - 1);  // the last row without its padding byte
+    const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = Write("file.bmp", files[i].Build());
+        const BmpReader::Result whole = BmpReader::LoadFile(path);
+        BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
+        ASSERT_TRUE(whole.bitmap) << whole.error;
+        ASSERT_TRUE(deferred.bitmap) << deferred.error;
+        ASSERT_EQ(static_cast<bool>(deferred.rows), i != 1);
+        if (deferred.rows) {
+            for (std::int32_t first : {100, 5, 0, 205, 100, 37}) deferred.rows->Read(first, 9);
+            std::string error;
+            ASSERT_TRUE(deferred.rows->Finish(&error)) << error;
+        }
+        const PixelBuffer& a = whole.bitmap->Pixels();
+        EXPECT_EQ(0, std::memcmp(a.base, deferred.bitmap->Pixels().base, a.stride * static_cast<std::size_t>(a.height)));
+    }
+}
+
+// A file that shrinks after it was opened leaves the rows past its new end unread, and
+// the reader says so when it is finished.
+TEST_F(BmpReaderFileTest, DeferredRowsOfAFileThatShrankFailAtTheEnd)
+{
+    BmpBytes file;
+    file.width = 64;
+    file.height = 64;
+    file.pixels.assign(PixelBuffer::StrideFor(64) * 64, 200);
+    const std::string path = Write("file.bmp", file.Build());
+    const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
+    BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
+    ASSERT_TRUE(deferred.rows);
+    deferred.rows->Read(0, 10);
+    std::filesystem::resize_file(path, 1000);
+    std::string error;
+    EXPECT_FALSE(deferred.rows->Finish(&error));
+    EXPECT_EQ(error, "cannot read file");
+}
+
 }  // namespace
