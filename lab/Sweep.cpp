@@ -108,9 +108,10 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batc
     return true;
 }
 
-// The decomposition once, on the codec's own steps, for the estimates; per quality a
-// fresh Compress(4) from the planes as loaded (from the picture, which the codec only
-// reads) and the write-back into the point's result picture.
+// The decomposition once, on the codec's own steps, for the estimates; per quality the
+// round trip of a codec fresh from the picture, without its planes: each tile read
+// from the picture (which it only reads) and its results written into the point's
+// result picture.
 bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
     std::unique_ptr<WaveletRates> rates;
     {
@@ -119,19 +120,13 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ba
         rates =
             std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
     }
-    CWaveletCodec codec(c.picture);
-    codec.m_threads = c.threads;
+    const CodecExecution::SimdPath simd = CodecExecution::SimdFromEnvironment();
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
-        if (i > 0) {
-            codec.m_pixels = c.picture;
-            codec.LoadPlanes();
-        }
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Wavelet, quality};
         point.rate = rates->At(CodecRun::ThresholdForQuality(quality));
-        codec.m_pixels = batch.Target();
-        CodecRun::RunWavelet(codec, quality);
+        CodecRun::RunWaveletOnce(c.picture, batch.Target(), quality, simd, c.threads, RowSink{});
         if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }
     return true;
