@@ -15,6 +15,7 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"
+#include "platform/bitmap/ByteSource.h"
 
 bool CliSession::ParseStep(const std::string& text, Step* step) {
     const auto colon = text.find(':');
@@ -117,8 +118,10 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // the side of refusing, as before.)
     // The first step reads the file's rows itself, each just before its threads use
     // them, unless something reads the pixels before it: a hook, or a wavelet codec
-    // that loads its planes when it is built or in a pass of its own.
-    const bool pull = hooks == nullptr && (steps.front().codec == Codec::Cosine ? !(codecs.wavelet && !once) : once);
+    // that loads its planes when it is built or in a pass of its own. On fewer threads
+    // than the reader's own, reading the file first is faster (measured on 24 MP:
+    // 1 and 2 threads 3-5 % slower pulling, 4 threads 3 % and 15 threads 10 % faster).
+    const bool pull = hooks == nullptr && codecs.threads >= ByteSource::kReadThreads && (steps.front().codec == Codec::Cosine ? !(codecs.wavelet && !once) : once);
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),

@@ -22,6 +22,9 @@ public:
 
     std::uint64_t Size() const { return m_size; }
 
+    // Threads a large read from a file is split among.
+    static constexpr int kReadThreads = 4;
+
     // Copies exactly `count` bytes starting at `offset`. False when the range is not
     // inside the source or the file cannot be read (it may have shrunk meanwhile).
     bool ReadAt(std::uint64_t offset, void* destination, std::size_t count);

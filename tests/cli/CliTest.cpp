@@ -93,10 +93,15 @@ TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
     };
     const fs::path in = MakePicture("in.bmp", 37, 129);
     const std::string before = ReadAll(in);
-    for (const auto& steps : sessions) {
+    // On 1 thread the file is read before the first step; on 4 (as many as the
+    // reader's own) the first step reads its rows itself.
+    std::vector<std::pair<std::vector<std::string>, int>> runs;
+    for (const auto& steps : sessions)
+        for (int threads : {1, 4}) runs.emplace_back(steps, threads);
+    for (const auto& [steps, threads] : runs) {
         std::vector<std::string> args = {in.string(), (dir / "out.bmp").string()};
         args.insert(args.end(), steps.begin(), steps.end());
-        const Outcome r = Run(args);
+        const Outcome r = RunShell("MOZARO_THREADS=" + std::to_string(threads), args, "");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadAll(in), before);
 
@@ -120,7 +125,7 @@ TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
         ASSERT_EQ(got.bitmap->Height(), 129);
         const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);
         EXPECT_EQ(0, std::memcmp(got.bitmap->Pixels().base, px.base, bytes))
-            << steps.front() << " ... " << steps.back();
+            << steps.front() << " ... " << steps.back() << " on " << threads << " threads";
     }
 }
 
