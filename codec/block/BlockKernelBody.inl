@@ -22,6 +22,8 @@
 //   StoreTruncatedInts(int*, D)  each lane truncated to a 32-bit integer
 //   PositiveOr(D x, D a, D b)    per lane: x > 0 ? a : b
 //   NonzeroBits8(const float*)   bit i set when float i of 8 is not 0 (-0 counts as 0)
+//   kInverseSharesRounding       whether the inverse rounds half its groups by
+//                                RoundToFloatNormal (RoundInverse)
 //
 // Every lane computes what the plain code in CBlockCodec.cpp and ColourConversion.h
 // computes for one value, with the same operations in the same order.
@@ -139,8 +141,24 @@ inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassC
 // And were it ever -0, only the sign of a zero would differ: a later nonzero term p
 // gives (+-0) + p = p either way, and an output of +-0 gives y + 128 = 128 in the colour
 // conversion, so no pixel byte could change.
-inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
-                               float* const coefficients[3], float* const output[3]) {
+// An inverse accumulator rounded to float. With kShared (where V::kInverseSharesRounding)
+// every other group rounds by RoundToFloatNormal, so that the roundings are shared
+// between the conversion units and the integer units as in the forward sums
+// (measured on one thread with AVX-512: about 7 % off the inverse; with AVX2 about
+// 2 % slower, so there it is off). That is exact when the coefficients were
+// quantised: by the argument above (k = 11) every nonzero sum of the accumulator is
+// a multiple of 2^-63, so at least 2^-63 in magnitude, and at most 64 terms of a
+// dequantised coefficient (below 2^21) times factors of at most 1, far inside float's
+// normal range. At scale 0 (k = 85) a sum might fall below it, so there every group
+// uses the conversions.
+template <bool kShared>
+inline typename V::D RoundInverse(int g, typename V::D a) {
+    return kShared && (g & 1) != 0 ? V::RoundToFloatNormal(a) : V::RoundToFloat(a);
+}
+
+template <bool kShared>
+inline void InverseSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                        float* const coefficients[3], float* const output[3]) {
     constexpr int kLanes = V::kLanes;
     constexpr int kGroup = V::kInverseGroup;
     constexpr int kStep = kLanes * kGroup;
@@ -182,7 +200,7 @@ inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassC
                 if (k >= 8 && (k & 7) != 0) {
                     // u and v both nonzero: C(u) = C(v) = 1.0, whose multiplications are exact.
                     for (int g = 0; g < kGroup; ++g) {
-                        acc[g] = V::RoundToFloat(V::Add(acc[g], V::Mul(c, V::Load(row + g * kLanes))));
+                        acc[g] = RoundInverse<kShared>(g, V::Add(acc[g], V::Mul(c, V::Load(row + g * kLanes))));
                     }
                 } else {
                     // u = 0 or v = 0: multiply by C(u), then by C(v), each rounding.
@@ -190,7 +208,7 @@ inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassC
                     const typename V::D cv = V::Set((k & 7) == 0 ? c0 : 1.0);
                     for (int g = 0; g < kGroup; ++g) {
                         const typename V::D term = V::Mul(V::Mul(V::Mul(c, V::Load(row + g * kLanes)), cu), cv);
-                        acc[g] = V::RoundToFloat(V::Add(acc[g], term));
+                        acc[g] = RoundInverse<kShared>(g, V::Add(acc[g], term));
                     }
                 }
             }
@@ -268,6 +286,15 @@ inline void ForwardPixelsBody(const BlockKernelTables& tables, const BlockPassCo
         ForwardConvertRow(pixels + r * stride, samples[0] + 8 * r, samples[1] + 8 * r, samples[2] + 8 * r);
     const double* planes[3] = {samples[0], samples[1], samples[2]};
     ForwardSums(tables, constants, planes, coefficients);
+}
+
+inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                               float* const coefficients[3], float* const output[3]) {
+    if (constants.unquantised || !V::kInverseSharesRounding) {
+        InverseSums<false>(tables, constants, coefficients, output);
+    } else {
+        InverseSums<true>(tables, constants, coefficients, output);
+    }
 }
 
 inline void InversePixelsBody(const BlockKernelTables& tables, const BlockPassConstants& constants,

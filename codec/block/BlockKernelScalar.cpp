@@ -14,6 +14,7 @@ struct V {
     static constexpr int kLanes = 1;
     static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
+    static constexpr bool kInverseSharesRounding = false;  // measured no faster here
     static D Zero() { return 0.0; }
     static D Set(double x) { return x; }
     static D Load(const double* p) { return *p; }

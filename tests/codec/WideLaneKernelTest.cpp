@@ -1,9 +1,11 @@
-// The block kernels' shared body at the AVX-512 path's shape (8 lanes, groups of 8),
+// The block kernels' shared body at the AVX-512 path's shape (8 lanes, forward groups
+// of 4, inverse groups of 8, half the inverse roundings by integer operations),
 // run here on plain doubles, against the SSE2 kernels. Machines without AVX-512 never
 // run that path itself; this shows that the body's grouping at its width computes the
 // same bits, so only the one-to-one instruction wrappers are left untested there.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +13,7 @@
 #include "codec/block/BlockKernels.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/CBlockCodec.h"
+#include "codec/block/FloatRounding.h"
 
 namespace {
 
@@ -19,8 +22,9 @@ struct V {
         double v[8];
     };
     static constexpr int kLanes = 8;
-    static constexpr int kForwardGroup = 8;
+    static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
+    static constexpr bool kInverseSharesRounding = true;
 
     template <typename F>
     static D Map(F f) {
@@ -61,7 +65,12 @@ struct V {
     static D RoundToFloat(D a) {
         return Map([&](int i) { return static_cast<double>(static_cast<float>(a.v[i])); });
     }
-    static D RoundToFloatNormal(D a) { return RoundToFloat(a); }
+    // The integer rounding on each lane, as the AVX-512 kernels do it.
+    static D RoundToFloatNormal(D a) {
+        return Map([&](int i) {
+            return std::bit_cast<double>(FloatRounding::RoundBits(std::bit_cast<std::uint64_t>(a.v[i])));
+        });
+    }
     static void StoreFloat(float* p, D a) {
         for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(a.v[i]);
     }

@@ -19,6 +19,7 @@ struct V {
     // term (measured on one thread: about 5 % off the forward pass).
     static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
+    static constexpr bool kInverseSharesRounding = true;  // see RoundInverse
     static D Zero() { return _mm512_setzero_pd(); }
     static D Set(double x) { return _mm512_set1_pd(x); }
     static D Load(const double* p) { return _mm512_load_pd(p); }
