@@ -121,7 +121,8 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // that loads its planes when it is built or in a pass of its own. On fewer threads
     // than the reader's own, reading the file first is faster (measured on 24 MP:
     // 1 and 2 threads 3-5 % slower pulling, 4 threads 3 % and 15 threads 10 % faster).
-    const bool pull = hooks == nullptr && codecs.threads >= ByteSource::kReadThreads && (steps.front().codec == Codec::Cosine ? !(codecs.wavelet && !once) : once);
+    const bool codecLoadsPlanes = codecs.wavelet && !once;
+    const bool pull = hooks == nullptr && !codecLoadsPlanes && codecs.threads >= ByteSource::kReadThreads;
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
@@ -158,7 +159,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         }
         FirstRows first{loaded.rows.get(), loadedCopy ? &*loadedCopy : nullptr};
         const RowSource firstRows = loaded.rows ? RowSource{&FirstRows::Need, &first} : RowSource{};
-        if (codecs.wavelet && !once) {
+        if (codecLoadsPlanes) {
             // When the first step is a wavelet step nothing changes the pixels before
             // it, so its pass can load the planes as it goes.
             const bool inPass = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
