@@ -53,7 +53,7 @@ struct Job {
     const WaveletKernels* kernels;  // for whole tiles
     const PixelBuffer* pixels;      // written from the results, or nullptr
     RowSink rows;                   // told of each band once its pixels are written
-    bool load;                      // the samples are first read from `source`
+    bool load;                      // the samples are first read from `source` (always without planes)
     const PixelBuffer* source;      // the pixels as loaded: `pixels` itself, or a copy
     RowSource need;                 // told of each band's rows of the source before they are read
 };
@@ -236,7 +236,7 @@ void Chunk(const Job& job, std::int32_t y0, std::int32_t x0, int tiles) {
     chunk.stride = kStride;
     chunk.width = width;
     for (int k = 0; k < 3; ++k) chunk.rows[k] = memory[k];
-    if (job.load || job.planes == nullptr) {
+    if (job.load) {  // (as a pass without planes always does)
         LoadPixels(job, y0, x0, width, WaveletChunk::kRows, chunk.rows, kStride);
     } else {
         for (int k = 0; k < 3; ++k) {
@@ -317,6 +317,19 @@ void Band(const Job& job, std::int64_t band) {
     if (job.pixels != nullptr) job.rows(y0, rh);
 }
 
+// The kernels of a path; the scalar ones where the processor or the build lacks it.
+const WaveletKernels* KernelsOf(CodecExecution::SimdPath path) {
+    const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
+    return kernels != nullptr ? kernels : &kWaveletKernelsScalar;
+}
+
+// Every band of tiles, shared among the threads.
+void RunBands(int threads, const Job& job) {
+    if (job.width <= 0 || job.height <= 0) return;
+    const std::int64_t bands = (job.height + kSide - 1) / kSide;
+    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
+}
+
 }  // namespace
 
 bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels) {
@@ -330,24 +343,30 @@ bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t 
 
 void Compress(std::int32_t* const planes[3], std::int32_t width, std::int32_t height, float threshold, int threads,
               CodecExecution::SimdPath path, const PixelBuffer* pixels, RowSink rows, bool load) {
-    if (width <= 0 || height <= 0) return;
-    const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
-    if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{planes, width, height, ResetLimit(threshold), kernels, pixels, rows, load && pixels != nullptr,
-                  pixels, {}};
-    const std::int64_t bands = (height + kSide - 1) / kSide;
-    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
+    RunBands(threads, Job{.planes = planes,
+                          .width = width,
+                          .height = height,
+                          .limit = ResetLimit(threshold),
+                          .kernels = KernelsOf(path),
+                          .pixels = pixels,
+                          .rows = rows,
+                          .load = load && pixels != nullptr,
+                          .source = pixels,
+                          .need = {}});
 }
 
 void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float threshold, int threads,
                CodecExecution::SimdPath path, RowSink rows, RowSource need) {
-    if (pixels.width <= 0 || pixels.height <= 0) return;
-    const WaveletKernels* kernels = CodecExecution::Supported(path) ? WaveletKernelsFor(path) : nullptr;
-    if (kernels == nullptr) kernels = &kWaveletKernelsScalar;
-    const Job job{nullptr, pixels.width, pixels.height, ResetLimit(threshold), kernels, &pixels, rows,
-                  true,    &source,      need};
-    const std::int64_t bands = (pixels.height + kSide - 1) / kSide;
-    CWorkerPool::For(threads, bands, [&job](std::int64_t band) { Band(job, band); });
+    RunBands(threads, Job{.planes = nullptr,
+                          .width = pixels.width,
+                          .height = pixels.height,
+                          .limit = ResetLimit(threshold),
+                          .kernels = KernelsOf(path),
+                          .pixels = &pixels,
+                          .rows = rows,
+                          .load = true,
+                          .source = &source,
+                          .need = need});
 }
 
 }  // namespace WaveletTiles
