@@ -67,7 +67,6 @@ namespace {
 // at one core's speed otherwise. Measured on 24-MP pictures, 4 threads halve the
 // read and more are slower than 4.
 constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
-constexpr int kReadThreads = ByteSource::kReadThreads;
 
 // pread until `count` bytes are in or the file ends or fails.
 bool ReadRange(int fd, std::uint8_t* out, std::uint64_t offset, std::size_t count)
