@@ -7,7 +7,6 @@
 #include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
-#include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Histograms.h"
 #include "lab/OwnedPicture.h"
 #include "lab/QuantisedCounts.h"
@@ -113,19 +112,13 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batc
 // from the picture (which it only reads) and its results written into the point's
 // result picture.
 bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
-    std::unique_ptr<WaveletRates> rates;
-    {
-        CWaveletCodec decomposed(c.picture, CodecExecution::SimdPath::Plain, c.threads);
-        decomposed.Decompose(4);
-        rates =
-            std::make_unique<WaveletRates>(decomposed.m_planes, decomposed.m_width, decomposed.m_height, 4, c.threads);
-    }
+    const WaveletRates rates = WaveletRates::OfPicture(c.picture, 4, c.threads);
     const CodecExecution::SimdPath simd = CodecExecution::SimdFromEnvironment();
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Wavelet, quality};
-        point.rate = rates->At(CodecRun::ThresholdForQuality(quality));
+        point.rate = rates.At(CodecRun::ThresholdForQuality(quality));
         CodecRun::RunWaveletOnce(c.picture, batch.Target(), quality, simd, c.threads, RowSink{});
         if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }

@@ -142,13 +142,27 @@ std::vector<std::uint64_t> WaveletRates::Counts(int band, int plane, float thres
     return counts;
 }
 
+namespace {
+
+// The tables of a codec's planes after its own `levels`-level decomposition of them.
+WaveletRates OfDecomposed(CWaveletCodec& codec, std::int32_t levels, int threads) {
+    codec.Decompose(levels);
+    return WaveletRates(codec.m_planes, codec.m_width, codec.m_height, levels, threads);
+}
+
+}  // namespace
+
 WaveletRates WaveletRates::OfPlanes(const PixelBuffer& pixels, const std::int32_t* const planes[3], std::int32_t levels,
                                     int threads) {
     CWaveletCodec copy(pixels, CodecExecution::SimdPath::Plain, Threads(threads));
     const std::size_t samples = static_cast<std::size_t>(copy.m_width) * static_cast<std::size_t>(copy.m_height);
     for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
-    copy.Decompose(levels);
-    return WaveletRates(copy.m_planes, copy.m_width, copy.m_height, levels, threads);
+    return OfDecomposed(copy, levels, threads);
+}
+
+WaveletRates WaveletRates::OfPicture(const PixelBuffer& pixels, std::int32_t levels, int threads) {
+    CWaveletCodec fresh(pixels, CodecExecution::SimdPath::Plain, Threads(threads));
+    return OfDecomposed(fresh, levels, threads);
 }
 
 Rate WaveletRates::At(float threshold) const {

@@ -31,6 +31,9 @@ public:
     // made on a copy. Throws std::bad_alloc when the copy cannot be had.
     static WaveletRates OfPlanes(const PixelBuffer& pixels, const std::int32_t* const planes[3], std::int32_t levels,
                                  int threads = 0);
+    // The same for a step that starts from the picture as loaded (a fresh codec's
+    // planes).
+    static WaveletRates OfPicture(const PixelBuffer& pixels, std::int32_t levels, int threads = 0);
 
     // The estimate after the codec's reset at `threshold` (0 to kMaxThreshold); with 0
     // the planes' values as they are.
