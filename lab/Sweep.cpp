@@ -7,6 +7,7 @@
 #include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
+#include "lab/BlockSums.h"
 #include "lab/Histograms.h"
 #include "lab/OwnedPicture.h"
 #include "lab/QuantisedCounts.h"
@@ -76,16 +77,7 @@ private:
 // counted from the same quantised blocks as they go by. The codec's own coefficient
 // storage is never used.
 bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
-    std::unique_ptr<FloatBlock[]> sums;
-    std::size_t blocks = 0;
-    {
-        CBlockCodec reader(c.picture);
-        reader.m_threads = c.threads;
-        blocks = reader.BlockCount();
-        sums.reset(new FloatBlock[blocks * 3]);
-        reader.ForwardSums(sums.get());
-    }
-    const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.get(), blocks, c.threads);
+    const BlockSums sums(c.picture, c.threads);
     CBlockCodec codec(c.picture);
     codec.m_threads = c.threads;
     const CBlockCodec::BlockRange all{0, codec.m_blockRows, 0, codec.m_blockCols};
@@ -96,11 +88,11 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batc
         codec.m_pixels = batch.Target();
         codec.m_scale = CodecRun::ScaleForQuality(quality);
         if (codec.m_scale != 0.0f) {
-            QuantisedCounts counts(largest, codec.m_scale);
-            codec.DecompressFromSums(sums.get(), all, counts.Listener());
-            point.rate = RateEstimate::Block(counts.Take(), blocks, codec.m_width, codec.m_height);
+            QuantisedCounts counts(sums.Largest(), codec.m_scale);
+            codec.DecompressFromSums(sums.Sums(), all, counts.Listener());
+            point.rate = RateEstimate::Block(counts.Take(), sums.Blocks(), codec.m_width, codec.m_height);
         } else {
-            codec.DecompressFromSums(sums.get(), all);
+            codec.DecompressFromSums(sums.Sums(), all);
         }
         if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }

@@ -17,20 +17,13 @@ LabSession::~LabSession() = default;
 const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().m_planes; }
 
 const FloatBlock* LabSession::BlockSums() const {
-    if (!m_blockSums) {
-        CBlockCodec reader(Current());
-        reader.m_threads = m_threads;
-        std::unique_ptr<FloatBlock[]> sums(new FloatBlock[reader.BlockCount() * 3]);
-        reader.ForwardSums(sums.get());
-        m_largestBlockSums = QuantisedCounts::LargestSums(sums.get(), reader.BlockCount(), m_threads);
-        m_blockSums = std::move(sums);
-    }
-    return m_blockSums.get();
+    if (!m_blockSums) m_blockSums = std::make_unique<::BlockSums>(Current(), m_threads);
+    return m_blockSums->Sums();
 }
 
 const QuantisedCounts::Magnitudes& LabSession::LargestBlockSums() const {
     (void)BlockSums();
-    return m_largestBlockSums;
+    return m_blockSums->Largest();
 }
 
 CWaveletCodec& LabSession::Wavelet() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/PixelBuffer.h"
+#include "lab/BlockSums.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/window/LabStep.h"
 #include "platform/bitmap/Bitmap.h"
@@ -89,8 +90,7 @@ private:
     CWaveletCodec& Wavelet() const;
 
     mutable std::unique_ptr<CWaveletCodec> m_wavelet;
-    mutable std::unique_ptr<FloatBlock[]> m_blockSums;
-    mutable QuantisedCounts::Magnitudes m_largestBlockSums{};
+    mutable std::unique_ptr<::BlockSums> m_blockSums;
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
 };
