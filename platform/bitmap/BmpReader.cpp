@@ -661,32 +661,34 @@ BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
     return result;
 }
 
+// Both LoadFile forms: `allocated` may be null.
+BmpReader::Result LoadFrom(const std::string& path, PictureMemory::Codecs codecs,
+                           const BmpReader::Allocated* allocated, bool deferRows)
+{
+    auto source = std::make_unique<ByteSource>();
+    BmpReader::Result result;
+    if (!source->OpenFile(path, &result.error)) {
+        return result;
+    }
+    std::uint64_t offset = 0;
+    result = DecodeSource(*source, codecs, allocated, deferRows ? &offset : nullptr);
+    if (deferRows && result.bitmap && offset != 0) {  // (pixel data never starts at 0: the headers come first)
+        result.rows = std::make_unique<BmpRowReader>(std::move(source), offset, result.bitmap->Pixels());
+    }
+    return result;
+}
+
 }  // namespace
 
 BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs)
 {
-    ByteSource source;
-    Result result;
-    if (!source.OpenFile(path, &result.error)) {
-        return result;
-    }
-    return DecodeSource(source, codecs);
+    return LoadFrom(path, codecs, nullptr, false);
 }
 
 BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
                                       bool deferRows)
 {
-    auto source = std::make_unique<ByteSource>();
-    Result result;
-    if (!source->OpenFile(path, &result.error)) {
-        return result;
-    }
-    std::uint64_t offset = 0;
-    result = DecodeSource(*source, codecs, &allocated, deferRows ? &offset : nullptr);
-    if (deferRows && result.bitmap && offset != 0) {  // (pixel data never starts at 0: the headers come first)
-        result.rows = std::make_unique<BmpRowReader>(std::move(source), offset, result.bitmap->Pixels());
-    }
-    return result;
+    return LoadFrom(path, codecs, &allocated, deferRows);
 }
 
 BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)
