@@ -119,10 +119,12 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // The first step reads the file's rows itself, each just before its threads use
     // them, unless something reads the pixels before it: a hook, or a wavelet codec
     // that loads its planes when it is built or in a pass of its own. On fewer threads
-    // than the reader's own, reading the file first is faster (measured on 24 MP:
-    // 1 and 2 threads 3-5 % slower pulling, 4 threads 3 % and 15 threads 10 % faster).
+    // than the reader's own, a thread of the reader's reads the rows ahead of the
+    // step instead, so that the step's few threads never wait on the file (measured
+    // on 24 MP: pulling on 1 and 2 threads was 3-5 % slower than reading the whole
+    // file first, 4 threads 3 % and 15 threads 10 % faster).
     const bool codecLoadsPlanes = codecs.wavelet && !once;
-    const bool pull = hooks == nullptr && !codecLoadsPlanes && codecs.threads >= ByteSource::kReadThreads;
+    const bool pull = hooks == nullptr && !codecLoadsPlanes;
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
@@ -147,6 +149,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
+    if (loaded.rows && codecs.threads < ByteSource::kReadThreads) loaded.rows->ReadAhead();
     try {
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;

@@ -17,7 +17,9 @@ public:
         std::unique_ptr<Bitmap> bitmap;  // set on success
         std::string error;               // set on failure: "not a BMP file", "truncated pixel data", ...
         // With deferred rows, for a file whose rows are the pixel memory's own: the
-        // rows, not read yet (the bitmap's pixels are zero until they are).
+        // rows, not read yet (the bitmap's pixels are zero until they are). Declared
+        // after the bitmap, so that it goes first: a read-ahead stops before the
+        // pixels it reads into are freed.
         std::unique_ptr<BmpRowReader> rows;
     };
 

@@ -491,21 +491,34 @@ TEST_F(BmpReaderFileTest, DeferredRowsGiveTheWholeLoadsPixels)
     files[2] = files[0];
     files[2].pixels.resize(files[2].pixels.size() - 1);  // the last row without its padding byte
     const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const std::string path = Write("file.bmp", files[i].Build());
-        const BmpReader::Result whole = BmpReader::LoadFile(path);
-        BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
-        ASSERT_TRUE(whole.bitmap) << whole.error;
-        ASSERT_TRUE(deferred.bitmap) << deferred.error;
-        ASSERT_EQ(static_cast<bool>(deferred.rows), i != 1);
-        if (deferred.rows) {
-            for (std::int32_t first : {100, 5, 0, 205, 100, 37}) deferred.rows->Read(first, 9);
-            std::string error;
-            ASSERT_TRUE(deferred.rows->Finish(&error)) << error;
+    // Rows pulled in any order, with or without a read-ahead behind them.
+    for (const bool ahead : {false, true}) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "file " << i << (ahead ? ", read ahead" : ""));
+            const std::string path = Write("file.bmp", files[i].Build());
+            const BmpReader::Result whole = BmpReader::LoadFile(path);
+            BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
+            ASSERT_TRUE(whole.bitmap) << whole.error;
+            ASSERT_TRUE(deferred.bitmap) << deferred.error;
+            ASSERT_EQ(static_cast<bool>(deferred.rows), i != 1);
+            if (deferred.rows) {
+                if (ahead) deferred.rows->ReadAhead();
+                for (std::int32_t first : {100, 5, 0, 205, 100, 37}) deferred.rows->Read(first, 9);
+                std::string error;
+                ASSERT_TRUE(deferred.rows->Finish(&error)) << error;
+            }
+            const PixelBuffer& a = whole.bitmap->Pixels();
+            EXPECT_EQ(0,
+                      std::memcmp(a.base, deferred.bitmap->Pixels().base, a.stride * static_cast<std::size_t>(a.height)));
         }
-        const PixelBuffer& a = whole.bitmap->Pixels();
-        EXPECT_EQ(0, std::memcmp(a.base, deferred.bitmap->Pixels().base, a.stride * static_cast<std::size_t>(a.height)));
+    }
+    // A reader given up while it reads ahead (a session that failed) stops and waits
+    // for its thread before the pixels go.
+    const std::string path = Write("file.bmp", files[0].Build());
+    {
+        BmpReader::Result abandoned = BmpReader::LoadFile(path, {}, any, true);
+        ASSERT_TRUE(abandoned.rows);
+        abandoned.rows->ReadAhead();
     }
 }
 
@@ -517,15 +530,19 @@ TEST_F(BmpReaderFileTest, DeferredRowsOfAFileThatShrankFailAtTheEnd)
     file.width = 64;
     file.height = 64;
     file.pixels.assign(PixelBuffer::StrideFor(64) * 64, 200);
-    const std::string path = Write("file.bmp", file.Build());
     const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
-    BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
-    ASSERT_TRUE(deferred.rows);
-    deferred.rows->Read(0, 10);
-    std::filesystem::resize_file(path, 1000);
-    std::string error;
-    EXPECT_FALSE(deferred.rows->Finish(&error));
-    EXPECT_EQ(error, "cannot read file");
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "pulled");
+        const std::string path = Write("file.bmp", file.Build());
+        BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
+        ASSERT_TRUE(deferred.rows);
+        deferred.rows->Read(0, 10);
+        std::filesystem::resize_file(path, 1000);
+        if (ahead) deferred.rows->ReadAhead();
+        std::string error;
+        EXPECT_FALSE(deferred.rows->Finish(&error));
+        EXPECT_EQ(error, "cannot read file");
+    }
 }
 
 }  // namespace
