@@ -22,6 +22,8 @@
 //   StoreTruncatedInts(int*, D)  each lane truncated to a 32-bit integer
 //   PositiveOr(D x, D a, D b)    per lane: x > 0 ? a : b
 //   NonzeroBits8(const float*)   bit i set when float i of 8 is not 0 (-0 counts as 0)
+//   Abs(D)                       each lane's magnitude (the sign bit cleared)
+//   AllLess(D a, D b)            whether a < b in every lane (false where either is NaN)
 //   kInverseSharesRounding       whether the inverse rounds half its groups by
 //                                RoundToFloatNormal (RoundInverse)
 //
@@ -61,8 +63,8 @@ inline void Quantise(const BlockPassConstants& constants, int table, int k, type
 // 2^-75, and rounding (to double, then to float) keeps a value at least that power of
 // two. 2^-75 is far above float's smallest normal 2^-126.
 // The samples come as doubles (each a float value): a broadcast is then one load.
-inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
-                        const double* const samples[3], float* const coefficients[3]) {
+inline void AllForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                           const double* const samples[3], float* const coefficients[3]) {
     constexpr int kLanes = V::kLanes;
     constexpr int kGroup = V::kForwardGroup;
     constexpr int kStep = kLanes * kGroup;
@@ -97,6 +99,146 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
             Quantise(constants, 1, k, a1[g], coefficients[1] + k);
             Quantise(constants, 1, k, a2[g], coefficients[2] + k);
         }
+    }
+}
+
+// ---- Coefficients that quantise to 0, found without their exact sums ----
+//
+// At a quality below 100 most coefficients quantise to 0, and whether one does needs
+// only a bound on its sum, not the sum's last bit. So every sum is first estimated
+// in double by the separable transform, sum[8u + v] = sum_r basis[r][u] *
+// sum_c sample[8r + c] * basis[c][v], which is the same real number as the direct sum
+// (forward[rc][k] = basis[c][v] * basis[r][u] exactly) at an eighth of the work; the
+// exact sums, term by term with every rounding, are computed only for the vectors of
+// coefficients of which some lane may not quantise to 0. The others are stored as the
+// exact path would store them: a quantised 0 is always +0.
+//
+// Why a skipped coefficient is 0. Let E be the real sum of the 64 terms s * T, and
+// S = sum |s| >= sum |s * T| (every |T| <= 1: the entries are cosines rounded to
+// float). The exact path computes R: each term s * T rounded to double (relative
+// error <= 2^-53), added to the float accumulator in double and the sum rounded to
+// double and then to float (relative error <= 2^-53 + 2^-24 (1 + 2^-53) < 2^-23 of a
+// partial sum; the accumulators are 0 or normal floats, see above). Every partial sum
+// is at most S (1 + 2^-23)^64 < 1.00001 S, so |R - E| <= 64 * 2^-23 * 1.00001 S +
+// 2^-53 S < 1.0001 * 2^-17 S. The estimate A rounds at most 16 times on each path
+// from a product to the result, each time by at most 2^-53 of a sum bounded by S, so
+// |A - E| < 2^-48 S. Hence |R| < |A| + 2^-16 S, and the test below (computed in
+// double, |A| + 2^-16 S < 0.49 / factor, each side within a few units of 2^-53 of its
+// real value) gives |R| * factor < 0.4901. The quantiser rounds R * factor to double
+// and then to float, both monotone and 0.4901 a long way from 0.5, so the scaled
+// value is below 0.5 in magnitude: plus or minus 0.5 it stays inside (-1, 1), and it
+// truncates to 0. A NaN fails the test, and its sum is computed exactly.
+
+// The estimate of plane `s`'s 64 sums, and the bound S of its sums' magnitudes.
+inline double EstimateSums(const BlockKernelTables& tables, const double* s, double* estimate) {
+    constexpr int kLanes = V::kLanes;
+    constexpr int kChunks = 8 / kLanes;
+    static_assert(8 % kLanes == 0, "a vector must divide a block row");
+    typename V::D rows[8][kChunks];
+    typename V::D magnitude = V::Zero();
+    for (int r = 0; r < 8; ++r) {
+        for (int q = 0; q < kChunks; ++q) {
+            typename V::D acc = V::Mul(V::Set(s[8 * r]), V::Load(tables.basis[0] + q * kLanes));
+            for (int c = 1; c < 8; ++c) {
+                acc = V::Add(acc, V::Mul(V::Set(s[8 * r + c]), V::Load(tables.basis[c] + q * kLanes)));
+            }
+            rows[r][q] = acc;
+            magnitude = V::Add(magnitude, V::Abs(V::Load(s + 8 * r + q * kLanes)));
+        }
+    }
+    for (int u = 0; u < 8; ++u) {
+        for (int q = 0; q < kChunks; ++q) {
+            typename V::D acc = V::Mul(V::Set(tables.basis[0][u]), rows[0][q]);
+            for (int r = 1; r < 8; ++r) acc = V::Add(acc, V::Mul(V::Set(tables.basis[r][u]), rows[r][q]));
+            V::Store(estimate + 8 * u + q * kLanes, acc);
+        }
+    }
+    alignas(64) double lanes[kLanes];
+    V::Store(lanes, magnitude);
+    double total = 0.0;
+    for (int i = 0; i < kLanes; ++i) total += lanes[i];
+    return total;
+}
+
+// A vector of coefficients whose sums are computed exactly: plane and first index.
+struct ForwardSlot {
+    int plane;
+    int k;
+};
+
+// The exact sums of N slots side by side, as AllForwardSums computes each lane (the
+// same terms in the same order). Every third slot rounds by the conversions and the
+// others by RoundToFloatNormal, so the roundings are shared between the two kinds of
+// unit as in AllForwardSums (exact for every plane: the argument there holds for any
+// samples that are 0 or at least 2^-17, which all three planes' samples are).
+template <int N>
+inline void ExactForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                             const double* const samples[3], float* const coefficients[3], const ForwardSlot* slot) {
+    typename V::D a[N];
+    const double* s[N];
+    for (int n = 0; n < N; ++n) {
+        a[n] = V::Zero();
+        s[n] = samples[slot[n].plane];
+    }
+    for (int rc = 0; rc < 64; ++rc) {
+        const double* row = tables.forward[rc];
+        for (int n = 0; n < N; ++n) {
+            const typename V::D sum = V::Add(a[n], V::Mul(V::Set(s[n][rc]), V::Load(row + slot[n].k)));
+            a[n] = n % 3 == 0 ? V::RoundToFloat(sum) : V::RoundToFloatNormal(sum);
+        }
+    }
+    for (int n = 0; n < N; ++n) {
+        Quantise(constants, slot[n].plane == 0 ? 0 : 1, slot[n].k, a[n], coefficients[slot[n].plane] + slot[n].k);
+    }
+}
+
+template <int N>
+inline void ExactForwardChunk(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                              const double* const samples[3], float* const coefficients[3], const ForwardSlot* slot,
+                              int count) {
+    if constexpr (N > 1) {
+        if (count < N) {
+            ExactForwardChunk<N - 1>(tables, constants, samples, coefficients, slot, count);
+            return;
+        }
+    }
+    ExactForwardSums<N>(tables, constants, samples, coefficients, slot);
+}
+
+inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
+                        const double* const samples[3], float* const coefficients[3]) {
+    if (!constants.estimate) {
+        AllForwardSums(tables, constants, samples, coefficients);
+        return;
+    }
+    constexpr int kLanes = V::kLanes;
+    constexpr int kChunk = 3 * V::kForwardGroup;  // the accumulators AllForwardSums keeps
+    ForwardSlot slots[3 * 64 / kLanes];
+    int count = 0;
+    for (int p = 0; p < 3; ++p) {
+        alignas(64) double estimate[64];
+        const typename V::D margin = V::Set(EstimateSums(tables, samples[p], estimate) * 0x1p-16);
+        const double* zeroBelow = constants.zeroBelow[p == 0 ? 0 : 1];
+        for (int k = 0; k < 64; k += kLanes) {
+            if (V::AllLess(V::Add(V::Abs(V::Load(estimate + k)), margin), V::Load(zeroBelow + k))) {
+                V::StoreTruncatedFloat(coefficients[p] + k, V::Zero());
+            } else {
+                slots[count++] = {p, k};
+            }
+        }
+    }
+    // With most vectors needed the grouped sums are the faster form: they share each
+    // sample's broadcast among 4 vectors of its plane where a slot takes its own
+    // (measured on one thread with AVX-512: a slot costs about 15 % more than a
+    // vector of the grouped sums, so from 7 in 8 vectors on the grouped sums win).
+    constexpr int kAll = 3 * 64 / kLanes;
+    if (count * 8 >= kAll * 7) {
+        AllForwardSums(tables, constants, samples, coefficients);
+        return;
+    }
+    for (int first = 0; first < count; first += kChunk) {
+        const int n = count - first < kChunk ? count - first : kChunk;
+        ExactForwardChunk<kChunk>(tables, constants, samples, coefficients, slots + first, n);
     }
 }
 

@@ -39,6 +39,8 @@ struct V {
         for (int i = 0; i < 8; ++i) bits |= (p[i] != 0.0f ? 1u : 0u) << i;
         return bits;
     }
+    static D Abs(D a) { return a < 0.0 ? -a : a; }
+    static bool AllLess(D a, D b) { return a < b; }
 };
 
 #include "codec/block/BlockKernelBody.inl"

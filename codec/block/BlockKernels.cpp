@@ -23,6 +23,8 @@ BlockKernelTables* BuildTables() {
             }
         }
     }
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) tables->basis[i][j] = t[(2 * i + 1) * j];
     return tables;
 }
 

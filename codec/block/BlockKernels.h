@@ -33,6 +33,9 @@ struct BlockKernelTables {
     alignas(64) double forward[64][64];
     // inverse[k][rc] = T[(2r+1)u] * T[(2c+1)v] * 0.25.
     alignas(64) double inverse[64][64];
+    // basis[i][j] = T[(2i+1)j]: forward[8r + c][8u + v] = basis[c][v] * basis[r][u],
+    // for the separable estimate of the forward sums (BlockKernelBody.inl).
+    alignas(64) double basis[8][8];
 };
 
 // The tables for g_cosTable's values; built once, on first use, and never changed.
@@ -45,8 +48,14 @@ struct BlockPassConstants {
     alignas(64) double factor[2][64];
     // Q * scale in double.
     alignas(64) double stepTimesScale[2][64];
+    // 0.49 / factor: a forward sum of smaller magnitude quantises to 0, with room for
+    // the roundings on the way (BlockKernelBody.inl); 0 at scale 0.
+    alignas(64) double zeroBelow[2][64];
     // Scale 0: coefficients are only normalised, never rounded nor dequantised.
     bool unquantised;
+    // Whether the forward kernels first estimate every sum and compute exactly only
+    // those that may not quantise to 0: where enough of them do for that to pay.
+    bool estimate;
 };
 
 // The constants of a pass at `scale`, each computed as the plain loops compute it

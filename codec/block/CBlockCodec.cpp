@@ -150,6 +150,10 @@ bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
 BlockPassConstants MakeBlockPassConstants(float scale) {
     BlockPassConstants pc;
     pc.unquantised = scale == 0.0f;
+    // Above quality 97 too few sums quantise to 0 for their estimates to pay (measured
+    // on one thread: at 98 and 99 about 10 % slower with them, at 97 from 8 % slower
+    // on a noisy chart to 22 % faster on a photograph, at 95 up to 46 % faster).
+    pc.estimate = !pc.unquantised && scale > 0.05f;
     const std::int32_t* quant[2] = {g_lumQuant, g_chromQuant};
     for (int t = 0; t < 2; ++t) {
         for (int k = 0; k < 64; ++k) {
@@ -157,6 +161,7 @@ BlockPassConstants MakeBlockPassConstants(float scale) {
             const int v = k % 8;
             pc.factor[t][k] = pc.unquantised ? Norm(u, v) : QuantiseFactor(u, v, quant[t][k], scale);
             pc.stepTimesScale[t][k] = static_cast<double>(quant[t][k]) * static_cast<double>(scale);
+            pc.zeroBelow[t][k] = pc.unquantised ? 0.0 : 0.49 / pc.factor[t][k];
         }
     }
     return pc;
@@ -234,6 +239,7 @@ void CBlockCodec::Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, Fl
     BlockPassConstants pc = MakeBlockPassConstants(m_scale);
     if (sumsOnly) {
         pc.unquantised = true;
+        pc.estimate = false;
         for (auto& table : pc.factor)
             for (double& f : table) f = 1.0;
     }

@@ -54,7 +54,9 @@ const int kQualities[] = {1, 50, 99, 100};
 
 // A picture of the given size and kind: 0 the test pattern, 1 noise, 2 flat grey,
 // 3 grey with slight noise (plain samples there pass the threshold test too, so only
-// the low band keeps them).
+// the low band keeps them), 4 grey with noise of an amplitude that changes from block
+// to block (its sums spread across the edge between 0 and +-1 of every quantisation
+// step).
 TestPicture MakePicture(int w, int h, int kind) {
     TestPicture picture(w, h);
     if (kind == 0) {
@@ -66,6 +68,17 @@ TestPicture MakePicture(int w, int h, int kind) {
                 for (int k = 0; k < 3; ++k) picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(random());
     } else if (kind == 2) {
         picture.Fill(128, 128, 128);
+    } else if (kind == 4) {
+        std::mt19937 random(static_cast<std::uint32_t>(w * h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int amplitude = 1 + ((y / 8) * 13 + (x / 8) * 7) % 48;
+                for (int k = 0; k < 3; ++k) {
+                    const int noise = static_cast<int>(random() % (2 * amplitude + 1)) - amplitude;
+                    picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(128 + noise);
+                }
+            }
+        }
     } else {
         std::mt19937 random(static_cast<std::uint32_t>(3 * w + h));
         for (int y = 0; y < h; ++y)
@@ -243,6 +256,16 @@ TYPED_TEST(CodecPathsTest, WaveletRoundTripWithoutPlanesGivesTheFirstRunsPixels)
             ASSERT_TRUE(target.Bytes() == expected) << w << "x" << h << " quality " << quality << " from a copy";
             ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " quality " << quality;
         }
+    }
+}
+
+// Every quality on blocks whose sums lie on both sides of the quantisation's edge
+// between 0 and +-1: the coefficients the kernels take to be 0 from an estimate of
+// their sums are exactly those the loops as written quantise to 0.
+TYPED_TEST(CodecPathsTest, SumsNearTheEdgeOfZeroQuantiseAsWritten) {
+    for (int quality = 1; quality < 100; ++quality) {
+        const BlockResult got = RunBlock(64, 48, 4, quality, TypeParam::kSimd, TypeParam::kThreads);
+        ASSERT_TRUE(got == AsWrittenBlock(64, 48, 4, quality)) << "quality " << quality;
     }
 }
 

@@ -88,6 +88,14 @@ struct V {
         for (int i = 0; i < 8; ++i) bits |= (p[i] != 0.0f ? 1u : 0u) << i;
         return bits;
     }
+    static D Abs(D a) {
+        return Map([&](int i) { return a.v[i] < 0.0 ? -a.v[i] : a.v[i]; });
+    }
+    static bool AllLess(D a, D b) {
+        bool all = true;
+        for (int i = 0; i < 8; ++i) all = all && a.v[i] < b.v[i];
+        return all;
+    }
 };
 
 #include "codec/block/BlockKernelBody.inl"

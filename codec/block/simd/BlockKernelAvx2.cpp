@@ -50,6 +50,8 @@ struct V {
         return static_cast<unsigned>(
             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_setzero_ps(), _CMP_NEQ_UQ)));
     }
+    static D Abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    static bool AllLess(D a, D b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ)) == 0xF; }
 };
 
 #include "codec/block/BlockKernelBody.inl"

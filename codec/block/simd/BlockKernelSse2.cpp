@@ -47,6 +47,8 @@ struct V {
         return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(p), zero)) |
                                      (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(p + 4), zero)) << 4));
     }
+    static D Abs(D a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+    static bool AllLess(D a, D b) { return _mm_movemask_pd(_mm_cmplt_pd(a, b)) == 0x3; }
 };
 
 #include "codec/block/BlockKernelBody.inl"
