@@ -128,17 +128,21 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
-    // put in place only when all is written, and discarded when anything fails.
+    // put in place only when all is written, and discarded when anything fails. On
+    // as many threads as the reader's, the pass's threads copy their rows into the
+    // file themselves (measured on 24 MP into tmpfs: wavelet:50 on 15 threads about
+    // a third faster); on fewer, the writer's own thread copies them meanwhile.
     BmpStreamWriter writer;
     std::string error;
     struct Opening {
         BmpStreamWriter& writer;
         const std::string& output;
         std::string& error;
-    } opening{writer, output, error};
+        int copyThreads;
+    } opening{writer, output, error, codecs.threads >= ByteSource::kReadThreads ? codecs.threads : 1};
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
-                                        if (o.writer.Open(o.output, allocated, &o.error)) return true;
+                                        if (o.writer.Open(o.output, allocated, &o.error, o.copyThreads)) return true;
                                         std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(), o.error.c_str());
                                         return false;
                                     },

@@ -15,6 +15,14 @@
 // one BmpWriter::SaveFile writes, through the same OutputFile: nothing is left of a
 // save that fails or is never finished. Into a device or FIFO, which cannot take
 // bytes back, everything is written in Finish.
+//
+// With several copy threads (Open's last argument), rows reported once the file is
+// mapped are copied into it by the thread that reports them, so a pass on many
+// threads writes the file on all of them: the writer thread only reserves and maps
+// the file, then copies the rows reported before that on that many threads. That is
+// done for an unnamed temporary in memory (tmpfs) whose whole size could be reserved
+// (the mapped pages then exist and nothing else can shorten the file); otherwise,
+// and when mapping fails, the writer thread writes every row as above.
 class BmpStreamWriter {
 public:
     BmpStreamWriter();
@@ -25,7 +33,7 @@ public:
 
     // Opens the output for `pixels` (kept alive and unmoved by the caller until
     // Finish) and starts writing. False with a reason as SaveFile gives.
-    bool Open(const std::string& path, const PixelBuffer& pixels, std::string* error);
+    bool Open(const std::string& path, const PixelBuffer& pixels, std::string* error, int copyThreads = 1);
     // Rows [first, first + count) of the pixels are final. Thread-safe.
     void RowsReady(std::int32_t first, std::int32_t count);
     // A sink for a codec pass that calls RowsReady.

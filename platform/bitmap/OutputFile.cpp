@@ -257,7 +257,9 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     const std::string prefix = FolderPrefix(m_target);
     if (m_preferUnnamed && ProcFdAvailable()) {
         const std::string folder = prefix.empty() ? std::string(".") : prefix;
-        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // Readable too, so that a writer can map it (a shared writable mapping needs
+        // a descriptor open for reading).
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         m_unnamed = m_fd >= 0;
     }
     if (m_fd < 0) {

@@ -47,6 +47,9 @@ public:
     // True when the bytes go straight into a device or FIFO, where nothing written
     // can be taken back.
     bool WritesInPlace() const { return m_direct; }
+    // True when the temporary has no name yet (O_TMPFILE): no other process can open
+    // it, so nothing but this writer changes its size before Commit.
+    bool Unnamed() const { return m_unnamed; }
 
 private:
     void Discard();

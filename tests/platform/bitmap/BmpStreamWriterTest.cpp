@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +31,36 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The folders to save into: the temporary folder, and a folder in memory (tmpfs)
+// where there is one, since a save with copy threads maps the file only there.
+std::vector<fs::path> SaveFolders(const std::string& name)
+{
+    std::vector<fs::path> folders{fs::temp_directory_path()};
+    struct statfs where {};
+    if (::statfs("/dev/shm", &where) == 0 && where.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0 &&
+        fs::temp_directory_path() != "/dev/shm") {
+        folders.emplace_back("/dev/shm");
+    }
+    for (fs::path& folder : folders) {
+        folder /= "mozaro-bmpstream-" + std::to_string(::getpid()) + "-" + name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    return folders;
+}
+
 class BmpStreamWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("mozaro-bmpstream-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        folders = SaveFolders(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = folders.front();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        for (const fs::path& folder : folders) fs::remove_all(folder);
+    }
+    std::vector<fs::path> folders;
     fs::path dir;
 };
 
@@ -96,13 +118,23 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
 
         std::string error;
         ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
-        {
-            BmpStreamWriter writer;
-            ASSERT_TRUE(writer.Open((dir / "streamed.bmp").string(), pixels, &error)) << error;
-            Report(writer, c.height, c.order);
-            ASSERT_TRUE(writer.Finish(&error)) << error;
+        const std::vector<std::uint8_t> expected = ReadAll(dir / "expected.bmp");
+        // Written by the writer thread alone, or mapped and copied by the reporters.
+        // (A new file each time: an existing one under /dev is written in place.)
+        for (const fs::path& folder : folders) {
+            for (const int copyThreads : {1, 4}) {
+                const fs::path path = folder / "streamed.bmp";
+                fs::remove(path);
+                {
+                    BmpStreamWriter writer;
+                    ASSERT_TRUE(writer.Open(path.string(), pixels, &error, copyThreads)) << error;
+                    Report(writer, c.height, c.order);
+                    ASSERT_TRUE(writer.Finish(&error)) << error;
+                }
+                EXPECT_EQ(ReadAll(path), expected)
+                    << c.width << "x" << c.height << " in " << folder << ", " << copyThreads << " copy threads";
+            }
         }
-        EXPECT_EQ(ReadAll(dir / "streamed.bmp"), ReadAll(dir / "expected.bmp")) << c.width << "x" << c.height;
     }
 }
 
@@ -111,12 +143,16 @@ TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing)
     std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(50) * 50, 7);
     const PixelBuffer pixels{memory.data(), 50, 50, PixelBuffer::StrideFor(50)};
     std::string error;
-    {
-        BmpStreamWriter writer;
-        ASSERT_TRUE(writer.Open((dir / "out.bmp").string(), pixels, &error)) << error;
-        writer.RowsReady(0, 30);  // the pass fails after 30 rows
+    for (const fs::path& folder : folders) {
+        for (const int copyThreads : {1, 4}) {
+            {
+                BmpStreamWriter writer;
+                ASSERT_TRUE(writer.Open((folder / "out.bmp").string(), pixels, &error, copyThreads)) << error;
+                writer.RowsReady(0, 30);  // the pass fails after 30 rows
+            }
+            EXPECT_TRUE(fs::is_empty(folder)) << folder << ", " << copyThreads << " copy threads";
+        }
     }
-    EXPECT_TRUE(fs::is_empty(dir));
 
     BmpStreamWriter folder;
     fs::create_directory(dir / "folder");
