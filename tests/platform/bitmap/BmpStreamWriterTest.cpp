@@ -107,6 +107,7 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
         {33, 257, 0, Order::ThreadsAtRandom},
         {33, 257, 12, Order::ThreadsAtRandom},
         {300, 20, 4, Order::InOrder},
+        {2000, 1500, 0, Order::ThreadsAtRandom},  // 9 MB: many pages, rows mapped and written side by side
     };
     for (const Case c : cases) {
         const std::size_t stride = PixelBuffer::StrideFor(c.width) + c.extraStride;
