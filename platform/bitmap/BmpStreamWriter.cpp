@@ -151,17 +151,11 @@ struct BmpStreamWriter::State {
     // would wait on.
     void CopyReported()
     {
-        std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+        std::vector<std::pair<std::int32_t, std::int32_t>> pieces;
         {
             std::lock_guard<std::mutex> lock(mutex);
             mapped = true;
-            Claim(0, pixels.height, kReady, runs);
-        }
-        constexpr std::int32_t kPieceRows = 32;
-        std::vector<std::pair<std::int32_t, std::int32_t>> pieces;
-        for (const auto& [first, count] : runs) {
-            for (std::int32_t y = first; y < first + count; y += kPieceRows)
-                pieces.emplace_back(y, first + count - y < kPieceRows ? first + count - y : kPieceRows);
+            Claim(0, pixels.height, kReady, pieces);
         }
         std::atomic<std::size_t> next{0};
         auto copy = [&] {
@@ -181,7 +175,7 @@ struct BmpStreamWriter::State {
     }
 
     // Marks the rows among [first, first + count) that are `from` as mapped, and
-    // collects them as runs. Called under the lock.
+    // collects them as runs of at most 32 rows. Called under the lock.
     void Claim(std::int32_t first, std::int32_t count, Row from,
                std::vector<std::pair<std::int32_t, std::int32_t>>& runs)
     {
@@ -189,7 +183,8 @@ struct BmpStreamWriter::State {
             std::uint8_t& row = rows[static_cast<std::size_t>(y)];
             if (row != from) continue;
             row = kMapped;
-            if (!runs.empty() && runs.back().first + runs.back().second == y) {
+            constexpr std::int32_t kRunRows = 32;
+            if (!runs.empty() && runs.back().first + runs.back().second == y && runs.back().second < kRunRows) {
                 ++runs.back().second;
             } else {
                 runs.emplace_back(y, 1);
