@@ -26,6 +26,11 @@
 //   AllLess(D a, D b)            whether a < b in every lane (false where either is NaN)
 //   kInverseSharesRounding       whether the inverse rounds half its groups by
 //                                RoundToFloatNormal (RoundInverse)
+//   Slot                         the vector type of the exact forward sums after an
+//                                estimate (V itself, or a narrower one): the same
+//                                operations as above that ExactForwardSums uses
+//   kGroupedFromEighths          from how many eighths of the vectors needed the
+//                                grouped forward sums run instead (ForwardSums)
 //
 // Every lane computes what the plain code in CBlockCodec.cpp and ColourConversion.h
 // computes for one value, with the same operations in the same order.
@@ -34,14 +39,15 @@
 // a double lane): the sum times the factor, rounded to float; then, unless the scale
 // is 0, plus 0.5 if positive and minus 0.5 otherwise (x - 0.5 is x + -0.5 exactly),
 // truncated to a whole number.
-inline void Quantise(const BlockPassConstants& constants, int table, int k, typename V::D sum, float* out) {
-    const typename V::D scaled = V::RoundToFloat(V::Mul(sum, V::Load(constants.factor[table] + k)));
+template <class W = V>
+inline void Quantise(const BlockPassConstants& constants, int table, int k, typename W::D sum, float* out) {
+    const typename W::D scaled = W::RoundToFloat(W::Mul(sum, W::Load(constants.factor[table] + k)));
     if (constants.unquantised) {
-        V::StoreFloat(out, scaled);
+        W::StoreFloat(out, scaled);
         return;
     }
-    const typename V::D half = V::PositiveOr(scaled, V::Set(0.5), V::Set(-0.5));
-    V::StoreTruncatedFloat(out, V::Add(scaled, half));
+    const typename W::D half = W::PositiveOr(scaled, W::Set(0.5), W::Set(-0.5));
+    W::StoreTruncatedFloat(out, W::Add(scaled, half));
 }
 
 // Forward: coefficient k of plane p accumulates sample[p][rc] * forward[rc][k] for
@@ -174,21 +180,22 @@ struct ForwardSlot {
 template <int N>
 inline void ExactForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
                              const double* const samples[3], float* const coefficients[3], const ForwardSlot* slot) {
-    typename V::D a[N];
+    using W = typename V::Slot;
+    typename W::D a[N];
     const double* s[N];
     for (int n = 0; n < N; ++n) {
-        a[n] = V::Zero();
+        a[n] = W::Zero();
         s[n] = samples[slot[n].plane];
     }
     for (int rc = 0; rc < 64; ++rc) {
         const double* row = tables.forward[rc];
         for (int n = 0; n < N; ++n) {
-            const typename V::D sum = V::Add(a[n], V::Mul(V::Set(s[n][rc]), V::Load(row + slot[n].k)));
-            a[n] = n % 3 == 0 ? V::RoundToFloat(sum) : V::RoundToFloatNormal(sum);
+            const typename W::D sum = W::Add(a[n], W::Mul(W::Set(s[n][rc]), W::Load(row + slot[n].k)));
+            a[n] = n % 3 == 0 ? W::RoundToFloat(sum) : W::RoundToFloatNormal(sum);
         }
     }
     for (int n = 0; n < N; ++n) {
-        Quantise(constants, slot[n].plane == 0 ? 0 : 1, slot[n].k, a[n], coefficients[slot[n].plane] + slot[n].k);
+        Quantise<W>(constants, slot[n].plane == 0 ? 0 : 1, slot[n].k, a[n], coefficients[slot[n].plane] + slot[n].k);
     }
 }
 
@@ -211,17 +218,18 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
         AllForwardSums(tables, constants, samples, coefficients);
         return;
     }
-    constexpr int kLanes = V::kLanes;
+    using W = typename V::Slot;
+    constexpr int kLanes = W::kLanes;
     constexpr int kChunk = 3 * V::kForwardGroup;  // the accumulators AllForwardSums keeps
     ForwardSlot slots[3 * 64 / kLanes];
     int count = 0;
     for (int p = 0; p < 3; ++p) {
         alignas(64) double estimate[64];
-        const typename V::D margin = V::Set(EstimateSums(tables, samples[p], estimate) * 0x1p-16);
+        const typename W::D margin = W::Set(EstimateSums(tables, samples[p], estimate) * 0x1p-16);
         const double* zeroBelow = constants.zeroBelow[p == 0 ? 0 : 1];
         for (int k = 0; k < 64; k += kLanes) {
-            if (V::AllLess(V::Add(V::Abs(V::Load(estimate + k)), margin), V::Load(zeroBelow + k))) {
-                V::StoreTruncatedFloat(coefficients[p] + k, V::Zero());
+            if (W::AllLess(W::Add(W::Abs(W::Load(estimate + k)), margin), W::Load(zeroBelow + k))) {
+                W::StoreTruncatedFloat(coefficients[p] + k, W::Zero());
             } else {
                 slots[count++] = {p, k};
             }
@@ -229,10 +237,10 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
     }
     // With most vectors needed the grouped sums are the faster form: they share each
     // sample's broadcast among 4 vectors of its plane where a slot takes its own
-    // (measured on one thread with AVX-512: a slot costs about 15 % more than a
-    // vector of the grouped sums, so from 7 in 8 vectors on the grouped sums win).
+    // (measured on one thread: a slot of the grouped sums' width costs about 15 % more
+    // than one of their vectors, so from 7 in 8 vectors on the grouped sums win).
     constexpr int kAll = 3 * 64 / kLanes;
-    if (count * 8 >= kAll * 7) {
+    if (count * 8 >= kAll * V::kGroupedFromEighths) {
         AllForwardSums(tables, constants, samples, coefficients);
         return;
     }

@@ -14,6 +14,8 @@ struct V {
     static constexpr int kLanes = 1;
     static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
+    using Slot = V;  // the vectors of the exact forward sums after an estimate
+    static constexpr int kGroupedFromEighths = 7;
     static constexpr bool kInverseSharesRounding = false;  // measured no faster here
     static D Zero() { return 0.0; }
     static D Set(double x) { return x; }

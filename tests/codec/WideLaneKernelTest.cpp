@@ -1,5 +1,6 @@
 // The block kernels' shared body at the AVX-512 path's shape (8 lanes, forward groups
-// of 4, inverse groups of 8, half the inverse roundings by integer operations),
+// of 4, inverse groups of 8, half the inverse roundings by integer operations, 4-lane
+// exact sums after an estimate),
 // run here on plain doubles, against the SSE2 kernels. Machines without AVX-512 never
 // run that path itself; this shows that the body's grouping at its width computes the
 // same bits, so only the one-to-one instruction wrappers are left untested there.
@@ -17,19 +18,17 @@
 
 namespace {
 
-struct V {
+template <int L>
+struct Lanes {
     struct D {
-        double v[8];
+        double v[L];
     };
-    static constexpr int kLanes = 8;
-    static constexpr int kForwardGroup = 4;
-    static constexpr int kInverseGroup = 8;
-    static constexpr bool kInverseSharesRounding = true;
+    static constexpr int kLanes = L;
 
     template <typename F>
     static D Map(F f) {
         D r;
-        for (int i = 0; i < 8; ++i) r.v[i] = f(i);
+        for (int i = 0; i < L; ++i) r.v[i] = f(i);
         return r;
     }
     static D Zero() { return Set(0.0); }
@@ -72,13 +71,13 @@ struct V {
         });
     }
     static void StoreFloat(float* p, D a) {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(a.v[i]);
+        for (int i = 0; i < L; ++i) p[i] = static_cast<float>(a.v[i]);
     }
     static void StoreTruncatedFloat(float* p, D a) {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<float>(static_cast<std::int32_t>(a.v[i]));
+        for (int i = 0; i < L; ++i) p[i] = static_cast<float>(static_cast<std::int32_t>(a.v[i]));
     }
     static void StoreTruncatedInts(int* p, D a) {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::int32_t>(a.v[i]);
+        for (int i = 0; i < L; ++i) p[i] = static_cast<std::int32_t>(a.v[i]);
     }
     static D PositiveOr(D x, D a, D b) {
         return Map([&](int i) { return x.v[i] > 0.0 ? a.v[i] : b.v[i]; });
@@ -93,9 +92,20 @@ struct V {
     }
     static bool AllLess(D a, D b) {
         bool all = true;
-        for (int i = 0; i < 8; ++i) all = all && a.v[i] < b.v[i];
+        for (int i = 0; i < L; ++i) all = all && a.v[i] < b.v[i];
         return all;
     }
+};
+
+// The AVX-512 path's shape: 8 lanes, forward groups of 4, inverse groups of 8, half
+// the inverse roundings by integer operations, and the exact sums after an estimate
+// in 4 lanes, grouped from 5 vectors in 8 needed.
+struct V : Lanes<8> {
+    static constexpr int kForwardGroup = 4;
+    static constexpr int kInverseGroup = 8;
+    static constexpr bool kInverseSharesRounding = true;
+    using Slot = Lanes<4>;
+    static constexpr int kGroupedFromEighths = 5;
 };
 
 #include "codec/block/BlockKernelBody.inl"

@@ -14,6 +14,8 @@ struct V {
     static constexpr int kLanes = 4;
     static constexpr int kForwardGroup = 4;  // 3 planes x 4 accumulators + 3 broadcasts in 16 registers
     static constexpr int kInverseGroup = 8;
+    using Slot = V;  // the vectors of the exact forward sums after an estimate
+    static constexpr int kGroupedFromEighths = 7;
     static constexpr bool kInverseSharesRounding = false;  // measured no faster here
     static D Zero() { return _mm256_setzero_pd(); }
     static D Set(double x) { return _mm256_set1_pd(x); }
