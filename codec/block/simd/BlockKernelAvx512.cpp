@@ -9,39 +9,7 @@
 
 namespace {
 
-// Vectors of 4 doubles (AVX2, which AVX-512F includes) for the exact forward sums
-// that an estimate leaves: the fewer lanes a vector has, the more vectors hold only
-// coefficients that quantise to 0 and are left out, and processors that run a 512-bit
-// instruction as two 256-bit halves gain nothing per lane from the wider ones
-// (measured on one thread, AMD EPYC, 1.5 MP: at quality 50 17.5 -> 14.6 ms on the test
-// chart and 15.4 -> 12.5 ms on the rendered photograph, at 90 and 95 12-14 % less on
-// the photograph). The same operations as BlockKernelAvx2.cpp's.
-struct VHalf {
-    using D = __m256d;
-    static constexpr int kLanes = 4;
-    static D Zero() { return _mm256_setzero_pd(); }
-    static D Set(double x) { return _mm256_set1_pd(x); }
-    static D Load(const double* p) { return _mm256_load_pd(p); }
-    static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
-    static D Add(D a, D b) { return _mm256_add_pd(a, b); }
-    static D RoundToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
-    // FloatRounding::RoundBits in each lane.
-    static D RoundToFloatNormal(D a) {
-        using namespace FloatRounding;
-        const __m256i bits = _mm256_castpd_si256(a);
-        const __m256i odd = _mm256_and_si256(_mm256_srli_epi64(bits, kDropped), _mm256_set1_epi64x(1));
-        const __m256i up =
-            _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(static_cast<long long>(kHalfMinusOne))), odd);
-        return _mm256_castsi256_pd(_mm256_and_si256(up, _mm256_set1_epi64x(static_cast<long long>(kKeep))));
-    }
-    static void StoreFloat(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
-    static void StoreTruncatedFloat(float* p, D a) { _mm_storeu_ps(p, _mm_cvtepi32_ps(_mm256_cvttpd_epi32(a))); }
-    static D PositiveOr(D x, D a, D b) {
-        return _mm256_blendv_pd(b, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));
-    }
-    static D Abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
-    static bool AllLess(D a, D b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ)) == 0xF; }
-};
+#include "codec/block/simd/Avx2Vector.inl"
 
 // The zero-masked forms with every lane selected are the same operations as the
 // unmasked ones; GCC 12's unmasked ones trip its own uninitialised-value warning.
@@ -53,7 +21,14 @@ struct V {
     // term (measured on one thread: about 5 % off the forward pass).
     static constexpr int kForwardGroup = 4;
     static constexpr int kInverseGroup = 8;
-    using Slot = VHalf;
+    // Vectors of 4 doubles (AVX2, which AVX-512F includes) for the exact forward sums
+    // that an estimate leaves: the fewer lanes a vector has, the more vectors hold only
+    // coefficients that quantise to 0 and are left out, and processors that run a 512-bit
+    // instruction as two 256-bit halves gain nothing per lane from the wider ones
+    // (measured on one thread, AMD EPYC, 1.5 MP: at quality 50 17.5 -> 14.6 ms on the test
+    // chart and 15.4 -> 12.5 ms on the rendered photograph, at 90 and 95 12-14 % less on
+    // the photograph).
+    using Slot = Avx2Vector;
     // A 4-lane slot costs more than a lane of the 8-lane grouped sums (measured best
     // from 5 vectors in 8 needed: at quality 97 on the noisy chart 49.2 ms with 7,
     // 44.9 ms with 5, against 42.6 ms for 8-lane slots).
