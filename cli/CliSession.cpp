@@ -125,6 +125,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // file first, 4 threads 3 % and 15 threads 10 % faster).
     const bool codecLoadsPlanes = codecs.wavelet && !once;
     const bool pull = hooks == nullptr && !codecLoadsPlanes;
+    const bool fewThreads = codecs.threads < ByteSource::kReadThreads;
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
@@ -139,7 +140,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         const std::string& output;
         std::string& error;
         int copyThreads;
-    } opening{writer, output, error, codecs.threads >= ByteSource::kReadThreads ? codecs.threads : 1};
+    } opening{writer, output, error, fewThreads ? 1 : codecs.threads};
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
                                         if (o.writer.Open(o.output, allocated, &o.error, o.copyThreads)) return true;
@@ -153,7 +154,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
-    if (loaded.rows && codecs.threads < ByteSource::kReadThreads) loaded.rows->ReadAhead();
+    if (loaded.rows && fewThreads) loaded.rows->ReadAhead();
     try {
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;

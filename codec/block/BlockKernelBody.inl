@@ -23,12 +23,14 @@
 //   PositiveOr(D x, D a, D b)    per lane: x > 0 ? a : b
 //   NonzeroBits8(const float*)   bit i set when float i of 8 is not 0 (-0 counts as 0)
 //   Abs(D)                       each lane's magnitude (the sign bit cleared)
-//   AllLess(D a, D b)            whether a < b in every lane (false where either is NaN)
+//   AllLess(D a, D b)            whether a < b in every lane (false where either is
+//                                NaN); needed of Slot only
 //   kInverseSharesRounding       whether the inverse rounds half its groups by
 //                                RoundToFloatNormal (RoundInverse)
 //   Slot                         the vector type of the exact forward sums after an
 //                                estimate (V itself, or a narrower one): the same
-//                                operations as above that ExactForwardSums uses
+//                                operations as above that ExactForwardSums and the
+//                                test of the estimates use
 //   kGroupedFromEighths          from how many eighths of the vectors needed the
 //                                grouped forward sums run instead (ForwardSums)
 //

@@ -54,7 +54,8 @@ void BmpRowReader::Read(std::int32_t first, std::int32_t count)
     }
     // Every row of the range is now being read or read; wait for those another
     // thread is still reading.
-    for (std::int32_t y = begin; y < end; ++y) m_state[static_cast<std::size_t>(y)].wait(kReading, std::memory_order_acquire);
+    for (std::int32_t y = begin; y < end; ++y)
+        m_state[static_cast<std::size_t>(y)].wait(kReading, std::memory_order_acquire);
 }
 
 void BmpRowReader::ReadAhead()

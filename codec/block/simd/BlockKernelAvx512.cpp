@@ -77,7 +77,6 @@ struct V {
         return _mm512_castsi512_pd(
             _mm512_maskz_and_epi64(0xFF, _mm512_castpd_si512(a), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFLL)));
     }
-    static bool AllLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ) == 0xFF; }
 };
 
 #include "codec/block/BlockKernelBody.inl"
