@@ -30,6 +30,7 @@
 #include "lab/Sweep.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "platform/bitmap/OutputTarget.h"
 
 using namespace LabOutput;
 
@@ -106,41 +107,25 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// True when two names lead to one file: the same existing regular file, or the same
-// place when neither exists yet. Devices and FIFOs may be named twice (/dev/null).
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    const bool ea = ::stat(a.c_str(), &sa) == 0;
-    const bool eb = ::stat(b.c_str(), &sb) == 0;
-    if (ea || eb) return ea && eb && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    const auto place = [](const std::string& path) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        if (error) return std::filesystem::path();
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-        return error ? std::filesystem::path() : resolved;
-    };
-    const std::filesystem::path pa = place(a);
-    return !pa.empty() && pa == place(b);
-}
-
 // As the runner refuses an OUTPUT that is its INPUT: the usage error when an output
-// file is one of the inputs or another output; empty when all are apart.
+// file is one of the inputs or another output, by what the names lead to (links,
+// dangling ones too, followed; "-" is standard output); empty when all are apart.
+// Outputs written in place (/dev/stdout, /dev/null, a pipe) may be named more than
+// once: their bytes follow each other.
 std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-    // Names under /dev and /proc (/dev/stdout, /dev/null) are written in place, in
-    // order, and may be named more than once.
-    const auto system = [](const std::string& path) {
-        return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    const auto find = [](const std::string& name) {
+        return name == "-" ? OutputTarget::StandardOutput() : OutputTarget::Find(name);
     };
+    std::vector<OutputTarget> in;
+    for (const std::string& input : inputs) in.push_back(OutputTarget::Find(input));
+    std::vector<OutputTarget> out;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i] == "-" || system(outputs[i])) continue;
-        for (const std::string& input : inputs)
-            if (SameFile(outputs[i], input))
-                return "output '" + outputs[i] + "' is the same file as input '" + input + "'";
+        out.push_back(find(outputs[i]));
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            if (out[i].Overwrites(in[k]))
+                return "output '" + outputs[i] + "' is the same file as input '" + inputs[k] + "'";
         for (std::size_t j = 0; j < i; ++j)
-            if (outputs[j] != "-" && !system(outputs[j]) && SameFile(outputs[i], outputs[j]))
-                return "two outputs name the same file '" + outputs[i] + "'";
+            if (out[i].Collides(out[j])) return "two outputs name the same file '" + outputs[i] + "'";
     }
     return {};
 }

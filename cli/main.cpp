@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "cli/LabModes.h"
 #include "codec/CodecMemory.h"
 #include "platform/bitmap/HugePages.h"
+#include "platform/bitmap/OutputTarget.h"
 
 namespace {
 
@@ -49,15 +48,6 @@ const char kUsage[] =
 int UsageError(const char* message) {
     std::fprintf(stderr, "mozaro-cli: %s\nTry 'mozaro-cli --help'.\n", message);
     return 2;
-}
-
-// True when both paths name one existing file, so writing the output would change
-// the input.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -107,7 +97,9 @@ int main(int argc, char* argv[]) {
     }
     // An empty name can never be written; refusing it here spares running the whole session first.
     if (args[1].empty()) return UsageError("OUTPUT is an empty name");
-    if (SameFile(args[0], args[1])) return UsageError("OUTPUT is the same file as INPUT");
+    // Whatever the names, links and folders (./in.bmp, /proc/self/cwd/in.bmp, a link).
+    if (OutputTarget::Find(args[1]).Overwrites(OutputTarget::Find(args[0])))
+        return UsageError("OUTPUT is the same file as INPUT");
     if (report) return LabModes::Report(args[0], args[1], steps, reportFile);
     return CliSession::Run(args[0], args[1], steps);
 }

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bitmap/OutputTarget.h"
+
 namespace {
 
 // ---- removing named temporaries when a signal ends the process ----------------------
@@ -132,29 +134,6 @@ std::string FolderPrefix(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Follows symbolic links from `path` to the name they finally lead to, which need not
-// exist yet (a dangling link then creates its target). False with errno on a loop or
-// an unreadable link.
-bool ResolveLinks(std::string path, std::string& resolved)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            resolved = path;
-            return true;
-        }
-        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        path = (!target.empty() && target[0] == '/') ? target : FolderPrefix(path) + target;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // An O_TMPFILE file is given its name through its /proc/self/fd entry, so that entry
 // must exist; without /proc a named temporary is used from the start.
 bool ProcFdAvailable()
@@ -189,66 +168,49 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     Discard();
     InstallSignalHandling();
 
-    struct stat followed {};
-    const bool exists = ::stat(path.c_str(), &followed) == 0;
-    const bool special = S_ISCHR(followed.st_mode) || S_ISBLK(followed.st_mode) || S_ISFIFO(followed.st_mode);
-    // Names under /dev and /proc are the system's (/dev/stdout, /dev/fd/3): whatever
-    // they lead to is written in place, a regular file truncated first as the shell's
-    // ">" would, and never replaced by a file of ours.
-    const bool systemName = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
-    const bool socket = S_ISSOCK(followed.st_mode);
-    if (exists && (special || socket || (systemName && S_ISREG(followed.st_mode)))) {
-        // The process's own standard output or error (/dev/stdout, or the file, pipe
-        // or socket behind it) is written through a copy of that descriptor: it shares
-        // the shell's offset, so what the program prints there before or after (the
-        // runner's report, a lab table) follows the file's bytes instead of
-        // overwriting them, and a socket, which has no name to open, works too.
-        for (int standard : {STDOUT_FILENO, STDERR_FILENO}) {
-            struct stat open {};
-            if (m_fd < 0 && ::fstat(standard, &open) == 0 && open.st_dev == followed.st_dev &&
-                open.st_ino == followed.st_ino) {
-                m_fd = ::fcntl(standard, F_DUPFD_CLOEXEC, 0);
-            }
-        }
-        if (m_fd >= 0) {
-            m_direct = true;
-            return true;
-        }
-        // Any other socket cannot be opened by name.
-        if (socket) {
-            *error = "cannot write file: it is a socket";
-            return false;
-        }
-        // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
-        const int truncate = S_ISREG(followed.st_mode) ? O_TRUNC : 0;
-        m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | truncate);
+    const OutputTarget target = OutputTarget::Find(path);
+    switch (target.What()) {
+    case OutputTarget::Kind::Failed:
+        *error = target.Reason();
+        return false;
+    case OutputTarget::Kind::Folder:
+        *error = Reason("cannot write file", EISDIR);
+        return false;
+    case OutputTarget::Kind::Descriptor:
+        // Standard output or error, or a descriptor the caller opened (3>file),
+        // written through a copy of it: it shares the caller's offset, so what the
+        // program prints there before or after (the runner's report, a lab table)
+        // follows the file's bytes instead of overwriting them, and a socket, which
+        // has no name to open, works too.
+        m_fd = ::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0);
         if (m_fd < 0) {
-            *error = errno == ENXIO && S_ISFIFO(followed.st_mode)
-                         ? std::string("cannot write file: no process reads it")
-                         : Reason("cannot write file", errno);
+            *error = Reason("cannot write file", errno);
             return false;
-        }
-        const int flags = ::fcntl(m_fd, F_GETFL);
-        if (flags >= 0) {
-            static_cast<void>(::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK));
         }
         m_direct = true;
         return true;
-    }
-    if (exists && S_ISDIR(followed.st_mode)) {
-        *error = Reason("cannot write file", EISDIR);
-        return false;
+    case OutputTarget::Kind::Special:
+        return OpenInPlace(path, error);
+    case OutputTarget::Kind::Regular:
+    case OutputTarget::Kind::Missing:
+        break;
     }
 
-    if (!ResolveLinks(path, m_target)) {
-        *error = Reason("cannot create file", errno);
+    m_target = target.Path();
+    const bool regular = target.What() == OutputTarget::Kind::Regular;
+    if (regular && target.Links() > 1) {
+        *error = "cannot write file: file has other hard links";
         m_target.clear();
         return false;
     }
-    struct stat existing {};
-    const bool regular = ::lstat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (regular && existing.st_nlink > 1) {
-        *error = "cannot write file: file has other hard links";
+    // A file the process may not write is left alone, as the shell's ">" leaves it,
+    // although the folder would let it be replaced. One with no write bit at all is
+    // refused to root too, who may write anything: its owner marked it as not to be
+    // changed.
+    if (regular && ((target.Mode() & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                    (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 &&
+                     (errno == EACCES || errno == EPERM)))) {
+        *error = "cannot write file: file is write-protected";
         m_target.clear();
         return false;
     }
@@ -282,10 +244,46 @@ bool OutputFile::Open(const std::string& path, std::string* error)
             return false;
         }
     }
-    // Saving over an existing file keeps that file's permissions.
+    // A replaced file keeps its owner and group where the process may give them (root
+    // always; a user the group, when a member of it), then its permissions: in that
+    // order, since changing the owner clears the set-user-ID and set-group-ID bits.
     if (regular) {
-        static_cast<void>(::fchmod(m_fd, existing.st_mode & 07777));
+        if (::fchown(m_fd, target.Owner(), target.Group()) != 0) {
+            static_cast<void>(::fchown(m_fd, static_cast<uid_t>(-1), target.Group()));
+        }
+        static_cast<void>(::fchmod(m_fd, target.Mode() & 07777));
     }
+    return true;
+}
+
+bool OutputFile::OpenInPlace(const std::string& path, std::string* error)
+{
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) == 0 && S_ISSOCK(followed.st_mode)) {
+        *error = "cannot write file: it is a socket";  // a socket cannot be opened by name
+        return false;
+    }
+    // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) {
+        *error = errno == ENXIO && S_ISFIFO(followed.st_mode) ? std::string("cannot write file: no process reads it")
+                                                              : Reason("cannot write file", errno);
+        return false;
+    }
+    // The name may have been swapped for a regular file since it was looked at: that
+    // is not written in place.
+    struct stat open {};
+    if (::fstat(m_fd, &open) != 0 || S_ISREG(open.st_mode) || S_ISDIR(open.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        *error = "cannot write file: it changed while being opened";
+        return false;
+    }
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0) {
+        static_cast<void>(::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK));
+    }
+    m_direct = true;
     return true;
 }
 

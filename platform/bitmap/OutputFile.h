@@ -3,23 +3,29 @@
 #include <cstddef>
 #include <string>
 
-// A file written whole or not at all. What Open does depends on what the path names:
+// A file written whole or not at all. Open decides by what the path is (see
+// OutputTarget), never by how it is spelt: /dev/shm/x, /dev/../tmp/x and
+// /proc/self/cwd/x are ordinary files like any other.
 //  - nothing, or a regular file with one link: the bytes go to a temporary file in
 //    the same folder, which replaces the target only in Commit. Where the file system
 //    allows it the temporary has no name at all until it is complete (O_TMPFILE);
 //    elsewhere it has a short name (".mz" and six letters, so a target name of 255
 //    bytes still works) that is removed on failure and on SIGINT, SIGTERM and SIGHUP.
-//    A replaced file keeps its permissions;
-//  - a symbolic link: the link is followed and the real file replaced as above, so
-//    the link stays a link;
+//    A replaced file keeps its owner and group where the process may set them, and
+//    its permissions;
+//  - a symbolic link: followed, dangling or not, and the file it leads to written
+//    as above, so the link stays a link;
 //  - a regular file with other hard links: refused ("file has other hard links"),
 //    because replacing it would split the links and writing it in place would leave
 //    a partial file on failure;
-//  - a character or block device or a FIFO, or anything under /dev or /proc: written
-//    straight into, so /dev/stdout, /dev/null and pipes work; a FIFO that no process
-//    reads is refused at once rather than waited for. The process's own standard
-//    output or error (a socket too) is written through its descriptor, at the
-//    shell's offset;
+//  - a regular file the process may not write, or one without any write bit (for
+//    root too): refused ("file is write-protected"), as the shell's ">" refuses it;
+//  - the process's own standard output or error (the same file, pipe or socket,
+//    under any name), or a descriptor name (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+//    of a descriptor open for writing: written through a copy of that descriptor,
+//    at its offset, since the caller opened it (as a shell's "3>file" does);
+//  - a character or block device or a FIFO: written straight into; a FIFO that no
+//    process reads is refused at once rather than waited for;
 //  - a folder or any other socket: refused.
 // SIGXFSZ and SIGPIPE are ignored from the first Open on, so a write past the
 // file-size limit fails with "file too large", and one into a pipe or FIFO whose
@@ -44,8 +50,8 @@ public:
 
     // The descriptor being written, for writers that issue their own writes.
     int Descriptor() const { return m_fd; }
-    // True when the bytes go straight into a device or FIFO, where nothing written
-    // can be taken back.
+    // True when the bytes go straight into a device, FIFO or open descriptor, where
+    // nothing written can be taken back.
     bool WritesInPlace() const { return m_direct; }
     // True when the temporary has no name yet (O_TMPFILE): no other process can open
     // it, so nothing but this writer changes its size before Commit.
@@ -53,10 +59,11 @@ public:
 
 private:
     void Discard();
+    bool OpenInPlace(const std::string& path, std::string* error);
 
     bool m_preferUnnamed;
     int m_fd = -1;
-    bool m_direct = false;    // a device or FIFO written in place
+    bool m_direct = false;    // a device, FIFO or descriptor written in place
     bool m_unnamed = false;   // an O_TMPFILE temporary
     int m_slot = -1;          // the signal clean-up entry of a named temporary
     std::string m_target;     // the file to replace, symbolic links resolved
