@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,107 @@ TEST_F(CliTest, HardLinkedOutputIsRefused) {
     EXPECT_EQ(fs::hard_link_count(dir / "one.bmp"), 2u);
     EXPECT_EQ(ReadAll(dir / "two.bmp"), "shared content");
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"in.bmp", "one.bmp", "stderr", "stdout", "two.bmp"}));
+}
+
+// Output names are decided by what they lead to, not by how they are spelt, for root
+// and for a normal user (as root the table runs as both, each in a folder of its own):
+// an ordinary file under /dev/shm or reached through /dev/.. is replaced only when the
+// run succeeds (a failing run keeps it whole) and follows the hard-link rule; a
+// descriptor the shell opened is written in place at its offset; a file the user may
+// not write is refused; /proc/self/cwd leads to the input like any other name.
+TEST_F(CliTest, OutputNamesAreDecidedByWhatTheyLeadTo) {
+    const fs::path good = MakePicture("in.bmp", 6, 5);
+    ASSERT_EQ(Run({good.string(), (dir / "plain.bmp").string(), "dct:50"}).status, 0);
+    const std::string picture = ReadAll(dir / "plain.bmp");
+    const fs::path cut = MakePicture("cut.bmp", 64, 64);
+    fs::resize_file(cut, fs::file_size(cut) - 100);
+    fs::permissions(dir, fs::perms(0755));
+    constexpr uid_t kNobody = 65534;
+    std::vector<uid_t> users = {geteuid()};
+    if (geteuid() == 0) users.push_back(kNobody);
+    for (const uid_t user : users) {
+        SCOPED_TRACE("user " + std::to_string(user));
+        const fs::path work = dir / ("work-" + std::to_string(user));
+        fs::create_directory(work);
+        std::string shm = "/dev/shm/mozaro-cli-XXXXXX";
+        const bool haveShm = mkdtemp(shm.data()) != nullptr;
+        ASSERT_EQ(chown(work.c_str(), user, user), 0);
+        if (haveShm) {
+            ASSERT_EQ(chown(shm.c_str(), user, user), 0);
+        }
+        // A file of root's in the user's folder, and as root a user's private file.
+        std::ofstream(work / "roots.bmp") << "old";
+        std::ofstream(work / "users.bmp") << "old";
+        chmod((work / "users.bmp").c_str(), 0600);
+        if (geteuid() == 0) chown((work / "users.bmp").c_str(), kNobody, kNobody);
+        const std::string in = good.string();
+        struct NameCase {
+            std::string before;  // shell commands run first, as the user
+            std::vector<std::string> args;
+            int status;
+            std::string message;
+            std::string file;   // in `work`, or a full path
+            std::string holds;  // "P" stands for the picture
+            std::string redirect = "";
+        };
+        std::vector<NameCase> cases = {
+            {"printf old >x.bmp;", {cut.string(), "/dev/.." + work.string() + "/x.bmp", "dct:50"}, 1, "truncated",
+             "x.bmp", "old"},
+            {"printf old >x.bmp;", {in, "/dev/.." + work.string() + "/x.bmp", "dct:50"}, 0, "", "x.bmp", "P"},
+            {"printf old >y.bmp; ln y.bmp z.bmp;", {in, "/dev/.." + work.string() + "/z.bmp", "dct:50"}, 1,
+             "file has other hard links", "z.bmp", "old"},
+            {"printf old >ro.bmp; chmod 444 ro.bmp;", {in, "ro.bmp", "dct:50"}, 1, "file is write-protected", "ro.bmp",
+             "old"},
+            {"printf old >fd.bmp;", {in, "/dev/fd/3", "dct:50"}, 0, "", "fd.bmp", "oldP", "3>>fd.bmp"},
+            {"cp " + Quote(in) + " in.bmp;", {"in.bmp", "/proc/self/cwd/in.bmp", "dct:50"}, 2, "same file as INPUT",
+             "in.bmp", ReadAll(good)},
+        };
+        if (haveShm) {
+            const std::string kept = shm + "/kept.bmp";
+            cases.push_back({"printf old >" + kept + ";", {cut.string(), kept, "dct:50"}, 1, "truncated", kept, "old"});
+            cases.push_back({"", {in, kept, "dct:50"}, 0, "", kept, "P"});
+        }
+        if (user != 0) {
+            cases.push_back({"", {in, "roots.bmp", "dct:50"}, 1, "file is write-protected", "roots.bmp", "old"});
+        } else {
+            cases.push_back({"", {in, "users.bmp", "dct:50"}, 0, "", "users.bmp", "P"});
+        }
+        for (const NameCase& c : cases) {
+            std::ostringstream command;
+            command << "cd " << Quote(work.string()) << " && " << c.before << ' ' << MOZARO_CLI_PATH;
+            for (const auto& a : c.args) command << ' ' << Quote(a);
+            command << ' ' << c.redirect << " >stdout 2>stderr";
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (user != geteuid() && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+                    _exit(126);
+                execl("/bin/sh", "sh", "-c", command.str().c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int raw = 0;
+            ASSERT_EQ(waitpid(child, &raw, 0), child);
+            const std::string err = ReadAll(work / "stderr");
+            EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << command.str() << ": " << err;
+            EXPECT_NE(err.find(c.message), std::string::npos) << command.str() << ": " << err;
+            const fs::path file = c.file[0] == '/' ? fs::path(c.file) : work / c.file;
+            std::string holds = c.holds;
+            for (std::size_t at; (at = holds.find('P')) != std::string::npos;) holds.replace(at, 1, picture);
+            EXPECT_TRUE(ReadAll(file) == holds) << command.str() << ": " << file << " holds " << ReadAll(file).size()
+                                                << " bytes";
+        }
+        // The root's run over a user's private file leaves it the user's.
+        struct stat info {};
+        ASSERT_EQ(stat((work / "users.bmp").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        if (geteuid() == 0) {
+            EXPECT_EQ(info.st_uid, kNobody);
+            EXPECT_EQ(info.st_gid, kNobody);
+        }
+        for (const auto& entry : fs::directory_iterator(work))
+            EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u) << entry.path();
+        if (haveShm) fs::remove_all(shm);
+    }
 }
 
 // Devices and FIFOs are written straight into and stay what they are. The FIFO's

@@ -197,6 +197,11 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     std::ofstream(dir / "linked.json") << "kept";
     fs::create_hard_link(dir / "linked.json", dir / "other-link.json");
     fs::create_symlink("a.bmp", dir / "alias.bmp");
+    fs::create_symlink("o5.bmp", dir / "rep.json");
+    fs::create_symlink("s.csv", dir / "j.json");
+    std::ofstream(dir / "ro.csv") << "kept";
+    fs::permissions(dir / "ro.csv", fs::perms(0444));
+    const std::string dotdot = "/dev/.." + dir.string();
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -240,6 +245,13 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--generations", "a.bmp", "dct:50", "--csv=g.csv", "--svg=./g.csv"}, 2, "two outputs name the same file"},
         {{"a.bmp", "o3.bmp", "dct:50", "--report=o3.bmp"}, 2, "two outputs name the same file"},
         {{"a.bmp", "o4.bmp", "dct:50", "--report=alias.bmp"}, 2, "same file as input"},
+        // By what the names lead to, not by how they are spelt; dangling links too.
+        {{"--sweep", "a.bmp", "--qualities=50", "--csv=/proc/self/cwd/a.bmp"}, 2, "same file as input 'a.bmp'"},
+        {{"--compare", "a.bmp", "a.bmp", "--json=" + dotdot + "/a.bmp"}, 2, "same file as input"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=/proc/self/root" + dir.string() + "/a.bmp"}, 2, "same file as input"},
+        {{"a.bmp", "o5.bmp", "dct:50", "--report=rep.json"}, 2, "two outputs name the same file 'rep.json'"},
+        {{"--sweep", "a.bmp", "--qualities=50", "--csv=s.csv", "--json=j.json"}, 2, "two outputs name the same file"},
+        {{"--sweep", "a.bmp", "--qualities=50", "--csv=ro.csv"}, 1, "ro.csv: cannot write file: file is write-protected"},
         {{"a.bmp", "o.bmp", "dct:50", "--report="}, 2, "--report"},
         {{"a.bmp", "o.bmp", "dct:50", "--report", "--report"}, 2, "twice"},
         {{"a.bmp", "o2.bmp", "dct:50", "--report=no/such/dir/r.json"}, 1, "no/such/dir"},
@@ -256,7 +268,28 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
     EXPECT_EQ(ReadAll(dir / "linked.json"), "kept");
     EXPECT_EQ(ReadAll(dir / "a.bmp").rfind("BM", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "o3.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "o5.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "s.csv"));
+    EXPECT_EQ(ReadAll(dir / "ro.csv"), "kept");
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    // /dev/shm is a folder like any other: its files are compared, not skipped.
+    std::string shm = "/dev/shm/mozaro-labcli-XXXXXX";
+    if (mkdtemp(shm.data()) != nullptr) {
+        fs::copy_file(dir / "a.bmp", shm + "/a.bmp");
+        const Case shmCases[] = {
+            {{"a.bmp", shm + "/o.bmp", "dct:50", "--report=" + shm + "/o.bmp"}, 2, "two outputs name the same file"},
+            {{"--sweep", shm + "/a.bmp", "--qualities=50", "--json=" + shm + "/a.bmp"}, 2, "same file as input"},
+            {{"--compare", "a.bmp", shm + "/a.bmp", "--diff=" + shm + "/./a.bmp"}, 2, "same file as input"},
+        };
+        for (const Case& c : shmCases) {
+            const Outcome r = Run(c.args);
+            EXPECT_EQ(r.status, c.status) << c.args[3];
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+        EXPECT_FALSE(fs::exists(shm + "/o.bmp"));
+        EXPECT_EQ(ReadAll(shm + "/a.bmp"), ReadAll(dir / "a.bmp"));
+        fs::remove_all(shm);
+    }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string().rfind(".mz", 0), 0u);
 }
