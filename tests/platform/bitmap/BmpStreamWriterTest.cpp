@@ -121,7 +121,7 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
         ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
         const std::vector<std::uint8_t> expected = ReadAll(dir / "expected.bmp");
         // Written by the writer thread alone, or mapped and copied by the reporters.
-        // (A new file each time: an existing one under /dev is written in place.)
+        // (A new file each time, so that each run starts from nothing.)
         for (const fs::path& folder : folders) {
             for (const int copyThreads : {1, 4}) {
                 const fs::path path = folder / "streamed.bmp";
