@@ -370,11 +370,16 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     for (const LabStep& step : {LabStep{Codec::Cosine, 20}, LabStep{Codec::Wavelet, 20}}) {
         SCOPED_TRACE(step.Text());
         {
+            // No painting while the limit holds: Qt scales and converts images on
+            // its own thread pool, and a pool thread that cannot get its stack then
+            // leaves the painter waiting for ever.
+            window.setUpdatesEnabled(false);
             const AddressSpaceLimit limit(32 * 1024 * 1024);
             window.SetControls(step);
             window.Apply();
             window.WaitForResult();
         }
+        window.setUpdatesEnabled(true);
         EXPECT_EQ(window.CommandLine(), before);
         EXPECT_EQ(session.Steps().size(), 1u);
         EXPECT_EQ(LabPictures::FirstDifference(session.Current(), expected->Pixels()), "");
