@@ -28,16 +28,18 @@ void KeepOnScreen(QDialog& dialog) {
 
 // Qt's own file dialog (used where the desktop offers none) starts at its minimum
 // size, too narrow for a long file name and a date beside it. It opens at the size
-// the user last gave it, else at room for about 150 characters by 28 lines, never
-// beyond the screen.
+// the user last gave it, else at room for about 150 characters across and two thirds
+// of the screen's height (a folder's list shows many names at once), never beyond
+// the screen.
 void SizeFileDialog(QFileDialog& dialog, QWidget* parent) {
     const QScreen* screen = parent ? parent->screen() : dialog.screen();
-    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1024, 768);
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const QSize room = available * 9 / 10;
     QSize size;
     if (!g_fileDialogSizeKey.isEmpty()) size = QSettings().value(g_fileDialogSizeKey).toSize();
     if (!size.isValid() || size.isEmpty()) {
         const QFontMetrics metrics(dialog.font());
-        size = QSize(metrics.averageCharWidth() * 150, metrics.height() * 28);
+        size = QSize(metrics.averageCharWidth() * 150, available.height() * 2 / 3);
     }
     dialog.resize(size.boundedTo(room).expandedTo(dialog.minimumSizeHint()));
 
@@ -65,8 +67,8 @@ public:
     QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override {
         QFileDialog dialog(parent, caption, QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // One existing file: the list selects a single row (Ctrl+A selects no more).
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        // Several existing files may be selected; the caller decides which to use.
+        dialog.setFileMode(QFileDialog::ExistingFiles);
         return RunFileDialog(dialog, parent) == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     }
 

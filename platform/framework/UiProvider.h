@@ -13,7 +13,7 @@ public:
     virtual ~UiProvider() = default;
 
     // Open dialog; returns the selected paths in the dialog's order, empty when cancelled.
-    // The real dialog selects one existing file.
+    // The real dialog selects one or more existing files.
     virtual QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
 
     // Save dialog that asks before overwriting; returns the path, empty when cancelled.

@@ -6,11 +6,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QRawFont>
+#include <QScreen>
 #include <QSettings>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -71,7 +74,8 @@ TEST(FixedDialog, AMinimisedDialogComesBackAndBringsItsOwnerBack) {
     EXPECT_FALSE(owner.isMinimized());
 }
 
-// Runs `look` on the file dialog the real provider shows, then cancels it.
+// Runs `look` on the file dialog the real provider shows, then cancels it unless
+// `look` closed it.
 void WhileTheFileDialogRuns(std::function<void(QFileDialog&)> look) {
     QTimer::singleShot(0, [look] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -80,7 +84,7 @@ void WhileTheFileDialogRuns(std::function<void(QFileDialog&)> look) {
             return;
         }
         look(*dialog);
-        dialog->reject();
+        if (dialog->isVisible()) dialog->reject();
     });
 }
 
@@ -98,15 +102,15 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(FileDialogTest, OpenSelectsOneFileAndEveryColumnFitsItsContents) {
+TEST_F(FileDialogTest, OpenSelectsSeveralFilesAndEveryColumnFitsItsContents) {
     bool looked = false;
     WhileTheFileDialogRuns([&](QFileDialog& dialog) {
         looked = true;
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
         for (QAbstractItemView* list : dialog.findChildren<QAbstractItemView*>(QStringLiteral("listView")) +
                                            dialog.findChildren<QAbstractItemView*>(QStringLiteral("treeView")))
-            EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection) << list->objectName().toStdString();
+            EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection) << list->objectName().toStdString();
         auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(tree, nullptr);
         for (int column = 0; column < tree->header()->count(); ++column)
@@ -117,6 +121,43 @@ TEST_F(FileDialogTest, OpenSelectsOneFileAndEveryColumnFitsItsContents) {
     EXPECT_TRUE(
         UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QStringLiteral("*.bmp")).isEmpty());
     EXPECT_TRUE(looked);
+}
+
+// Every row of a folder's list selected (Ctrl+A) comes back from the dialog.
+TEST_F(FileDialogTest, OpenReturnsEverySelectedFile) {
+    QStringList paths;
+    for (const char* name : {"a 1.bmp", "b.bmp", "c.bmp"}) {
+        paths << dir.filePath(QString::fromUtf8(name));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    WhileTheFileDialogRuns([&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        // The folder's rows arrive from the file system model's own thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QStringList names =
+        UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QStringLiteral("*.bmp"));
+    names.sort();
+    EXPECT_EQ(names, paths);
+}
+
+// With no size kept, the dialog opens two thirds of the screen's height tall.
+TEST_F(FileDialogTest, FirstOpensAtTwoThirdsOfTheScreensHeight) {
+    QSize seen;
+    int screenHeight = 0;
+    WhileTheFileDialogRuns([&](QFileDialog& dialog) {
+        seen = dialog.size();
+        screenHeight = dialog.screen()->availableGeometry().height();
+    });
+    UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QString());
+    ASSERT_GT(screenHeight, 0);
+    EXPECT_EQ(seen.height(), screenHeight * 2 / 3);
 }
 
 TEST_F(FileDialogTest, BothDialogsStartAtTheSizeTheUserLastLeftThemAt) {
