@@ -15,4 +15,8 @@ public:
     // Nothing is stored and nothing is loaded: a saved document is an empty file.
     void Serialize(Archive& archive) override;
     bool OnNewDocument() override;
+    // Saving an empty document over a file with content empties that file: the user
+    // is told what the file holds (a picture of its size, else its size in bytes)
+    // and asked once more, No being the default.
+    bool MayReplace(const QString& path) override;
 };

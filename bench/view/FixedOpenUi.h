@@ -12,6 +12,7 @@ public:
     QStringList GetOpenFileNames(QWidget*, const QString&, const QString&) override { return {path}; }
     QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
     void ShowMessage(QWidget*, const QString&) override {}
+    bool AskYesNo(QWidget*, const QString&, const QString&, const QString&) override { return false; }
     int RunModal(QDialog&) override { return 0; }
     QString path;
 };

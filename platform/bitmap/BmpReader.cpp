@@ -691,6 +691,19 @@ BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Co
     return LoadFrom(path, codecs, &allocated, deferRows);
 }
 
+bool BmpReader::ReadSize(const std::string& path, std::int32_t* width, std::int32_t* height)
+{
+    ByteSource source;
+    std::string error;
+    BmpInfo info;
+    if (!source.OpenFile(path, &error) || ParseHeader(source, info) != nullptr) {
+        return false;
+    }
+    *width = info.width;
+    *height = info.height;
+    return true;
+}
+
 BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)
 {
     if (data == nullptr) {

@@ -41,4 +41,10 @@ public:
     static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
                            bool deferRows = false);
     static Result Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs = {});
+
+    // The width and height of the picture in a file, from its headers (and palette)
+    // alone, without reading a pixel: false, with nothing set, for a file that the
+    // header checks of LoadFile refuse. Whether the picture fits in memory is not
+    // asked.
+    static bool ReadSize(const std::string& path, std::int32_t* width, std::int32_t* height);
 };

@@ -112,6 +112,8 @@ bool Document::DoFileSave() {
     return DoSave(m_pathName);
 }
 
+bool Document::MayReplace(const QString&) { return true; }
+
 bool Document::MayRewrite(const QString& path) const {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return true;  // gone: nothing to lose
@@ -140,6 +142,7 @@ bool Document::DoSave(const QString& path) {
         target = UiProvider::Current().GetSaveFileName(m_pDialogParent, FrameworkString(AFX_IDS_SAVEFILE), proposed,
                                                        FrameworkString(AFX_IDS_ALLFILTER));
         if (target.isEmpty()) return false;  // cancelled
+        if (!MayRewrite(target) && !MayReplace(target)) return false;
     }
     if (!OnSaveDocument(target)) return false;
     RememberWritten(target);

@@ -40,6 +40,11 @@ public:
     virtual bool OnSaveDocument(const QString& path);
     virtual void DeleteContents() {}
     virtual void Serialize(Archive& archive) = 0;
+    // Asked once a name has been chosen in the save dialog (which has asked its own
+    // question about an existing file) when that file holds bytes this document did
+    // not write there: false keeps the file and saves nothing. The framework's answer
+    // is yes.
+    virtual bool MayReplace(const QString& path);
 
     // Saves under path, or asks for a name first when path is empty. On success
     // the document takes the path; on failure path and title stay as they were.
@@ -54,6 +59,9 @@ public:
     static const CommandTable<Document>& CommandHandlers();
     void OnFileSave() { DoFileSave(); }
     void OnFileSaveAs() { DoSave(QString()); }
+
+protected:
+    QWidget* DialogParent() const { return m_pDialogParent; }
 
 signals:
     void TitleChanged(const QString& title);

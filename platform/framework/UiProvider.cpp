@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTreeView>
@@ -88,6 +89,20 @@ public:
         KeepOnScreen(box);
         box.exec();
         ReactivateOwner(parent);
+    }
+
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& yes, const QString& no) override {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Mozaro"), text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        box.setTextFormat(Qt::PlainText);  // a file name in the text is never markup
+        box.button(QMessageBox::Yes)->setText(yes);
+        box.button(QMessageBox::No)->setText(no);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        KeepOnScreen(box);
+        const bool answer = box.exec() == QMessageBox::Yes;
+        ReactivateOwner(parent);
+        return answer;
     }
 
     int RunModal(QDialog& dialog) override {

@@ -23,6 +23,10 @@ public:
     // The framework's own message box with an OK button.
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
 
+    // A question with a Yes and a No button, labelled `yes` and `no`; No is the
+    // default (Enter) and Esc answers No too. True only when Yes was chosen.
+    virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& yes, const QString& no) = 0;
+
     // Runs a modal dialog (quality dialog, About box, print dialog, print preview)
     // and returns its QDialog result code.
     virtual int RunModal(QDialog& dialog) = 0;

@@ -129,6 +129,65 @@ TEST_F(ShellTest, SaveNeverTruncatesAFileWithContent) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// Saving over a file with content that this document did not write empties it: after
+// the save dialog's own question the user is told what the file holds and asked
+// once more, No being the answer until Yes is chosen. A file this document wrote, an
+// empty one or a new name are saved without that question.
+TEST_F(ShellTest, SaveAsOverAFileWithContentAsksOnceMoreWhatItHolds) {
+    const QString picture = Path("photo.bmp");
+    WriteBmp(picture);
+    const qint64 pictureSize = QFileInfo(picture).size();
+    const QString notes = Path("notes.txt");
+    const QByteArray text("written by another program");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    ASSERT_TRUE(Start({picture}));
+    CMainFrame* frame = Frame();
+
+    // First Ctrl+S on the picture named on the command line, then Save As onto a
+    // text file.
+    struct Case {
+        int command;
+        QString path;
+        QString holds;
+    };
+    for (const Case& c : {Case{ID_FILE_SAVE, picture, QStringLiteral("一幅 2 × 2 的图片")},
+                          Case{ID_FILE_SAVE_AS, notes, QStringLiteral("%1 字节").arg(text.size())}}) {
+        const qint64 size = QFileInfo(c.path).size();
+        const QString title = frame->windowTitle();
+        // No (the default, as when the question is closed) keeps the file and the document.
+        ui.saveAnswers.push_back(c.path);
+        frame->Commands().Action(c.command)->trigger();
+        ASSERT_EQ(ui.yesNoQuestions.size(), 1u);
+        EXPECT_EQ(ui.yesNoQuestions[0], QStringLiteral("“%1”的内容（%2）将被一个空文档替换。\n是否替换？")
+                                            .arg(QFileInfo(c.path).fileName(), c.holds));
+        EXPECT_EQ(QFileInfo(c.path).size(), size);
+        EXPECT_EQ(frame->windowTitle(), title);
+        // Yes empties it, and the document takes it.
+        ui.saveAnswers.push_back(c.path);
+        ui.yesNoAnswers.push_back(true);
+        frame->Commands().Action(ID_FILE_SAVE_AS)->trigger();
+        EXPECT_EQ(ui.yesNoQuestions.size(), 2u);
+        EXPECT_EQ(QFileInfo(c.path).size(), 0);
+        EXPECT_EQ(frame->windowTitle(), QFileInfo(c.path).fileName() + QStringLiteral(" - Mozaro"));
+        // Now it is this document's file: Save As onto it asks nothing more.
+        ui.saveAnswers.push_back(c.path);
+        frame->Commands().Action(ID_FILE_SAVE_AS)->trigger();
+        EXPECT_EQ(ui.yesNoQuestions.size(), 2u);
+        ui.yesNoQuestions.clear();
+    }
+    EXPECT_GT(pictureSize, 0);
+    // A new name is no question either.
+    ui.saveAnswers.push_back(Path("new.mzr"));
+    frame->Commands().Action(ID_FILE_SAVE_AS)->trigger();
+    EXPECT_TRUE(QFileInfo::exists(Path("new.mzr")));
+    EXPECT_TRUE(ui.yesNoQuestions.empty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(ShellTest, ACommandLineFileBecomesTheDocumentWithoutAPicture) {
     const QString path = Path("图片.bmp");
     WriteBmp(path);

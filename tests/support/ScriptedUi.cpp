@@ -18,6 +18,14 @@ QString ScriptedUi::GetSaveFileName(QWidget*, const QString& caption, const QStr
 
 void ScriptedUi::ShowMessage(QWidget*, const QString& text) { messages.push_back(text); }
 
+bool ScriptedUi::AskYesNo(QWidget*, const QString& text, const QString&, const QString&) {
+    yesNoQuestions.push_back(text);
+    if (yesNoAnswers.empty()) return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
 int ScriptedUi::RunModal(QDialog& dialog) {
     modalTitles.push_back(dialog.windowTitle());
     return onModal ? onModal(dialog) : int(QDialog::Rejected);

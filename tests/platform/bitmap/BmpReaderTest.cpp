@@ -415,6 +415,36 @@ TEST_F(BmpReaderFileTest, JudgesContentNotTheName)
     ExpectPicture(BmpReader::LoadFile(Write("picture.txt", real.Build())), {{0x030201}});
 }
 
+// The size from the headers alone: a file cut off after its headers has a size but
+// does not load; what is no BMP file, or no file, has none.
+TEST_F(BmpReaderFileTest, ReadsThePictureSizeFromTheHeadersAlone)
+{
+    BmpBytes picture;
+    picture.width = 3;
+    picture.height = -2;  // top-down: still 2 rows
+    picture.pixels.resize(PixelBuffer::StrideFor(3) * 2);
+    std::vector<std::uint8_t> bytes = picture.Build();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(BmpReader::ReadSize(Write("whole.bmp", bytes), &width, &height));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+
+    bytes.resize(bytes.size() - 6);  // into the last row's pixels
+    const std::string cut = Write("cut.bmp", bytes);
+    EXPECT_FALSE(BmpReader::LoadFile(cut).bitmap);
+    width = height = 0;
+    EXPECT_FALSE(BmpReader::ReadSize(cut, &width, &height));  // the pixel data is checked against the file's size
+
+    for (const std::string& path : {Write("notes.bmp", Text("just some text\n")), (m_dir / "missing.bmp").string(),
+                                    m_dir.string()}) {
+        width = height = 7;
+        EXPECT_FALSE(BmpReader::ReadSize(path, &width, &height)) << path;
+        EXPECT_EQ(width, 7);
+        EXPECT_EQ(height, 7);
+    }
+}
+
 TEST_F(BmpReaderFileTest, ReportsFilesThatCannotBeRead)
 {
     EXPECT_EQ(BmpReader::LoadFile((m_dir / "missing.bmp").string()).error, "file not found");

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
 #include <QSettings>
@@ -180,6 +182,44 @@ TEST_F(FileDialogTest, BothDialogsStartAtTheSizeTheUserLastLeftThemAt) {
     WhileTheFileDialogRuns([&](QFileDialog& dialog) { seen = dialog.size(); });
     UiProvider::Current().GetOpenFileNames(nullptr, QStringLiteral("Open"), QString());
     EXPECT_EQ(seen, QSize(600, 400));
+}
+
+// The real yes-or-no question: the caller's button texts, No the default, so that
+// Enter and Esc both answer No; the text is shown as it is, never as markup.
+TEST(YesNoQuestion, EnterAndEscAnswerNoAndOnlyYesSaysYes) {
+    TestApplication();
+    const QString text = QStringLiteral("“<b>x</b>.bmp”的内容将被替换。");
+    struct Case {
+        const char* press;  // "Return", "Escape" or "Yes"
+        bool answer;
+    };
+    for (const Case c : {Case{"Return", false}, Case{"Escape", false}, Case{"Yes", true}}) {
+        bool looked = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                ADD_FAILURE() << "no question";
+                return;
+            }
+            looked = true;
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("否(&N)"));
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+            const std::string press = c.press;
+            if (press == "Yes") {
+                box->button(QMessageBox::Yes)->click();
+            } else {
+                QTest::keyClick(box, press == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+            }
+            if (box->isVisible()) box->done(QMessageBox::Yes);  // a key that did nothing
+        });
+        EXPECT_EQ(UiProvider::Current().AskYesNo(nullptr, text, QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")),
+                  c.answer)
+            << c.press;
+        EXPECT_TRUE(looked);
+    }
 }
 
 // The check indicator of a menu item, painted on white: nothing when unchecked, and
