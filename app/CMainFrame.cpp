@@ -10,6 +10,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include "app/MozaroResources.h"
 #include "app/Resource.h"
@@ -17,6 +18,7 @@
 #include "platform/framework/LockKeyState.h"
 #include "platform/framework/RecentFileList.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/ToolButtonRows.h"
 #include "platform/framework/X11WindowType.h"
 #include "view/CMozaroView.h"
 
@@ -75,6 +77,9 @@ bool CMainFrame::OnCreate() {
     // The toolbar can also be hidden from outside the View menu (a floating toolbar's
     // close box); the menu's check mark follows.
     connect(m_pToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(m_pToolBar, &QToolBar::topLevelChanged, this, [this](bool floating) {
+        if (!floating) SetToolBarRows(false);
+    });
     // A floating toolbar's caption: the View menu's name for it, without its
     // mnemonic ("工具栏(&T)" gives "工具栏").
     if (QAction* toggle = m_commands.FindAction(ID_VIEW_TOOLBAR)) {
@@ -159,10 +164,33 @@ void CMainFrame::FrameFloatingToolBar() {
     // A toolbar-typed window: no minimise or maximise where the window manager
     // decides its buttons by type.
     X11WindowType::MarkAsToolBar(*m_pToolBar);
+    SetToolBarRows(true);
     m_pToolBar->show();
 }
 
+void CMainFrame::SetToolBarRows(bool rows) {
+    if (!m_pToolBar || rows == (m_pToolBarRows != nullptr)) return;
+    if (rows) {
+        m_toolBarActions = m_pToolBar->actions();
+        m_pToolBar->clear();  // the actions stay, and the toolbar's separators with them
+        m_pToolBarRows = new QWidgetAction(m_pToolBar);
+        m_pToolBarRows->setDefaultWidget(new ToolButtonRows(*m_pToolBar, m_toolBarActions));
+        m_pToolBar->addAction(m_pToolBarRows);
+    } else {
+        m_pToolBar->removeAction(m_pToolBarRows);
+        delete m_pToolBarRows;  // with the rows and their buttons
+        m_pToolBarRows = nullptr;
+        m_pToolBar->addActions(m_toolBarActions);
+        m_toolBarActions.clear();
+    }
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    const bool framed = m_pToolBar && !(m_pToolBar->windowFlags() & Qt::FramelessWindowHint);
+    if (watched == m_pToolBar && event->type() == QEvent::Show) {
+        // Docked again, or floating in a frame the user can resize.
+        if (!m_pToolBar->isFloating() || framed) SetToolBarRows(m_pToolBar->isFloating());
+    }
     if (watched == m_pToolBar && event->type() == QEvent::Show && m_pToolBar->isFloating()) {
         if (m_pToolBar->windowFlags() & Qt::FramelessWindowHint) {
             // Not from inside the show itself: the new flags make a new window.

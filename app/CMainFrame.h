@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 
 #include "platform/framework/CommandRouter.h"
@@ -8,8 +9,10 @@
 
 class CMozaroView;
 class IndicatorStatusBar;
+class QAction;
 class QTimer;
 class QToolBar;
+class QWidgetAction;
 class RecentFileList;
 class StringTable;
 
@@ -64,12 +67,18 @@ private:
     void UpdateLockKeys();
     // Gives a floating toolbar a caption, a close box and a resizable frame.
     void FrameFloatingToolBar();
+    // Floating and framed, the toolbar's buttons go into rows that follow its size
+    // (ToolButtonRows, in the toolbar's place); docked, back into its own line.
+    void SetToolBarRows(bool rows);
 
     const StringTable& m_strings;
     CommandRouter m_router;
     CommandUi m_commands;
     CMozaroView* m_pView;
     QToolBar* m_pToolBar = nullptr;
+    // While the buttons are in rows: the rows, and the toolbar's own actions.
+    QWidgetAction* m_pToolBarRows = nullptr;
+    QList<QAction*> m_toolBarActions;
     IndicatorStatusBar* m_pStatusBar = nullptr;
     const RecentFileList* m_pRecentFiles = nullptr;
     QTimer* m_pLockKeyTimer;

@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionToolBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "app/MozaroResources.h"
@@ -247,6 +250,93 @@ TEST_F(ShellTest, AFloatingToolbarFollowsTheShapeItIsGiven) {
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     bar->resize(400, 40);
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+}
+
+namespace {
+
+// Drags a toolbar by its gripper to the global point `to`, as the user does.
+void DragByGripper(QToolBar* bar, QPoint to) {
+    QStyleOptionToolBar option;
+    option.initFrom(bar);
+    option.features = QStyleOptionToolBar::Movable;
+    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    const QPoint grip = bar->style()->subElementRect(QStyle::SE_ToolBarHandle, &option, bar).center();
+    const auto send = [bar](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        const QPoint local = bar->mapFromGlobal(global);
+        QMouseEvent event(type, local, local, global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    const QPoint start = bar->mapToGlobal(grip);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(30, 30), Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseMove, to + QPoint(1, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+}  // namespace
+
+// The toolbar's command buttons that are on screen, and where (in the toolbar's
+// coordinates).
+std::vector<std::pair<QAction*, QRect>> ShownButtons(QToolBar* bar) {
+    std::vector<std::pair<QAction*, QRect>> shown;
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->isVisibleTo(bar) && button->defaultAction())
+            shown.emplace_back(button->defaultAction(), QRect(button->mapTo(bar, QPoint()), button->size()));
+    }
+    return shown;
+}
+
+// Dragged off its dock and resized, the toolbar lays all its buttons out in as many
+// rows as its size needs (columns when it stands upright), with no overflow arrow;
+// docked again, it is the one line it was.
+TEST_F(ShellTest, AFloatingToolbarLaysItsButtonsOutInTheRowsItsSizeNeeds) {
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    QToolBar* bar = frame->ToolBar();
+    const QList<QAction*> docked = bar->actions();
+    DragByGripper(bar, frame->mapToGlobal(QPoint(300, 300)));
+    QCoreApplication::processEvents();  // framed once it has landed
+    ASSERT_TRUE(bar->isFloating());
+    ASSERT_FALSE(bar->windowFlags() & Qt::FramelessWindowHint);
+
+    // Rows while the bar is wider than tall, columns while it stands upright.
+    struct Case {
+        QSize size;
+        int lines;
+    };
+    for (const Case c : {Case{QSize(130, 80), 2}, Case{QSize(400, 40), 1}, Case{QSize(40, 300), 1},
+                         Case{QSize(80, 130), 2}}) {
+        bar->resize(c.size);
+        QCoreApplication::processEvents();
+        const auto shown = ShownButtons(bar);
+        ASSERT_EQ(shown.size(), 8u) << c.size.width() << "x" << c.size.height();
+        std::set<int> lines;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(bar->rect().contains(shown[i].second)) << i;
+            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(shown[i].second.intersects(shown[j].second)) << i;
+            lines.insert(c.size.width() >= c.size.height() ? shown[i].second.top() : shown[i].second.left());
+        }
+        EXPECT_EQ(int(lines.size()), c.lines) << c.size.width() << "x" << c.size.height();
+        auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!overflow || !overflow->isVisible());
+    }
+    // The buttons are the commands' own: Save asks for a name.
+    for (const auto& [action, rect] : ShownButtons(bar)) {
+        if (action == frame->Commands().FindAction(ID_FILE_SAVE)) action->trigger();
+    }
+    EXPECT_EQ(ui.saveQuestions.size(), 1u);
+
+    frame->addToolBar(Qt::TopToolBarArea, bar);
+    bar->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->actions(), docked);
+    std::set<int> tops;
+    for (const auto& [action, rect] : ShownButtons(bar)) tops.insert(rect.top());
+    EXPECT_EQ(tops.size(), 1u);
+    EXPECT_NE(bar->widgetForAction(frame->Commands().FindAction(ID_FILE_SAVE)), nullptr);
 }
 
 TEST_F(ShellTest, PrintPreviewHasACloseCommandWithItsPromptAndToolTip) {
