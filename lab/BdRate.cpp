@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kMinPoints = 4;
+// The smallest pivot of the cubic fit's elimination against the largest below which
+// the fit is refused: about ten digits lost of sixteen.
+constexpr double kCubicPivotRatio = 1e-10;
 
 // (x, y) sorted by x, with repeated x left out.
 void SortedUnique(std::vector<std::pair<double, double>>& points, std::vector<double>* x, std::vector<double>* y) {
@@ -96,17 +101,24 @@ double IntegrateCubic(const std::vector<double>& x, const std::vector<double>& y
             a[r][4] += p[r] * y[i];
         }
     }
+    // Points bunched against the range make the normal equations nearly singular and
+    // their solution meaningless; such a fit gives no value (NaN) rather than one.
+    double largest = 0.0;
+    double smallest = std::numeric_limits<double>::infinity();
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
         for (int r = col + 1; r < 4; ++r)
             if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
         for (int c = 0; c < 5; ++c) std::swap(a[col][c], a[pivot][c]);
+        largest = std::max(largest, std::fabs(a[col][col]));
+        smallest = std::min(smallest, std::fabs(a[col][col]));
         for (int r = 0; r < 4; ++r) {
             if (r == col) continue;
             const double f = a[r][col] / a[col][col];
             for (int c = col; c < 5; ++c) a[r][c] -= f * a[col][c];
         }
     }
+    if (!(smallest > kCubicPivotRatio * largest)) return std::numeric_limits<double>::quiet_NaN();
     double coef[4];
     for (int r = 0; r < 4; ++r) coef[r] = a[r][4] / a[r][r];
     auto primitive = [&](double xv) {
@@ -138,11 +150,22 @@ double BdRate::Integrate(const std::vector<double>& x, const std::vector<double>
 
 BdRate::Result BdRate::Compute(const Curve& a, const Curve& b, Interpolation interpolation) {
     Result result;
+    const Curve* curves[2] = {&a, &b};
+    // The metric is scaled by a power of two (exact) to below 1 in magnitude, so that
+    // no sum or product of the integration overflows whatever range the metric spans;
+    // the mean differences scale back the same way. log10 of a rate is within +-324.
+    double largest = 0.0;
+    for (const Curve* curve : curves) {
+        const std::size_t n = std::min(curve->rate.size(), curve->metric.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (curve->rate[i] > 0.0 && std::isfinite(curve->rate[i]) && std::isfinite(curve->metric[i]))
+                largest = std::max(largest, std::fabs(curve->metric[i]));
+    }
+    const int scale = largest > 0.0 ? std::ilogb(largest) + 1 : 0;
     std::vector<double> metric[2];
     std::vector<double> logRate[2];
     std::vector<double> byRateX[2];
     std::vector<double> byRateY[2];
-    const Curve* curves[2] = {&a, &b};
     for (int c = 0; c < 2; ++c) {
         std::vector<std::pair<double, double>> byMetric;
         std::vector<std::pair<double, double>> byRate;
@@ -151,8 +174,9 @@ BdRate::Result BdRate::Compute(const Curve& a, const Curve& b, Interpolation int
             const double r = curves[c]->rate[i];
             const double m = curves[c]->metric[i];
             if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(m)) continue;
-            byMetric.emplace_back(m, std::log10(r));
-            byRate.emplace_back(std::log10(r), m);
+            const double scaled = std::ldexp(m, -scale);
+            byMetric.emplace_back(scaled, std::log10(r));
+            byRate.emplace_back(std::log10(r), scaled);
         }
         SortedUnique(byMetric, &metric[c], &logRate[c]);
         SortedUnique(byRate, &byRateX[c], &byRateY[c]);
@@ -166,7 +190,32 @@ BdRate::Result BdRate::Compute(const Curve& a, const Curve& b, Interpolation int
         result.error = "the curves' metric ranges do not overlap";
         return result;
     }
-    result.bdRatePercent = (std::pow(10.0, *avg) - 1.0) * 100.0;
-    result.bdMetric = MeanDifference(byRateX[0], byRateY[0], byRateX[1], byRateY[1], interpolation);
+    const char* noValue = "the interpolation gives no finite value (points too close together for the cubic fit?)";
+    if (!std::isfinite(*avg)) {
+        result.error = noValue;
+        return result;
+    }
+    // 10^avg - 1 without the cancellation of a small avg.
+    result.bdRatePercent = std::expm1(*avg * std::log(10.0)) * 100.0;
+    if (!std::isfinite(result.bdRatePercent)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "the BD-rate is beyond the range of numbers (B's rates are 10^%.0f times A's)",
+                      *avg);
+        result.error = text;
+        return result;
+    }
+    const std::optional<double> mean =
+        MeanDifference(byRateX[0], byRateY[0], byRateX[1], byRateY[1], interpolation);
+    if (mean) {
+        if (!std::isfinite(*mean)) {
+            result.error = noValue;
+            return result;
+        }
+        result.bdMetric = std::ldexp(*mean, scale);
+        if (!std::isfinite(*result.bdMetric)) {
+            result.error = "the BD-metric is beyond the range of numbers";
+            return result;
+        }
+    }
     return result;
 }

@@ -22,18 +22,24 @@ public:
         std::vector<double> metric;
     };
     struct Result {
-        std::string error;  // set when refused: too few points, no overlap
+        // Set when refused: too few points, no overlap, or a result that is not a
+        // finite number (then neither number is given).
+        std::string error;
         double bdRatePercent = 0.0;
         std::optional<double> bdMetric;  // empty when the rate ranges do not overlap
     };
 
     // Points with a rate that is not positive or a metric that is not finite are left
     // out; where several share a metric (or a rate), the first after sorting is kept.
-    // Each curve needs at least 4 distinct points.
+    // Each curve needs at least 4 distinct points. Any finite metric range is taken
+    // (the metric is scaled by a power of two while integrating); a result that no
+    // double can hold (rates 10^600 apart), or a cubic fit too badly conditioned to
+    // mean anything, is refused.
     static Result Compute(const Curve& a, const Curve& b, Interpolation interpolation);
 
     // The integral from lo to hi of the interpolant through (x, y), x strictly
-    // increasing, lo and hi inside [x.front(), x.back()].
+    // increasing, lo and hi inside [x.front(), x.back()]. NaN for a cubic fit whose
+    // points are bunched so closely against the range that it cannot be solved.
     static double Integrate(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi,
                             Interpolation interpolation);
 };

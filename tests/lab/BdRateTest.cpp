@@ -73,4 +73,49 @@ TEST(BdRateTest, RefusesTooFewPointsAndNoOverlap) {
     EXPECT_FALSE(f.bdMetric.has_value());
 }
 
+// Well-formed curves at the ends of the range of numbers: every result is a finite
+// number or a refusal with a reason, never inf or NaN. A metric range of +-1e308 is
+// integrated (scaled) and gives the exact answer; rates 10^600 times higher and a
+// BD-metric beyond 1.8e308 cannot be shown (10^600 times lower is -100 %); points bunched within 1e-9 of each other leave
+// the cubic fit's equations unsolvable.
+TEST(BdRateTest, EveryResultIsFiniteOrRefused) {
+    const BdRate::Curve wide = {{1, 2, 3, 4}, {-1e308, -5e307, 5e307, 1e308}};
+    const BdRate::Curve tiny = {{1e-300, 2e-300, 4e-300, 8e-300}, {30, 33, 36, 39}};
+    const BdRate::Curve huge = {{1e300, 2e300, 4e300, 8e300}, {30, 33, 36, 39}};
+    const BdRate::Curve low = {{1, 2, 4, 8}, {-1.7e308, -1.69e308, -1.68e308, 1.7e308}};
+    const BdRate::Curve high = {{1, 2, 4, 8}, {-1.7e308, 1.68e308, 1.69e308, 1.7e308}};
+    const BdRate::Curve bunched = {{1, 2, 3, 4}, {30, 30 + 1e-9, 30 + 2e-9, 40}};
+    const BdRate::Curve subnormal = {{1, 2, 3, 4}, {4e-320, 5e-320, 6e-320, 7e-320}};
+    struct Case {
+        const BdRate::Curve* a;
+        const BdRate::Curve* b;
+        Interp interp;
+        const char* error;  // empty: a result of `rate` % and no metric difference
+        double rate;
+    } cases[] = {
+        {&wide, &wide, Interp::Pchip, "", 0.0},
+        {&wide, &wide, Interp::Cubic, "", 0.0},
+        {&subnormal, &subnormal, Interp::Pchip, "", 0.0},
+        {&tiny, &huge, Interp::Pchip, "beyond the range of numbers (B's rates are 10^600 times A's)", 0.0},
+        {&huge, &tiny, Interp::Cubic, "", -100.0},  // 10^-600 times the rate: all of it saved
+        {&low, &high, Interp::Pchip, "the BD-metric is beyond the range of numbers", 0.0},
+        {&bunched, &bunched, Interp::Cubic, "no finite value", 0.0},
+        {&kA, &bunched, Interp::Cubic, "no finite value", 0.0},
+    };
+    for (const Case& k : cases) {
+        const BdRate::Result r = BdRate::Compute(*k.a, *k.b, k.interp);
+        if (*k.error == '\0') {
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(r.bdRatePercent, k.rate);
+            EXPECT_EQ(r.bdMetric.value_or(0.0), 0.0);
+        } else {
+            EXPECT_NE(r.error.find(k.error), std::string::npos) << r.error;
+        }
+    }
+    // PCHIP takes the bunched points: its pieces are local.
+    const BdRate::Result local = BdRate::Compute(kA, bunched, Interp::Pchip);
+    EXPECT_EQ(local.error, "");
+    EXPECT_TRUE(std::isfinite(local.bdRatePercent));
+}
+
 }  // namespace
