@@ -13,6 +13,7 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "lab/NumberText.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"
 #include "platform/bitmap/ByteSource.h"
@@ -29,15 +30,11 @@ bool CliSession::ParseStep(const std::string& text, Step* step) {
     } else {
         return false;
     }
-    // ASCII digits with an optional sign and nothing else (strtoll alone would also
-    // take leading white space and control characters); out-of-range values
-    // saturate and are then clamped like any other quality.
-    const std::size_t digits = (!number.empty() && (number[0] == '+' || number[0] == '-')) ? 1 : 0;
-    if (number.size() == digits) return false;
-    for (std::size_t i = digits; i < number.size(); ++i) {
-        if (number[i] < '0' || number[i] > '9') return false;
-    }
-    const long long value = std::strtoll(number.c_str(), nullptr, 10);
+    // The one rule for whole numbers (strtoll alone would also take leading white
+    // space and control characters); out-of-range values saturate and are then
+    // clamped like any other quality.
+    long long value = 0;
+    if (!NumberText::ParseInteger(number, &value)) return false;
     step->quality = CodecRun::ClampQuality(value);
     return true;
 }

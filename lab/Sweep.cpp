@@ -8,6 +8,7 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "lab/BlockSums.h"
+#include "lab/NumberText.h"
 #include "lab/Histograms.h"
 #include "lab/OwnedPicture.h"
 #include "lab/QuantisedCounts.h"
@@ -136,14 +137,11 @@ bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<
 
 namespace {
 
-// A whole number 1..100 from [begin, end).
+// A whole number 1..100, written as every number on the command line.
 bool ParseQuality(const std::string& text, std::int32_t* value) {
-    if (text.empty() || text.size() > 3) return false;
-    for (char ch : text)
-        if (ch < '0' || ch > '9') return false;
-    const int v = std::atoi(text.c_str());
-    if (v < 1 || v > 100) return false;
-    *value = v;
+    long long v = 0;
+    if (!NumberText::ParseInteger(text, &v) || v < 1 || v > 100) return false;
+    *value = static_cast<std::int32_t>(v);
     return true;
 }
 

@@ -178,7 +178,9 @@ TEST(SweepTest, QualityLists) {
         {"-5", false, {}},
         {"1-10/", false, {}},
         {" 5", false, {}},
+        {"5 ", false, {}},
         {"5x", false, {}},
+        {"+5,050", true, {5, 50}},  // whole numbers as everywhere: a sign, digits
     };
     for (const Case& c : cases) {
         std::vector<std::int32_t> q;
