@@ -1,9 +1,11 @@
 #include "lab/Metrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "codec/CWorkerPool.h"
@@ -106,11 +108,20 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
     std::vector<Metrics> out;
     for (const PixelBuffer* test : tests) {
         std::vector<RowStats> parts(static_cast<std::size_t>(items));
+        // The pool's items must not throw: a failed allocation of a row buffer is
+        // thrown here, in the caller, once the pass is over.
+        std::atomic<bool> failed{false};
         CWorkerPool::For(threads, items, [&](std::int64_t item) {
+            if (failed.load(std::memory_order_relaxed)) return;
             const int y0 = static_cast<int>(item) * kRowsPerItem;
             const int y1 = y0 + kRowsPerItem < h ? y0 + kRowsPerItem : h;
-            MeasureRows(reference, *test, y0, y1, parts[static_cast<std::size_t>(item)]);
+            try {
+                MeasureRows(reference, *test, y0, y1, parts[static_cast<std::size_t>(item)]);
+            } catch (const std::bad_alloc&) {
+                failed.store(true, std::memory_order_relaxed);
+            }
         });
+        if (failed.load()) throw std::bad_alloc();
         RowStats total;
         for (const RowStats& part : parts) {
             for (int c = 0; c < 3; ++c) total.sse[c] += part.sse[c];

@@ -1,7 +1,9 @@
 #include "lab/Ssim.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "codec/CWorkerPool.h"
 #include "codec/CodecExecution.h"
@@ -73,12 +75,22 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
                              TheWeights().w};
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const StripFunction strip = StripFor(path);
+    // Each thread's working rows grow on first use; the pool's items must not throw,
+    // so a thread that cannot have them marks the pass failed (the rest of its items
+    // are skipped), and the failure is thrown here, in the caller.
+    std::atomic<bool> failed{false};
     CWorkerPool::For(threads, tasks, [&](std::int64_t task) {
+        if (failed.load(std::memory_order_relaxed)) return;
         const int item = static_cast<int>(task / strips);
         const int o0 = item * kRowsPerItem;
         const int o1 = o0 + kRowsPerItem < rows ? o0 + kRowsPerItem : rows;
-        strip(job, o0, o1, static_cast<int>(task % strips), static_cast<int>(task));
+        try {
+            strip(job, o0, o1, static_cast<int>(task % strips), static_cast<int>(task));
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        }
     });
+    if (failed.load()) throw std::bad_alloc();
     std::vector<std::vector<double>> means(n, std::vector<double>(count));
     for (int t = 0; t < n; ++t) {
         for (int ch = 0; ch < count; ++ch) {
