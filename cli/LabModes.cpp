@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
-#include <sstream>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "cli/LabOutput.h"
@@ -22,6 +26,7 @@
 #include "lab/BdRate.h"
 #include "lab/DiffPicture.h"
 #include "lab/Generations.h"
+#include "lab/NumberText.h"
 #include "lab/OwnedPicture.h"
 #include "lab/Sha256.h"
 #include "lab/Ssim.h"
@@ -68,7 +73,14 @@ const char kUsage[] =
     "      writes them): log10(rate) against the metric, integrated over the range both\n"
     "      cover, as (10^mean - 1) x 100 %; PCHIP interpolation by default, or the\n"
     "      cubic fit; also the mean metric difference (BD-PSNR). --codec picks the\n"
-    "      curve from files holding both codecs. Each curve needs 4 points.\n"
+    "      curve from files holding both codecs. Each curve needs 4 points. A result\n"
+    "      that is not a finite number is refused (exit 1). The files are read as\n"
+    "      text of at most 100000 rows of 4096 bytes, each with the header's fields.\n"
+    "\n"
+    "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
+    "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
+    "sign, point and exponent, like 30, 0.25 or 3.1e-05. No spaces, hexadecimal, inf\n"
+    "or nan; in CSV an empty value is missing and inf is an infinite PSNR.\n"
     "\n"
     "Without FILE, --csv and --json write to standard output instead of the table.\n"
     "Long runs show their progress on standard error when it is a terminal.\n"
@@ -297,10 +309,7 @@ int Compare(const std::vector<std::string>& args) {
     double gain = DiffPicture::DefaultGain(mode);
     if (o.Has("gain")) {
         const std::string g = o.Value("gain").value_or("");
-        char* end = nullptr;
-        gain = std::strtod(g.c_str(), &end);
-        if (g.empty() || *end != '\0' || !std::isfinite(gain) || gain < 0)
-            return Usage("--gain must be a number of 0 or more");
+        if (!NumberText::ParseReal(g, &gain) || gain < 0) return Usage("--gain must be a number of 0 or more");
     }
     if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff"))
         return Usage("--diff-mode and --gain need --diff=OUT.bmp");
@@ -313,19 +322,42 @@ int Compare(const std::vector<std::string>& args) {
         const std::string clash = Clash({pa, pb}, outputs);
         if (!clash.empty()) return Usage(clash);
     }
+    // The difference picture, and for the SSIM map its doubles (8 bytes a pixel, at
+    // most three more 24-bit pictures), as pictures of the inputs' size.
+    const int diffCopies = o.Has("diff") ? (mode == DiffPicture::Mode::Ssim ? 4 : 1) : 0;
+    const std::string diffTooLarge = o.Value("diff").value_or("") + ": difference picture too large for memory";
     Loaded a;
     Loaded b;
     std::string error;
     {
         // The two files are read side by side: reading and decoding is most of the
         // time of a comparison that does no coding. Each is weighed with one more
-        // picture of its own size for the other, which bounds the pair from above
-        // for the larger of the two.
+        // picture of its own size for the other and the difference's memory, which
+        // bounds them all from above for the larger of the two. A failed allocation
+        // stays in its thread, named by its file.
+        const PictureMemory::Codecs weigh{.copies = 1 + diffCopies};
+        const auto load = [&weigh](const std::string& path, Loaded* out, std::string* reason) {
+            try {
+                return Load(path, weigh, out, reason);
+            } catch (const std::bad_alloc&) {
+                *reason = path + ": picture too large for memory";
+                return false;
+            }
+        };
         std::string errorB;
         bool okB = false;
-        std::thread second([&] { okB = Load(pb, {.copies = 1}, &b, &errorB); });
-        const bool okA = Load(pa, {.copies = 1}, &a, &error);
-        second.join();
+        std::thread second;
+        try {
+            second = std::thread([&] { okB = load(pb, &b, &errorB); });
+        } catch (const std::system_error&) {
+            // No thread to be had: one after the other.
+        }
+        const bool okA = load(pa, &a, &error);
+        if (second.joinable()) {
+            second.join();
+        } else {
+            okB = load(pb, &b, &errorB);
+        }
         if (!okA) return Fail(error);
         if (!okB) return Fail(errorB);
     }
@@ -338,12 +370,31 @@ int Compare(const std::vector<std::string>& args) {
     }
     if (mode == DiffPicture::Mode::Ssim && o.Has("diff") && !Ssim::Defined(A))
         return Fail("the SSIM map needs pictures of at least 11 x 11 pixels");
-    const Metrics m = Metrics::Measure(A, B);
-    std::vector<std::pair<std::string, std::string>> files;
+    // The difference picture is weighed once more now that both pictures are in
+    // memory (exactly, where the weighing above had to guess at the other one), and
+    // taken before the metrics pass, whose threads leave the address space fuller.
     std::unique_ptr<OwnedPicture> diff;
     if (o.Has("diff")) {
-        diff = std::make_unique<OwnedPicture>(A.width, A.height);
-        DiffPicture::Make(A, B, mode, gain, diff->Buffer());
+        if (!PictureMemory::Fits(A.width, A.height, {.copies = diffCopies - 1})) return Fail(diffTooLarge);
+        try {
+            diff = std::make_unique<OwnedPicture>(A.width, A.height);
+        } catch (const std::bad_alloc&) {
+            return Fail(diffTooLarge);
+        }
+    }
+    Metrics m;
+    try {
+        m = Metrics::Measure(A, B);
+    } catch (const std::bad_alloc&) {
+        return Fail(pa + ", " + pb + ": pictures too large for memory to compare");
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    if (diff) {
+        try {
+            DiffPicture::Make(A, B, mode, gain, diff->Buffer());
+        } catch (const std::bad_alloc&) {
+            return Fail(diffTooLarge);
+        }
     }
     const std::string json = "{\"a\": " + JsonString(pa) + ", \"b\": " + JsonString(pb) +
                              ", \"width\": " + std::to_string(A.width) + ", \"height\": " + std::to_string(A.height) +
@@ -467,9 +518,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
     int count = 50;
     if (o.Has("count")) {
         const std::string c = o.Value("count").value_or("");
-        char* end = nullptr;
-        const long v = std::strtol(c.c_str(), &end, 10);
-        if (c.empty() || *end != '\0' || v < 1 || v > 100000)
+        long long v = 0;
+        if (!NumberText::ParseInteger(c, &v) || v < 1 || v > 100000)
             return Usage("--count must be a whole number from 1 to 100000");
         count = static_cast<int>(v);
     }
@@ -535,14 +585,99 @@ int GenerationsMode(const std::vector<std::string>& args) {
     return WriteAll(files) ? 0 : 1;
 }
 
+// Bounds of a CSV file that --bdrate reads, far above what --sweep writes (lines of
+// under 200 bytes, at most 200 rows), so that a hostile file is refused after a few
+// kilobytes of memory rather than held whole.
+constexpr std::size_t kCsvLineBytes = 4096;
+constexpr std::size_t kCsvRows = 100000;
+
+// The lines of an open file, which it closes, read through a fixed buffer: a line
+// longer than kCsvLineBytes, or one holding a NUL byte (not text), is refused with a
+// reason.
+class CsvLines {
+public:
+    explicit CsvLines(int fd) : m_fd(fd) { m_line.reserve(kCsvLineBytes + 1); }
+    ~CsvLines() { ::close(m_fd); }
+    CsvLines(const CsvLines&) = delete;
+    CsvLines& operator=(const CsvLines&) = delete;
+    // The next line without its end (\n or \r\n) in `line`: 1, or 0 at the end of the
+    // file, or -1 with a reason.
+    int Next(std::string_view* line, std::string* error) {
+        m_line.clear();
+        ++m_number;
+        while (true) {
+            if (m_begin == m_end) {
+                const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) {
+                    *error = "cannot be read";
+                    return -1;
+                }
+                if (got == 0) {
+                    if (m_line.empty()) return 0;
+                    break;
+                }
+                m_begin = 0;
+                m_end = static_cast<std::size_t>(got);
+            }
+            const char* start = m_buffer + m_begin;
+            const std::size_t available = m_end - m_begin;
+            const void* newline = std::memchr(start, '\n', available);
+            const std::size_t take = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                                             : available;
+            if (std::memchr(start, '\0', take) != nullptr) {
+                *error = "line " + std::to_string(m_number) + " holds a NUL byte (not a text file)";
+                return -1;
+            }
+            if (m_line.size() + take > kCsvLineBytes) {
+                *error = "line " + std::to_string(m_number) + " is longer than " + std::to_string(kCsvLineBytes) +
+                         " bytes";
+                return -1;
+            }
+            m_line.append(start, take);
+            m_begin += take + (newline ? 1 : 0);
+            if (newline) break;
+        }
+        if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+        *line = m_line;
+        return 1;
+    }
+    // The number of the line Next gave last, from 1.
+    std::size_t Number() const { return m_number; }
+
+private:
+    int m_fd;
+    char m_buffer[1 << 16];
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::string m_line;
+    std::size_t m_number = 0;
+};
+
 // Splits one CSV line at its commas (the files hold no quoted fields).
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, ',')) fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    return fields;
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+// One value of a sweep CSV: empty when missing, "inf" or "-inf" as --sweep writes an
+// infinite PSNR, else a real number by the command line's rule (NumberText). Missing
+// and infinite values leave their point out of the curve.
+bool CsvValue(std::string_view text, double* value) {
+    if (text.empty()) {
+        *value = std::numeric_limits<double>::quiet_NaN();
+    } else if (text == "inf" || text == "-inf") {
+        *value = text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    } else {
+        return NumberText::ParseReal(text, value);
+    }
+    return true;
 }
 
 // One curve of a sweep CSV: the rows of `codec` (any when empty; then the file must
@@ -562,57 +697,69 @@ bool ReadCurve(const std::string& path, const std::string& metric, const std::st
         if (fd >= 0) ::close(fd);
         return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "r"), &std::fclose);
-    if (!file) {
-        ::close(fd);
-        *error = path + ": cannot be read";
+    const auto lines = std::make_unique<CsvLines>(fd);
+    std::string_view line;
+    std::string reason;
+    const int first = lines->Next(&line, &reason);
+    if (first <= 0) {
+        *error = path + ": " + (first < 0 ? reason : "empty file");
         return false;
     }
-    std::string line;
-    const auto getline = [&file](std::string& out) {
-        out.clear();
-        int c = std::fgetc(file.get());
-        for (; c != EOF && c != '\n'; c = std::fgetc(file.get())) out += static_cast<char>(c);
-        return c == '\n' || !out.empty();
-    };
-    if (!getline(line)) {
-        *error = path + ": empty file";
-        return false;
+    // The header's names point into the line, which the next line replaces: only
+    // their number and the columns found are kept.
+    std::size_t columns = 0;
+    std::size_t codecCol = 0;
+    std::size_t rateCol = 0;
+    std::size_t metricCol = 0;
+    {
+        const std::vector<std::string_view> header = Fields(line);
+        columns = header.size();
+        codecCol = rateCol = metricCol = columns;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (header[i] == "codec") codecCol = i;
+            if (header[i] == "bpp_estimate") rateCol = i;
+            if (header[i] == metric) metricCol = i;
+        }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> header = Fields(line);
-    int codecCol = -1;
-    int rateCol = -1;
-    int metricCol = -1;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (header[i] == "codec") codecCol = static_cast<int>(i);
-        if (header[i] == "bpp_estimate") rateCol = static_cast<int>(i);
-        if (header[i] == metric) metricCol = static_cast<int>(i);
-    }
-    if (rateCol < 0 || metricCol < 0) {
+    if (rateCol == columns || metricCol == columns) {
         *error = path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)";
         return false;
     }
     std::set<std::string> codecs;
-    while (getline(line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const std::vector<std::string> f = Fields(line);
-        if (static_cast<int>(f.size()) <= std::max({codecCol, rateCol, metricCol})) {
-            *error = path + ": a row with too few columns";
+    for (std::size_t rows = 0;; ++rows) {
+        const int got = lines->Next(&line, &reason);
+        if (got < 0) {
+            *error = path + ": " + reason;
             return false;
         }
-        const std::string rowCodec = codecCol >= 0 ? f[static_cast<std::size_t>(codecCol)] : "";
+        if (got == 0) break;
+        const std::string at = path + ": line " + std::to_string(lines->Number());
+        if (rows == kCsvRows) {
+            *error = path + ": more than " + std::to_string(kCsvRows) + " rows";
+            return false;
+        }
+        if (line.empty()) continue;
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() != columns) {
+            *error = at + " has " + std::to_string(f.size()) + " fields where the header has " +
+                     std::to_string(columns);
+            return false;
+        }
+        const std::string rowCodec(codecCol < columns ? f[codecCol] : std::string_view());
         if (!codec.empty() && rowCodec != codec) continue;
         codecs.insert(rowCodec);
-        auto number = [](const std::string& s) {
-            if (s.empty()) return std::nan("");
-            char* end = nullptr;
-            const double v = std::strtod(s.c_str(), &end);
-            return *end == '\0' ? v : std::nan("");
-        };
-        curve->rate.push_back(number(f[static_cast<std::size_t>(rateCol)]));
-        curve->metric.push_back(number(f[static_cast<std::size_t>(metricCol)]));
+        // Refused at the second codec, so that the names kept stay two.
+        if (codec.empty() && codecs.size() > 1) break;
+        double rate = 0.0;
+        double value = 0.0;
+        const bool rateRead = CsvValue(f[rateCol], &rate);
+        if (!rateRead || !CsvValue(f[metricCol], &value)) {
+            *error = at + ": " + (rateRead ? metric : std::string("bpp_estimate")) +
+                     " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)";
+            return false;
+        }
+        curve->rate.push_back(rate);
+        curve->metric.push_back(value);
     }
     if (codec.empty() && codecs.size() > 1) {
         *error = path + ": holds more than one codec; pick one with --codec";

@@ -168,7 +168,8 @@ TEST_F(LabCliTest, GenerationsNameTheFixedPoint) {
 
 TEST_F(LabCliTest, BdRateOfSweepFiles) {
     MakePicture("in.bmp", 48, 32);
-    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=20-90/10", "--csv=both.csv"}).status, 0);
+    // Quality 100 writes an empty rate (dct) and infinite PSNRs (wavelet): left out.
+    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=20-90/10,100", "--csv=both.csv"}).status, 0);
     const Outcome same = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct"});
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_NE(same.out.find("+0.000 %"), std::string::npos);
@@ -183,6 +184,64 @@ TEST_F(LabCliTest, BdRateOfSweepFiles) {
     const Outcome few = Run({"--bdrate", "few.csv", "both.csv", "--codec=dct"});
     EXPECT_EQ(few.status, 1);
     EXPECT_NE(few.err.find("fewer than 4"), std::string::npos);
+}
+
+// --bdrate reads a CSV line by line through a fixed buffer within bounds far above
+// what --sweep writes (4096 bytes a line, 100 000 rows, the header's field count),
+// takes numbers by the one rule (plus the empty and "inf" fields --sweep writes),
+// and gives a finite result or a refusal with a reason.
+TEST_F(LabCliTest, BdRateReadsCsvWithinBoundsAndRefusesNonFiniteResults) {
+    const std::string header = "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
+    const auto curve = [&](const std::vector<std::pair<std::string, std::string>>& points, const char* end = "\n") {
+        std::string csv = header;
+        int q = 0;
+        for (const auto& [rate, psnr] : points)
+            csv += "dct," + std::to_string(++q) + "," + rate + ",0.5," + psnr + "," + psnr + ",0.9,0.9" + end;
+        return csv;
+    };
+    const std::vector<std::pair<std::string, std::string>> good = {{"0.5", "30"}, {"1", "33"}, {"2", "36.5"},
+                                                                   {"4", "39"}, {"8", "41"}};
+    auto with = [&](std::size_t at, const std::string& rate, const std::string& psnr) {
+        auto points = good;
+        points[at] = {rate, psnr};
+        return curve(points);
+    };
+    std::string manyRows = header;
+    for (int i = 0; i <= 100000; ++i) manyRows += "dct,1,1,0.5,30,30,0.9,0.9\n";
+    struct Case {
+        const char* name;
+        std::string a;
+        std::string b;
+        int status;
+        const char* message;  // on standard error, or on standard output for status 0
+    } cases[] = {
+        {"own", curve(good) + "dct,100,,,inf,inf,1,1\n", curve(good), 0, "+0.000 %"},
+        {"crlf", curve(good, "\r\n"), curve(good), 0, "+0.000 %"},
+        {"wide", curve({{"1", "-1e308"}, {"2", "-5e307"}, {"3", "5e307"}, {"4", "1e308"}}), "", 0, "+0.000 %"},
+        {"rates", curve({{"1e-300", "30"}, {"2e-300", "33"}, {"4e-300", "36"}, {"8e-300", "39"}}),
+         curve({{"1e300", "30"}, {"2e300", "33"}, {"4e300", "36"}, {"8e300", "39"}}), 1, "beyond the range of numbers"},
+        {"commas", header + std::string(5000, ',') + "\n", "", 1, "a.csv: line 2 is longer than 4096 bytes"},
+        {"nul", std::string(3000, '\0'), "", 1, "a.csv: line 1 holds a NUL byte (not a text file)"},
+        {"nulrow", curve(good) + "dct,7,1,0.5,3" + std::string(1, '\0') + ",30,1,1\n", "", 1, "a.csv: line 7 holds a NUL byte"},
+        {"rows", manyRows, "", 1, "a.csv: more than 100000 rows"},
+        {"fields", curve(good) + "dct,1,2\n", "", 1, "a.csv: line 7 has 3 fields where the header has 8"},
+        {"extra", curve(good) + "dct,1,2,3,4,5,6,7,8\n", "", 1, "a.csv: line 7 has 9 fields"},
+        {"leading", with(1, " 1", "33"), "", 1, "a.csv: line 3: bpp_estimate is not a number"},
+        {"trailing", with(2, "2", "36.5 "), "", 1, "a.csv: line 4: psnr_db is not a number"},
+        {"hex", with(0, "0x1p-1", "30"), "", 1, "a.csv: line 2: bpp_estimate is not a number"},
+        {"nan", with(3, "4", "nan"), "", 1, "a.csv: line 5: psnr_db is not a number"},
+        {"huge", with(3, "1e999", "39"), "", 1, "a.csv: line 5: bpp_estimate is not a number"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "a.csv", std::ios::binary) << c.a;
+        std::ofstream(dir / "b.csv", std::ios::binary) << (c.b.empty() ? c.a : c.b);
+        const Outcome r = Run({"--bdrate", "a.csv", "b.csv"});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err << r.out;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << c.name << ": " << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+    }
 }
 
 // Usage errors exit with 2, files and pictures that cannot be used with 1, each with
@@ -224,6 +283,14 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--generations", "a.bmp"}, 2, "one STEP"},
         {{"--generations", "a.bmp", "dct:x"}, 2, "bad step"},
         {{"--generations", "a.bmp", "dct:50", "--count=0"}, 2, "--count"},
+        // Numbers as everywhere: a sign and ASCII digits, or decimal reals; no spaces.
+        {{"--generations", "a.bmp", "dct:50", "--count= 5"}, 2, "--count"},
+        {{"--generations", "a.bmp", "dct:50", "--count=5 "}, 2, "--count"},
+        {{"--generations", "a.bmp", "dct:50", "--count=0x5"}, 2, "--count"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=d.bmp", "--gain= 2"}, 2, "--gain"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=d.bmp", "--gain=0x1p3"}, 2, "--gain"},
+        {{"--compare", "a.bmp", "a.bmp", "--diff=d.bmp", "--gain=inf"}, 2, "--gain"},
+        {{"--sweep", "a.bmp", "--qualities=10, 20"}, 2, "--qualities"},
         {{"--bdrate", "x.csv"}, 2, "two CSV"},
         {{"--bdrate", "x.csv", "y.csv", "--interp=linear"}, 2, "--interp"},
         {{"--bdrate", "x.csv", "y.csv", "--metric=mse"}, 2, "--metric"},
@@ -342,6 +409,48 @@ TEST_F(LabCliTest, PicturesAreWeighedWithTheCodecsTheModeBuilds) {
         EXPECT_NE(ReadAll(dir / "stderr").find("big.bmp: picture too large for memory"), std::string::npos)
             << mode << ": " << ReadAll(dir / "stderr");
     }
+#endif
+}
+
+// --compare weighs its difference picture (and the SSIM map's doubles) with the two
+// pictures: under any address-space limit it compares, or refuses naming the file it
+// could not have memory for; never a refusal naming no file, never a crash (a
+// worker thread's failed allocation once ended the process).
+TEST_F(LabCliTest, CompareCountsTheDifferencePictureInTheMemoryCheck) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+    MakePicture("a.bmp", 2000, 2000);  // 12 MB each
+    MakePicture("b.bmp", 2000, 2000, 5);
+    int compared = 0;
+    int refused = 0;
+    for (const char* mode : {"abs", "ssim"}) {
+        for (int limit = 60000; limit <= 380000; limit += 40000) {
+            fs::remove(dir / "d.bmp");
+            std::ostringstream command;
+            command << "cd " << Quote(dir.string()) << " && ulimit -v " << limit << " && MOZARO_THREADS=4 "
+                    << MOZARO_CLI_PATH << " --compare a.bmp b.bmp --diff=d.bmp --diff-mode=" << mode
+                    << " >stdout 2>stderr";
+            const int raw = std::system(command.str().c_str());
+            const std::string err = ReadAll(dir / "stderr");
+            ASSERT_TRUE(WIFEXITED(raw)) << mode << " " << limit << ": " << err;
+            if (WEXITSTATUS(raw) == 0) {
+                ++compared;
+                EXPECT_TRUE(fs::exists(dir / "d.bmp")) << mode << " " << limit;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(WEXITSTATUS(raw), 1) << mode << " " << limit << ": " << err;
+            EXPECT_TRUE(err.find("mozaro-cli: a.bmp") == 0 || err.find("mozaro-cli: b.bmp") == 0 ||
+                        err.find("mozaro-cli: d.bmp: difference picture") == 0)
+                << mode << " " << limit << ": " << err;
+            EXPECT_NE(err.find("too large for memory"), std::string::npos) << mode << " " << limit << ": " << err;
+            EXPECT_FALSE(fs::exists(dir / "d.bmp")) << mode << " " << limit;
+        }
+    }
+    // The limits run from too little for one picture to enough for all.
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(refused, 0);
 #endif
 }
 
