@@ -50,6 +50,7 @@ public:
                     const Progress& progress = {}, const PointResult& result = {});
 
     // "Q", "A-B" or "A-B/STEP" items separated by commas, e.g. "1-100", "10,20,50",
-    // "5-95/5"; every quality 1..100. False for anything else.
+    // "5-95/5"; every quality 1..100, a whole number as NumberText reads it. False
+    // for anything else.
     static bool ParseQualities(const std::string& text, std::vector<std::int32_t>* qualities);
 };
