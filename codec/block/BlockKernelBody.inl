@@ -7,8 +7,10 @@
 //
 // V provides:
 //   D                     the vector of kLanes doubles
-//   kForwardGroup         accumulator vectors per plane in a forward group
-//   kInverseGroup         accumulator vectors in an inverse group
+//   kTuning               the path's BlockKernelTuning (BlockKernelTuning.h): group
+//                         sizes, the exact sums' lanes after an estimate, from how
+//                         many vectors needed the grouped sums run instead, and
+//                         whether the inverse shares its roundings (RoundInverse)
 //   Zero(), Set(double), Load(const double*), Store(double*, D), Mul, Add, Sub, Min, Max
 //   LoadFloat(const float*)      kLanes floats, each converted to double (exact)
 //   IntsToDouble(const int*)     kLanes ints, each converted to double (exact)
@@ -25,14 +27,11 @@
 //   Abs(D)                       each lane's magnitude (the sign bit cleared)
 //   AllLess(D a, D b)            whether a < b in every lane (false where either is
 //                                NaN); needed of Slot only
-//   kInverseSharesRounding       whether the inverse rounds half its groups by
-//                                RoundToFloatNormal (RoundInverse)
 //   Slot                         the vector type of the exact forward sums after an
-//                                estimate (V itself, or a narrower one): the same
-//                                operations as above that ExactForwardSums and the
-//                                test of the estimates use
-//   kGroupedFromEighths          from how many eighths of the vectors needed the
-//                                grouped forward sums run instead (ForwardSums)
+//                                estimate (V itself, or a narrower one) of
+//                                kTuning.slotLanes lanes: the same operations as
+//                                above that ExactForwardSums and the test of the
+//                                estimates use
 //
 // Every lane computes what the plain code in CBlockCodec.cpp and ColourConversion.h
 // computes for one value, with the same operations in the same order.
@@ -74,7 +73,7 @@ inline void Quantise(const BlockPassConstants& constants, int table, int k, type
 inline void AllForwardSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
                            const double* const samples[3], float* const coefficients[3]) {
     constexpr int kLanes = V::kLanes;
-    constexpr int kGroup = V::kForwardGroup;
+    constexpr int kGroup = V::kTuning.forwardGroup;
     constexpr int kStep = kLanes * kGroup;
     static_assert(64 % kStep == 0, "a group must divide the block");
     const double* s0 = samples[0];
@@ -201,6 +200,16 @@ inline void ExactForwardSums(const BlockKernelTables& tables, const BlockPassCon
     }
 }
 
+// The exact sums of `count` slots (1 <= count <= N), as ExactForwardSums<count>.
+// ExactForwardSums needs its slot count at compile time, so that its accumulators
+// are an array of fixed size the compiler keeps in registers; the last chunk of a
+// block is usually shorter than N. So this recurses on the template argument N,
+// one less at each step, until N equals count, and runs ExactForwardSums<N> there.
+// It terminates: at run time count >= 1 stops it at N = count at the latest, and at
+// compile time `if constexpr (N > 1)` ends the chain of instantiations at N = 1.
+// It gives the bytes of one slot at a time: the slots side by side never mix (each
+// has its own accumulator, samples, table column and quantisation, and the same terms
+// in the same order), so how many run together changes no bit.
 template <int N>
 inline void ExactForwardChunk(const BlockKernelTables& tables, const BlockPassConstants& constants,
                               const double* const samples[3], float* const coefficients[3], const ForwardSlot* slot,
@@ -222,7 +231,8 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
     }
     using W = typename V::Slot;
     constexpr int kLanes = W::kLanes;
-    constexpr int kChunk = 3 * V::kForwardGroup;  // the accumulators AllForwardSums keeps
+    static_assert(kLanes == V::kTuning.slotLanes, "the slot vector must have the tuning's lanes");
+    constexpr int kChunk = 3 * V::kTuning.forwardGroup;  // the accumulators AllForwardSums keeps
     ForwardSlot slots[3 * 64 / kLanes];
     int count = 0;
     for (int p = 0; p < 3; ++p) {
@@ -238,11 +248,10 @@ inline void ForwardSums(const BlockKernelTables& tables, const BlockPassConstant
         }
     }
     // With most vectors needed the grouped sums are the faster form: they share each
-    // sample's broadcast among 4 vectors of its plane where a slot takes its own
-    // (measured on one thread: a slot of the grouped sums' width costs about 15 % more
-    // than one of their vectors, so from 7 in 8 vectors on the grouped sums win).
+    // sample's broadcast among a group of its plane where a slot takes its own. From
+    // how many on is the path's tuning (BlockKernelTuning::groupedFromEighths).
     constexpr int kAll = 3 * 64 / kLanes;
-    if (count * 8 >= kAll * V::kGroupedFromEighths) {
+    if (count * 8 >= kAll * V::kTuning.groupedFromEighths) {
         AllForwardSums(tables, constants, samples, coefficients);
         return;
     }
@@ -293,15 +302,14 @@ inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassC
 // And were it ever -0, only the sign of a zero would differ: a later nonzero term p
 // gives (+-0) + p = p either way, and an output of +-0 gives y + 128 = 128 in the colour
 // conversion, so no pixel byte could change.
-// An inverse accumulator rounded to float. With kShared (where V::kInverseSharesRounding)
+// An inverse accumulator rounded to float. With kShared (where the path's
+// kTuning.inverseSharesRounding is set: where it is faster, see BlockKernelTuning.h)
 // every other group rounds by RoundToFloatNormal, so that the roundings are shared
-// between the conversion units and the integer units as in the forward sums
-// (measured on one thread with AVX-512: about 7 % off the inverse; with AVX2 about
-// 2 % slower, so there it is off). That is exact when the coefficients were
-// quantised: by the argument above (k = 11) every nonzero sum of the accumulator is
-// a multiple of 2^-63, so at least 2^-63 in magnitude, and at most 64 terms of a
-// dequantised coefficient (below 2^21) times factors of at most 1, far inside float's
-// normal range. At scale 0 (k = 85) a sum might fall below it, so there every group
+// between the conversion units and the integer units as in the forward sums. That
+// is exact when the coefficients were quantised: by the argument above (k = 11)
+// every nonzero sum of the accumulator is a multiple of 2^-63, so at least 2^-63 in
+// magnitude, and at most 64 terms of a dequantised coefficient (below 2^21) times
+// factors of at most 1, far inside float's normal range. At scale 0 (k = 85) a sum might fall below it, so there every group
 // uses the conversions.
 template <bool kShared>
 inline typename V::D RoundInverse(int g, typename V::D a) {
@@ -312,7 +320,7 @@ template <bool kShared>
 inline void InverseSums(const BlockKernelTables& tables, const BlockPassConstants& constants,
                         float* const coefficients[3], float* const output[3]) {
     constexpr int kLanes = V::kLanes;
-    constexpr int kGroup = V::kInverseGroup;
+    constexpr int kGroup = V::kTuning.inverseGroup;
     constexpr int kStep = kLanes * kGroup;
     static_assert(64 % kStep == 0, "a group must divide the block");
     const double c0 = static_cast<double>(0.707f);
@@ -442,7 +450,7 @@ inline void ForwardPixelsBody(const BlockKernelTables& tables, const BlockPassCo
 
 inline void InverseSamplesBody(const BlockKernelTables& tables, const BlockPassConstants& constants,
                                float* const coefficients[3], float* const output[3]) {
-    if (constants.unquantised || !V::kInverseSharesRounding) {
+    if (constants.unquantised || !V::kTuning.inverseSharesRounding) {
         InverseSums<false>(tables, constants, coefficients, output);
     } else {
         InverseSums<true>(tables, constants, coefficients, output);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/block/BlockKernelTuning.h"
 #include "codec/block/BlockKernels.h"
 
 namespace {
@@ -12,11 +13,8 @@ namespace {
 struct V {
     using D = double;
     static constexpr int kLanes = 1;
-    static constexpr int kForwardGroup = 4;
-    static constexpr int kInverseGroup = 8;
+    static constexpr BlockKernelTuning kTuning = kBlockTuningScalar;
     using Slot = V;  // the vectors of the exact forward sums after an estimate
-    static constexpr int kGroupedFromEighths = 7;
-    static constexpr bool kInverseSharesRounding = false;  // measured no faster here
     static D Zero() { return 0.0; }
     static D Set(double x) { return x; }
     static D Load(const double* p) { return *p; }

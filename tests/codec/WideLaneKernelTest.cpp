@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "codec/block/BlockKernelTuning.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/CBlockCodec.h"
@@ -97,15 +98,12 @@ struct Lanes {
     }
 };
 
-// The AVX-512 path's shape: 8 lanes, forward groups of 4, inverse groups of 8, half
-// the inverse roundings by integer operations, and the exact sums after an estimate
-// in 4 lanes, grouped from 5 vectors in 8 needed.
+// The AVX-512 path's shape: 8 lanes and that path's own tuning (forward groups of 4,
+// inverse groups of 8, half the inverse roundings by integer operations, and the
+// exact sums after an estimate in 4 lanes, grouped from 5 vectors in 8 needed).
 struct V : Lanes<8> {
-    static constexpr int kForwardGroup = 4;
-    static constexpr int kInverseGroup = 8;
-    static constexpr bool kInverseSharesRounding = true;
-    using Slot = Lanes<4>;
-    static constexpr int kGroupedFromEighths = 5;
+    static constexpr BlockKernelTuning kTuning = kBlockTuningAvx512;
+    using Slot = Lanes<kTuning.slotLanes>;
 };
 
 #include "codec/block/BlockKernelBody.inl"

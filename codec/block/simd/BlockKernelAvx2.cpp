@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "codec/block/BlockKernelTuning.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/FloatRounding.h"
 
@@ -12,11 +13,8 @@ namespace {
 #include "codec/block/simd/Avx2Vector.inl"
 
 struct V : Avx2Vector {
-    static constexpr int kForwardGroup = 4;  // 3 planes x 4 accumulators + 3 broadcasts in 16 registers
-    static constexpr int kInverseGroup = 8;
+    static constexpr BlockKernelTuning kTuning = kBlockTuningAvx2;
     using Slot = V;  // the vectors of the exact forward sums after an estimate
-    static constexpr int kGroupedFromEighths = 7;
-    static constexpr bool kInverseSharesRounding = false;  // measured no faster here
 };
 
 #include "codec/block/BlockKernelBody.inl"

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "codec/block/BlockKernelTuning.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/FloatRounding.h"
 
@@ -16,24 +17,10 @@ namespace {
 struct V {
     using D = __m512d;
     static constexpr int kLanes = 8;
-    // Half the coefficients at a time: 3 x 4 accumulators leave registers for the
-    // rounding constants and the broadcasts, where 3 x 8 spilled to the stack on every
-    // term (measured on one thread: about 5 % off the forward pass).
-    static constexpr int kForwardGroup = 4;
-    static constexpr int kInverseGroup = 8;
-    // Vectors of 4 doubles (AVX2, which AVX-512F includes) for the exact forward sums
-    // that an estimate leaves: the fewer lanes a vector has, the more vectors hold only
-    // coefficients that quantise to 0 and are left out, and processors that run a 512-bit
-    // instruction as two 256-bit halves gain nothing per lane from the wider ones
-    // (measured on one thread, AMD EPYC, 1.5 MP: at quality 50 17.5 -> 14.6 ms on the test
-    // chart and 15.4 -> 12.5 ms on the rendered photograph, at 90 and 95 12-14 % less on
-    // the photograph).
+    static constexpr BlockKernelTuning kTuning = kBlockTuningAvx512;
+    // The vectors of the exact forward sums after an estimate: 4 lanes (AVX2, which
+    // AVX-512F includes), as the tuning says.
     using Slot = Avx2Vector;
-    // A 4-lane slot costs more than a lane of the 8-lane grouped sums (measured best
-    // from 5 vectors in 8 needed: at quality 97 on the noisy chart 49.2 ms with 7,
-    // 44.9 ms with 5, against 42.6 ms for 8-lane slots).
-    static constexpr int kGroupedFromEighths = 5;
-    static constexpr bool kInverseSharesRounding = true;  // see RoundInverse
     static D Zero() { return _mm512_setzero_pd(); }
     static D Set(double x) { return _mm512_set1_pd(x); }
     static D Load(const double* p) { return _mm512_load_pd(p); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "codec/block/BlockKernelTuning.h"
 #include "codec/block/BlockKernels.h"
 
 namespace {
@@ -11,11 +12,8 @@ namespace {
 struct V {
     using D = __m128d;
     static constexpr int kLanes = 2;
-    static constexpr int kForwardGroup = 4;  // 3 planes x 4 accumulators + 3 broadcasts in 16 registers
-    static constexpr int kInverseGroup = 8;
+    static constexpr BlockKernelTuning kTuning = kBlockTuningSse2;
     using Slot = V;  // the vectors of the exact forward sums after an estimate
-    static constexpr int kGroupedFromEighths = 7;
-    static constexpr bool kInverseSharesRounding = false;  // measured no faster here
     static D Zero() { return _mm_setzero_pd(); }
     static D Set(double x) { return _mm_set1_pd(x); }
     static D Load(const double* p) { return _mm_load_pd(p); }
