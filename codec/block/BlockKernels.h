@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "codec/CodecExecution.h"
+#include "codec/block/BlockPassConstants.h"
 
 // The kernels of the block codec's two direct sums. They compute exactly what the
 // loops as written in CBlockCodec.cpp compute, one sum at a time (the scalar kernels)
@@ -40,27 +41,6 @@ struct BlockKernelTables {
 
 // The tables for g_cosTable's values; built once, on first use, and never changed.
 const BlockKernelTables& KernelTables();
-
-// Per-pass constants, computed by CBlockCodec.cpp exactly as its plain loops compute
-// them for every coefficient: [0] luminance (Y), [1] chrominance (Cr, Cb).
-struct BlockPassConstants {
-    // C(u) C(v) / 4 / (Q * scale) in double; at scale 0 only C(u) C(v) / 4.
-    alignas(64) double factor[2][64];
-    // Q * scale in double.
-    alignas(64) double stepTimesScale[2][64];
-    // 0.49 / factor: a forward sum of smaller magnitude quantises to 0, with room for
-    // the roundings on the way (BlockKernelBody.inl); 0 at scale 0.
-    alignas(64) double zeroBelow[2][64];
-    // Scale 0: coefficients are only normalised, never rounded nor dequantised.
-    bool unquantised;
-    // Whether the forward kernels first estimate every sum and compute exactly only
-    // those that may not quantise to 0: where enough of them do for that to pay.
-    bool estimate;
-};
-
-// The constants of a pass at `scale`, each computed as the plain loops compute it
-// (defined beside them, in CBlockCodec.cpp).
-BlockPassConstants MakeBlockPassConstants(float scale);
 
 // One block of all three planes at a time. Coefficient blocks are 64 floats, element
 // 8u + v; sample blocks 64 floats, element 8r + c. Pixels are addressed by the block's

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codec/block/BlockKernels.h"
+#include "codec/block/BlockPassConstants.h"
 
 // The quantisation of one block's forward sums at one scale, as Compress rounds them:
 // the sum times C(u) C(v) / 4 / (Q * scale) in double, rounded to float, then to a

@@ -28,3 +28,11 @@ constexpr float kC0 = 0.707f;
 
 // C(k): kC0 for k = 0, 1.0 otherwise.
 constexpr float TransformC(int k) { return k == 0 ? kC0 : 1.0f; }
+
+// C(u) C(v) / 4 in double: the normalisation of coefficient 8u + v.
+inline double CoefficientNorm(int u, int v) { return static_cast<double>(TransformC(u)) * TransformC(v) * 0.25; }
+
+// The quantiser's factor C(u) C(v) / 4 / (Q * scale) in double, for step Q.
+inline double QuantiseFactor(int u, int v, std::int32_t step, float scale) {
+    return CoefficientNorm(u, v) / (static_cast<double>(step) * static_cast<double>(scale));
+}

@@ -35,14 +35,6 @@ float ForwardSum(const float* sample, int u, int v) {
     return acc;
 }
 
-// C(u) C(v) / 4 in double.
-double Norm(int u, int v) { return static_cast<double>(TransformC(u)) * TransformC(v) * 0.25; }
-
-// factor = C(u) C(v) / 4 / (Q * scale) in double.
-double QuantiseFactor(int u, int v, std::int32_t step, float scale) {
-    return Norm(u, v) / (static_cast<double>(step) * static_cast<double>(scale));
-}
-
 // The scaled value is rounded to float, then rounded to a whole number with halves
 // away from zero and truncated to a 32-bit integer.
 float RoundQuantised(float sum, double factor) {
@@ -55,7 +47,7 @@ float RoundQuantised(float sum, double factor) {
 // C(u) C(v) / 4: dividing by a zero step would wipe the picture.
 float Quantise(float sum, int u, int v, std::int32_t step, float scale) {
     if (scale == 0.0f) {
-        return static_cast<float>(static_cast<double>(sum) * Norm(u, v));
+        return static_cast<float>(static_cast<double>(sum) * CoefficientNorm(u, v));
     }
     return RoundQuantised(sum, QuantiseFactor(u, v, step, scale));
 }
@@ -146,26 +138,6 @@ bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
 }
 
 }  // namespace
-
-BlockPassConstants MakeBlockPassConstants(float scale) {
-    BlockPassConstants pc;
-    pc.unquantised = scale == 0.0f;
-    // Above quality 97 too few sums quantise to 0 for their estimates to pay (measured
-    // on one thread: at 98 and 99 about 10 % slower with them, at 97 from 8 % slower
-    // on a noisy chart to 22 % faster on a photograph, at 95 up to 46 % faster).
-    pc.estimate = !pc.unquantised && scale > 0.05f;
-    const std::int32_t* quant[2] = {g_lumQuant, g_chromQuant};
-    for (int t = 0; t < 2; ++t) {
-        for (int k = 0; k < 64; ++k) {
-            const int u = k / 8;
-            const int v = k % 8;
-            pc.factor[t][k] = pc.unquantised ? Norm(u, v) : QuantiseFactor(u, v, quant[t][k], scale);
-            pc.stepTimesScale[t][k] = static_cast<double>(quant[t][k]) * static_cast<double>(scale);
-            pc.zeroBelow[t][k] = pc.unquantised ? 0.0 : 0.49 / pc.factor[t][k];
-        }
-    }
-    return pc;
-}
 
 void CBlockCodec::FreeDeleter::operator()(FloatBlock* p) const { std::free(p); }
 
