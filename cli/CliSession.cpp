@@ -117,9 +117,10 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // them, unless something reads the pixels before it: a hook, or a wavelet codec
     // that loads its planes when it is built or in a pass of its own. On fewer threads
     // than the reader's own, a thread of the reader's reads the rows ahead of the
-    // step instead, so that the step's few threads never wait on the file (measured
-    // on 24 MP: pulling on 1 and 2 threads was 3-5 % slower than reading the whole
-    // file first, 4 threads 3 % and 15 threads 10 % faster).
+    // step instead, so that the step's few threads never wait on the file: pulling
+    // the rows on 1 and 2 threads was slower than reading the whole file first, and
+    // on 4 threads and more faster (bench/README.md, "Behind other choices in the
+    // code").
     const bool codecLoadsPlanes = codecs.wavelet && !once;
     const bool pull = hooks == nullptr && !codecLoadsPlanes;
     const bool fewThreads = codecs.threads < ByteSource::kReadThreads;
@@ -128,8 +129,9 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // step's last pass still produces rows (the file keeps the memory's row order),
     // put in place only when all is written, and discarded when anything fails. On
     // as many threads as the reader's, the pass's threads copy their rows into the
-    // file themselves (measured on 24 MP into tmpfs: wavelet:50 on 15 threads about
-    // a third faster); on fewer, the writer's own thread copies them meanwhile.
+    // file themselves, which made wavelet:50 into tmpfs faster on many threads
+    // (bench/README.md, "Behind other choices in the code"); on fewer, the writer's
+    // own thread copies them meanwhile.
     BmpStreamWriter writer;
     std::string error;
     struct Opening {

@@ -283,9 +283,9 @@ void CBlockCodec::Decompress(RowSink rows) {
 // (6 KiB of coefficients, 1.5 KiB of pixels) stays in the first-level cache between
 // the two halves, and each half reuses its own 32 KiB table over the run instead of
 // the two tables alternating block by block. The coefficient storage is touched once
-// per round trip instead of written in one pass and read back in another (measured
-// on 24 MP, 15 threads: about a fifth off the whole run; runs of 1 to a whole block
-// row measured alike within the machine's noise, 8 slightly best on one thread).
+// per round trip instead of written in one pass and read back in another, which
+// made the whole run faster; the run's length matters little, and 8 was the best
+// on one thread (bench/README.md, "Behind other choices in the code").
 void CBlockCodec::CompressAndDecompress(RowSink rows) { Fused(true, rows, {}); }
 
 void CBlockCodec::RoundTrip(RowSink rows, RowSource source) { Fused(false, rows, source); }

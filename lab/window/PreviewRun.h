@@ -18,14 +18,14 @@ class LabSession;
 class PreviewRun {
 public:
     // Rows per band of the rest (a multiple of RegionCoding::kUnit): small enough that
-    // a newer request waits for little (a 6000-pixel-wide band is about 25 ms of the
-    // wavelet codec on all threads here, less from the block codec's stored sums),
-    // large enough that the per-piece codec set-up and the threads' start do not count
-    // (128 rows took about a third longer over a 24-MP picture).
+    // a newer request waits for little (at most the rest of one band), large enough
+    // that the per-piece codec set-up and the threads' start do not count (128 rows
+    // were slower over a large picture). The figures are in bench/README.md, "Behind
+    // other choices in the code".
     static constexpr std::int32_t kBandRows = 512;
     // The same for a block step coded from the session's forward sums, which does a
-    // band several times faster: bands this size take about as long, and the threads
-    // share the block rows of fewer, larger passes more evenly.
+    // band much faster: bands this size take about as long, and the threads share the
+    // block rows of fewer, larger passes more evenly.
     static constexpr std::int32_t kSumBandRows = 2048;
 
     struct Hooks {

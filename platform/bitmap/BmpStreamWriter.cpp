@@ -92,11 +92,12 @@ struct BmpStreamWriter::State {
 
     // Gives the regular file its whole size at once, while the pass still runs: the
     // file system then allocates (and on tmpfs zeroes) every page here, on this thread,
-    // and the writes that follow only copy. On tmpfs that is about half of the cost of
-    // writing the file, and it is taken off the end of the save. A file system that
-    // cannot do it, a full disk or a file-size limit is left to the writes themselves,
-    // which report it as before; the size reserved is the file's exact size, so the
-    // bytes are the same either way. True when the whole size is reserved.
+    // and the writes that follow only copy. On tmpfs that is a large part of the cost
+    // of writing the file (bench/README.md, "Behind other choices in the code"), and
+    // it is taken off the end of the save. A file system that cannot do it, a full
+    // disk or a file-size limit is left to the writes themselves, which report it as
+    // before; the size reserved is the file's exact size, so the bytes are the same
+    // either way. True when the whole size is reserved.
     bool Reserve()
     {
         const off_t size = static_cast<off_t>(FileSize());

@@ -64,8 +64,8 @@ namespace {
 
 // Reads of at least this many bytes are split among kReadThreads threads: copying a
 // large file out of the page cache (and supplying the fresh pages it lands in) runs
-// at one core's speed otherwise. Measured on 24-MP pictures, 4 threads halve the
-// read and more are slower than 4.
+// at one core's speed otherwise. 4 threads read fastest: more were slower than 4
+// (bench/README.md, "Behind other choices in the code").
 constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
 
 // pread until `count` bytes are in or the file ends or fails.
