@@ -309,8 +309,8 @@ inline void ForwardSamplesBody(const BlockKernelTables& tables, const BlockPassC
 // is exact when the coefficients were quantised: by the argument above (k = 11)
 // every nonzero sum of the accumulator is a multiple of 2^-63, so at least 2^-63 in
 // magnitude, and at most 64 terms of a dequantised coefficient (below 2^21) times
-// factors of at most 1, far inside float's normal range. At scale 0 (k = 85) a sum might fall below it, so there every group
-// uses the conversions.
+// factors of at most 1, far inside float's normal range. At scale 0 (k = 85) a sum
+// might fall below it, so there every group uses the conversions.
 template <bool kShared>
 inline typename V::D RoundInverse(int g, typename V::D a) {
     return kShared && (g & 1) != 0 ? V::RoundToFloatNormal(a) : V::RoundToFloat(a);
