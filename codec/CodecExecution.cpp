@@ -78,4 +78,6 @@ int ThreadsFromEnvironment() {
     return HardwareThreads();
 }
 
+Settings FromEnvironment() { return Settings{SimdFromEnvironment(), ThreadsFromEnvironment()}; }
+
 }  // namespace CodecExecution

@@ -26,6 +26,16 @@ const char* Name(SimdPath path);
 SimdPath SimdFromEnvironment();
 // MOZARO_THREADS when it is a whole number from 1 to 1024, else all hardware threads.
 int ThreadsFromEnvironment();
+
+// How one codec pass runs: the kernels of `simd` (the scalar ones where the processor
+// lacks it) on `threads` threads.
+struct Settings {
+    SimdPath simd;
+    int threads;
+};
+// SimdFromEnvironment() and ThreadsFromEnvironment(): what the window and the
+// command-line runner run with.
+Settings FromEnvironment();
 // Hardware threads, at least 1.
 int HardwareThreads();
 
