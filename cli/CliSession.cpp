@@ -181,12 +181,13 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == Codec::Cosine) {
-                CodecRun::RunCosinePixels(*block, step.quality, rows, need);
+                CodecRun::RunCosinePixels(*block, step.quality, CodecExecution::FromEnvironment(), rows, need);
             } else if (once) {
                 CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,
                                          CodecExecution::SimdFromEnvironment(), codecs.threads, rows, need);
             } else {
-                CodecRun::RunWavelet(*wavelet, step.quality, rows);
+                CodecRun::RunWavelet(*wavelet, step.quality, {CodecExecution::SimdFromEnvironment(), codecs.threads},
+                                     rows);
             }
             // Every pass reads every row, so the first has read the whole file; a read
             // that failed on the way fails the session here.

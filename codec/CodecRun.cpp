@@ -18,23 +18,25 @@ float ScaleForQuality(std::int32_t quality) { return static_cast<float>((100 - q
 
 float ThresholdForQuality(std::int32_t quality) { return static_cast<float>((100 - quality) * 0.2); }
 
-void RunCosine(CBlockCodec& codec, std::int32_t quality) { RunCosine(codec, quality, RowSink{}); }
-
-void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows) {
-    codec.m_scale = ScaleForQuality(quality);
-    codec.CompressAndDecompress(rows);
+void RunCosine(CBlockCodec& codec, std::int32_t quality) {
+    RunCosine(codec, quality, CodecExecution::FromEnvironment());
 }
 
-void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows, RowSource need) {
-    codec.m_scale = ScaleForQuality(quality);
-    codec.RoundTrip(rows, need);
+void RunCosine(CBlockCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows) {
+    codec.CompressAndDecompress({ScaleForQuality(quality), execution}, rows);
 }
 
-void RunWavelet(CWaveletCodec& codec, std::int32_t quality) { RunWavelet(codec, quality, RowSink{}); }
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows,
+                     RowSource need) {
+    codec.RoundTrip({ScaleForQuality(quality), execution}, rows, need);
+}
 
-void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows) {
-    codec.m_threshold = ThresholdForQuality(quality);
-    codec.CompressAndWriteBack(4, rows);
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality) {
+    RunWavelet(codec, quality, CodecExecution::FromEnvironment());
+}
+
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows) {
+    codec.CompressAndWriteBack(4, {ThresholdForQuality(quality), execution}, rows);
 }
 
 void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,

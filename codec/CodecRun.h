@@ -22,18 +22,22 @@ float ScaleForQuality(std::int32_t quality);
 // (100 - quality) * 0.2, product in double, rounded once to float.
 float ThresholdForQuality(std::int32_t quality);
 
-// Sets m_scale, then Compress and Decompress in one pass (CompressAndDecompress):
-// the pixels hold the result. `rows` hears of the pixel rows as the last pass writes
-// them (codec/RowSink.h).
+// Compress and Decompress at the quality's scale in one pass (CompressAndDecompress),
+// run as `execution` says: the pixels hold the result. `rows` hears of the pixel rows
+// as the last pass writes them (codec/RowSink.h). Without `execution`, the passes run
+// as the environment says (CodecExecution::FromEnvironment), as the window's do.
 void RunCosine(CBlockCodec& codec, std::int32_t quality);
-void RunCosine(CBlockCodec& codec, std::int32_t quality, RowSink rows);
+void RunCosine(CBlockCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows = {});
 // The same pixels through RoundTrip, for a session that never reads the block
 // codec's coefficients (the command-line runner): its storage is never touched.
-void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, RowSink rows, RowSource need = {});
-// Sets m_threshold, then Compress(4) and WriteBack in one pass: the pixels hold the
-// result, and `rows` hears of them as they are written.
+void RunCosinePixels(CBlockCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows,
+                     RowSource need = {});
+// Compress(4) at the quality's threshold and WriteBack in one pass: the pixels hold
+// the result, and `rows` hears of them as they are written. Without `execution`, as
+// the environment says.
 void RunWavelet(CWaveletCodec& codec, std::int32_t quality);
-void RunWavelet(CWaveletCodec& codec, std::int32_t quality, RowSink rows);
+void RunWavelet(CWaveletCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution,
+                RowSink rows = {});
 // The pixels a fresh wavelet codec over `loaded` gives after one RunWavelet, written
 // into `pixels`, without building the codec (CWaveletCodec::RoundTrip).
 void RunWaveletOnce(const PixelBuffer& loaded, const PixelBuffer& pixels, std::int32_t quality,

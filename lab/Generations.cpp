@@ -34,7 +34,7 @@ Generations::Result Generations::Run(const PixelBuffer& picture, const LabStep& 
     }
     for (int g = 1; g <= count; ++g) {
         if (step.codec == LabStep::Codec::Cosine) {
-            CodecRun::RunCosinePixels(block, step.quality, RowSink{});
+            CodecRun::RunCosinePixels(block, step.quality, CodecExecution::FromEnvironment(), RowSink{});
         } else {
             CodecRun::RunWavelet(wavelet, step.quality);
         }

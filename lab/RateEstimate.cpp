@@ -7,14 +7,14 @@
 #include "lab/WaveletRates.h"
 
 Rate RateEstimate::Block(const CBlockCodec& codec, int threads) {
-    if (codec.m_scale == 0.0f) return Rate{};
-    return Block(BlockHistograms(codec, threads), codec.BlockCount(), codec.m_width, codec.m_height);
+    if (codec.Scale() == 0.0f) return Rate{};
+    return Block(BlockHistograms(codec, threads), codec.BlockCount(), codec.Width(), codec.Height());
 }
 
 Histograms RateEstimate::BlockHistograms(const CBlockCodec& codec, int threads) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const std::size_t count = codec.BlockCount();
-    const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
+    const FloatBlock* planes[3] = {codec.Blocks(0), codec.Blocks(1), codec.Blocks(2)};
     // Histogram 64 * plane + k. The coefficients are whole numbers held as floats.
     return Histograms(3 * 64, threads, [&](int s, int n, auto add) {
         const std::size_t first = count * static_cast<std::size_t>(s) / static_cast<std::size_t>(n);

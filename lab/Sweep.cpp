@@ -80,20 +80,19 @@ private:
 bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batch& batch) {
     const BlockSums sums(c.picture, c.threads);
     CBlockCodec codec(c.picture);
-    codec.m_threads = c.threads;
-    const CBlockCodec::BlockRange all{0, codec.m_blockRows, 0, codec.m_blockCols};
+    const CodecExecution::Settings execution{CodecExecution::SimdFromEnvironment(), c.threads};
+    const CBlockCodec::BlockRange all{0, codec.BlockRows(), 0, codec.BlockCols()};
     for (std::size_t i = 0; i < qualities.size(); ++i) {
         const std::int32_t quality = qualities[i];
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Cosine, quality};
-        codec.m_pixels = batch.Target();
-        codec.m_scale = CodecRun::ScaleForQuality(quality);
-        if (codec.m_scale != 0.0f) {
-            QuantisedCounts counts(sums.Largest(), codec.m_scale);
-            codec.DecompressFromSums(sums.Sums(), all, counts.Listener());
-            point.rate = RateEstimate::Block(counts.Take(), sums.Blocks(), codec.m_width, codec.m_height);
+        const CBlockCodec::Run run{CodecRun::ScaleForQuality(quality), execution};
+        if (run.scale != 0.0f) {
+            QuantisedCounts counts(sums.Largest(), run.scale);
+            codec.DecompressFromSums(sums.Sums(), run, all, batch.Target(), counts.Listener());
+            point.rate = RateEstimate::Block(counts.Take(), sums.Blocks(), codec.Width(), codec.Height());
         } else {
-            codec.DecompressFromSums(sums.Sums(), all);
+            codec.DecompressFromSums(sums.Sums(), run, all, batch.Target());
         }
         if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }

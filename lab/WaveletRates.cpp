@@ -146,8 +146,8 @@ namespace {
 
 // The tables of a codec's planes after its own `levels`-level decomposition of them.
 WaveletRates OfDecomposed(CWaveletCodec& codec, std::int32_t levels, int threads) {
-    codec.Decompose(levels);
-    return WaveletRates(codec.m_planes, codec.m_width, codec.m_height, levels, threads);
+    codec.Decompose(levels, Threads(threads));
+    return WaveletRates(codec.Planes(), codec.Width(), codec.Height(), levels, threads);
 }
 
 }  // namespace
@@ -155,8 +155,8 @@ WaveletRates OfDecomposed(CWaveletCodec& codec, std::int32_t levels, int threads
 WaveletRates WaveletRates::OfPlanes(const PixelBuffer& pixels, const std::int32_t* const planes[3], std::int32_t levels,
                                     int threads) {
     CWaveletCodec copy(pixels, CodecExecution::SimdPath::Plain, Threads(threads));
-    const std::size_t samples = static_cast<std::size_t>(copy.m_width) * static_cast<std::size_t>(copy.m_height);
-    for (int k = 0; k < 3; ++k) std::memcpy(copy.m_planes[k], planes[k], samples * sizeof(std::int32_t));
+    const std::size_t samples = static_cast<std::size_t>(copy.Width()) * static_cast<std::size_t>(copy.Height());
+    for (int k = 0; k < 3; ++k) std::memcpy(copy.Planes()[k], planes[k], samples * sizeof(std::int32_t));
     return OfDecomposed(copy, levels, threads);
 }
 

@@ -73,11 +73,7 @@ double SecondsOf(Step&& step) {
 }
 
 // The block codec as every block benchmark runs it: the given path and threads, quality 50.
-void SetUp(CBlockCodec& codec, SimdPath path, int threads) {
-    codec.m_simd = path;
-    codec.m_threads = threads;
-    codec.m_scale = CodecRun::ScaleForQuality(50);
-}
+CBlockCodec::Run SetUp(SimdPath path, int threads) { return {CodecRun::ScaleForQuality(50), {path, threads}}; }
 
 void BM_BlockCompress(benchmark::State& state) {
     SimdPath path;
@@ -86,11 +82,11 @@ void BM_BlockCompress(benchmark::State& state) {
     Chart& chart = TheChart();
     chart.Restore();
     CBlockCodec codec(chart.Buffer());
-    SetUp(codec, path, threads);
+    const CBlockCodec::Run run = SetUp(path, threads);
     double total = 0;
     for (auto _ : state) {
-        total += SecondsOf([&] { codec.Compress(); });
-        benchmark::DoNotOptimize(codec.m_yBlocks[0].m_data[0]);
+        total += SecondsOf([&] { codec.Compress(run); });
+        benchmark::DoNotOptimize(codec.Blocks(0)[0].m_data[0]);
     }
     Report(state, total);
 }
@@ -101,14 +97,14 @@ void BM_BlockDecompress(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     CBlockCodec codec(chart.Buffer());
-    SetUp(codec, path, threads);
+    const CBlockCodec::Run run = SetUp(path, threads);
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         chart.Restore();
-        codec.Compress();
+        codec.Compress(run);
         state.ResumeTiming();
-        total += SecondsOf([&] { codec.Decompress(); });
+        total += SecondsOf([&] { codec.Decompress(run); });
     }
     Report(state, total);
 }
@@ -121,13 +117,13 @@ void BM_BlockRoundTrip(benchmark::State& state) {
     if (!Configure(state, &path, &threads)) return;
     Chart& chart = TheChart();
     CBlockCodec codec(chart.Buffer());
-    SetUp(codec, path, threads);
+    const CBlockCodec::Run run = SetUp(path, threads);
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         chart.Restore();
         state.ResumeTiming();
-        total += SecondsOf([&] { codec.CompressAndDecompress(); });
+        total += SecondsOf([&] { codec.CompressAndDecompress(run); });
     }
     Report(state, total);
 }
@@ -146,7 +142,7 @@ void BM_WaveletLoad(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         CWaveletCodec codec(chart.Buffer(), path, threads);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(codec.m_planes[0][0]);
+        benchmark::DoNotOptimize(codec.Planes()[0][0]);
     }
     Report(state, total);
 }
@@ -161,13 +157,13 @@ void BM_WaveletCompress(benchmark::State& state) {
     chart.Restore();
     CWaveletCodec codec(chart.Buffer(), path, threads);
     const std::size_t samples = static_cast<std::size_t>(kWidth) * kHeight;
-    std::vector<std::int32_t> original(codec.m_planes[0], codec.m_planes[0] + samples * 3);
+    std::vector<std::int32_t> original(codec.Planes()[0], codec.Planes()[0] + samples * 3);
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(codec.m_planes[0], original.data(), samples * 3 * sizeof(std::int32_t));
+        std::memcpy(codec.Planes()[0], original.data(), samples * 3 * sizeof(std::int32_t));
         state.ResumeTiming();
-        total += SecondsOf([&] { CodecRun::RunWavelet(codec, 50); });
+        total += SecondsOf([&] { CodecRun::RunWavelet(codec, 50, {path, threads}); });
     }
     Report(state, total);
 }
@@ -180,7 +176,7 @@ void BM_WaveletWriteBack(benchmark::State& state) {
     CWaveletCodec codec(chart.Buffer(), path, threads);
     double total = 0;
     for (auto _ : state) {
-        total += SecondsOf([&] { codec.WriteBack(); });
+        total += SecondsOf([&] { codec.WriteBack({path, threads}); });
     }
     Report(state, total);
 }

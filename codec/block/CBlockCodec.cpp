@@ -98,14 +98,14 @@ void InverseBlock(float* coefficient, float* output, const std::int32_t* quant, 
 
 // Columns past the right edge stay 0.0; a row past the last memory row ends the
 // gathering. A missing pixel counts as plane value 128.
-void GatherBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, SampleBlocks& s) {
+void GatherBlock(const PixelBuffer& pixels, std::int32_t i, std::int32_t j, SampleBlocks& s) {
     for (int r = 0; r < 8; ++r) {
         const std::int32_t y = 8 * i + r;
-        if (y >= codec.m_height) break;
+        if (y >= pixels.height) break;
         for (int c = 0; c < 8; ++c) {
             const std::int32_t x = 8 * j + c;
-            if (x >= codec.m_width) continue;
-            const std::uint8_t* p = codec.m_pixels.Pixel(x, y);
+            if (x >= pixels.width) continue;
+            const std::uint8_t* p = pixels.Pixel(x, y);
             const PlaneValues pv = ForwardConvert(p[0], p[1], p[2]);
             s.y[8 * r + c] = pv.y;
             s.cr[8 * r + c] = pv.cr;
@@ -114,14 +114,14 @@ void GatherBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, Sampl
     }
 }
 
-void WriteBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j, const SampleBlocks& out) {
+void WriteBlock(const PixelBuffer& pixels, std::int32_t i, std::int32_t j, const SampleBlocks& out) {
     for (int r = 0; r < 8; ++r) {
         const std::int32_t y = 8 * i + r;
-        if (y >= codec.m_height) break;
+        if (y >= pixels.height) break;
         for (int c = 0; c < 8; ++c) {
             const std::int32_t x = 8 * j + c;
-            if (x >= codec.m_width) continue;
-            InverseConvert(out.y[8 * r + c], out.cr[8 * r + c], out.cb[8 * r + c], codec.m_pixels.Pixel(x, y));
+            if (x >= pixels.width) continue;
+            InverseConvert(out.y[8 * r + c], out.cr[8 * r + c], out.cb[8 * r + c], pixels.Pixel(x, y));
         }
     }
 }
@@ -133,8 +133,8 @@ const BlockKernels* ActiveKernels(CodecExecution::SimdPath path) {
 }
 
 // Whether block (i, j) lies wholly inside the picture.
-bool WholeBlock(const CBlockCodec& codec, std::int32_t i, std::int32_t j) {
-    return 8 * i + 8 <= codec.m_height && 8 * j + 8 <= codec.m_width;
+bool WholeBlock(const PixelBuffer& pixels, std::int32_t i, std::int32_t j) {
+    return 8 * i + 8 <= pixels.height && 8 * j + 8 <= pixels.width;
 }
 
 }  // namespace
@@ -143,8 +143,7 @@ void CBlockCodec::FreeDeleter::operator()(FloatBlock* p) const { std::free(p); }
 
 CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
     : m_height(pixels.height), m_width(pixels.width), m_blockRows(pixels.height / 8 + (pixels.height % 8 != 0 ? 1 : 0)),
-      m_blockCols(pixels.width / 8 + (pixels.width % 8 != 0 ? 1 : 0)), m_pixels(pixels),
-      m_simd(CodecExecution::SimdFromEnvironment()), m_threads(CodecExecution::ThreadsFromEnvironment()) {
+      m_blockCols(pixels.width / 8 + (pixels.width % 8 != 0 ? 1 : 0)), m_pixels(pixels) {
     // One zero-filled allocation for the three planes' blocks: calloc memory is
     // supplied lazily, and all-zero bytes are blocks of 0.0 coefficients.
     const std::size_t count = BlockCount();
@@ -160,17 +159,29 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
 
 CBlockCodec::~CBlockCodec() = default;
 
+void CBlockCodec::Take(const Run& run) {
+    m_scale = run.scale;
+    m_simd = run.execution.simd;
+    m_threads = run.execution.threads;
+}
+
 // Block rows are shared among the threads; every block reads only its own pixels and
 // writes only its own coefficients, so the threads never write the same memory.
-void CBlockCodec::Compress() { Forward(false, m_yBlocks, m_crBlocks, m_cbBlocks); }
+void CBlockCodec::Compress(const Run& run) {
+    Take(run);
+    Forward(false, m_yBlocks, m_crBlocks, m_cbBlocks);
+}
 
-void CBlockCodec::ForwardSums(FloatBlock* sums) const {
+void CBlockCodec::ForwardSums(FloatBlock* sums, const CodecExecution::Settings& execution) {
+    m_simd = execution.simd;
+    m_threads = execution.threads;
     const std::size_t count = BlockCount();
     Forward(true, sums, sums + count, sums + 2 * count);
 }
 
 // The same rounding as Quantise, with the factors of the pass computed once.
-void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
+void CBlockCodec::QuantiseSums(const FloatBlock* sums, const Run& run) {
+    Take(run);
     const BlockQuantiser quantiser(m_scale);
     const std::size_t count = BlockCount();
     FloatBlock* out[3] = {m_yBlocks, m_crBlocks, m_cbBlocks};
@@ -185,7 +196,9 @@ void CBlockCodec::QuantiseSums(const FloatBlock* sums) {
 
 // Blocks are independent, so quantising and inverting each on its own gives the
 // pixels of the two whole passes.
-void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& range, const BlockListener* listener) {
+void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const Run& run, const BlockRange& range,
+                                     const PixelBuffer& target, const BlockListener* listener) {
+    Take(run);
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockQuantiser quantiser(m_scale);
@@ -198,7 +211,7 @@ void CBlockCodec::DecompressFromSums(const FloatBlock* sums, const BlockRange& r
             float* coefficients[3] = {blocks[0].m_data, blocks[1].m_data, blocks[2].m_data};
             for (int p = 0; p < 3; ++p) quantiser.Quantise(sums[p * count + b].m_data, p, coefficients[p]);
             if (listener != nullptr) listener->heard(listener->context, coefficients);
-            InvertBlock(*kernels, tables, quantiser.Constants(), i, j, coefficients);
+            InvertBlock(*kernels, tables, quantiser.Constants(), i, j, coefficients, target);
         }
     });
 }
@@ -232,11 +245,11 @@ void CBlockCodec::ForwardBlocks(const BlockKernels& kernels, const BlockKernelTa
 
 void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
                            std::int32_t i, std::int32_t j, float* const out[3]) const {
-    if (WholeBlock(*this, i, j)) {
+    if (WholeBlock(m_pixels, i, j)) {
         kernels.forwardPixels(tables, pc, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride, out);
     } else {
         SampleBlocks s{};
-        GatherBlock(*this, i, j, s);
+        GatherBlock(m_pixels, i, j, s);
         const float* samples[3] = {s.y, s.cr, s.cb};
         kernels.forwardSamples(tables, pc, samples, out);
     }
@@ -244,14 +257,14 @@ void CBlockCodec::SumBlock(const BlockKernels& kernels, const BlockKernelTables&
 
 void CBlockCodec::InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables,
                               const BlockPassConstants& pc, std::int32_t i, std::int32_t j,
-                              float* const coefficients[3]) {
-    if (WholeBlock(*this, i, j)) {
-        kernels.inversePixels(tables, pc, coefficients, m_pixels.Pixel(8 * j, 8 * i), m_pixels.stride);
+                              float* const coefficients[3], const PixelBuffer& pixels) const {
+    if (WholeBlock(pixels, i, j)) {
+        kernels.inversePixels(tables, pc, coefficients, pixels.Pixel(8 * j, 8 * i), pixels.stride);
     } else {
         SampleBlocks out;
         float* samples[3] = {out.y, out.cr, out.cb};
         kernels.inverseSamples(tables, pc, coefficients, samples);
-        WriteBlock(*this, i, j, out);
+        WriteBlock(pixels, i, j, out);
     }
 }
 
@@ -260,11 +273,12 @@ void CBlockCodec::InverseBlocks(const BlockKernels& kernels, const BlockKernelTa
     for (std::int32_t j = first; j < last; ++j) {
         const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
         float* coefficients[3] = {m_yBlocks[b].m_data, m_crBlocks[b].m_data, m_cbBlocks[b].m_data};
-        InvertBlock(kernels, tables, pc, i, j, coefficients);
+        InvertBlock(kernels, tables, pc, i, j, coefficients, m_pixels);
     }
 }
 
-void CBlockCodec::Decompress(RowSink rows) {
+void CBlockCodec::Decompress(const Run& run, RowSink rows) {
+    Take(run);
     const BlockKernels* kernels = ActiveKernels(m_simd);
     const BlockKernelTables& tables = KernelTables();
     const BlockPassConstants pc = MakeBlockPassConstants(m_scale);
@@ -286,9 +300,15 @@ void CBlockCodec::Decompress(RowSink rows) {
 // per round trip instead of written in one pass and read back in another, which
 // made the whole run faster; the run's length matters little, and 8 was the best
 // on one thread (bench/README.md, "Behind other choices in the code").
-void CBlockCodec::CompressAndDecompress(RowSink rows) { Fused(true, rows, {}); }
+void CBlockCodec::CompressAndDecompress(const Run& run, RowSink rows) {
+    Take(run);
+    Fused(true, rows, {});
+}
 
-void CBlockCodec::RoundTrip(RowSink rows, RowSource source) { Fused(false, rows, source); }
+void CBlockCodec::RoundTrip(const Run& run, RowSink rows, RowSource source) {
+    Take(run);
+    Fused(false, rows, source);
+}
 
 // With `store` false the run's coefficients live on the stack: only where they are
 // kept differs, not one operation on them.
@@ -318,7 +338,7 @@ void CBlockCodec::Fused(bool store, RowSink rows, RowSource source) {
             for (std::int32_t j = first; j < last; ++j) {
                 float* coefficients[3];
                 blocks(j, coefficients);
-                InvertBlock(*kernels, tables, pc, i, j, coefficients);
+                InvertBlock(*kernels, tables, pc, i, j, coefficients, m_pixels);
             }
         }
         rows(top, height);
@@ -326,12 +346,13 @@ void CBlockCodec::Fused(bool store, RowSink rows, RowSource source) {
 }
 
 // The loops as written, one sum at a time; the same block rows shared among threads.
-void CBlockCodec::CompressAsWritten() {
+void CBlockCodec::CompressAsWritten(const Run& run) {
+    Take(run);
     CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
             SampleBlocks s{};
-            GatherBlock(*this, i, j, s);
+            GatherBlock(m_pixels, i, j, s);
             const std::size_t b = static_cast<std::size_t>(i) * m_blockCols + j;
             ForwardBlock(s.y, m_yBlocks[b].m_data, g_lumQuant, m_scale);
             ForwardBlock(s.cr, m_crBlocks[b].m_data, g_chromQuant, m_scale);
@@ -340,7 +361,8 @@ void CBlockCodec::CompressAsWritten() {
     });
 }
 
-void CBlockCodec::DecompressAsWritten() {
+void CBlockCodec::DecompressAsWritten(const Run& run) {
+    Take(run);
     CWorkerPool::For(m_threads, m_blockRows, [this](std::int64_t row) {
         const auto i = static_cast<std::int32_t>(row);
         for (std::int32_t j = 0; j < m_blockCols; ++j) {
@@ -349,7 +371,7 @@ void CBlockCodec::DecompressAsWritten() {
             InverseBlock(m_yBlocks[b].m_data, out.y, g_lumQuant, m_scale);
             InverseBlock(m_crBlocks[b].m_data, out.cr, g_chromQuant, m_scale);
             InverseBlock(m_cbBlocks[b].m_data, out.cb, g_chromQuant, m_scale);
-            WriteBlock(*this, i, j, out);
+            WriteBlock(m_pixels, i, j, out);
         }
     });
 }

@@ -18,10 +18,11 @@ struct BlockPassConstants;
 // coefficients. Compress() reads the pixels into coefficients; Decompress() turns
 // the coefficients back into pixels, in place.
 //
-// Both passes give the same bytes on every path: the scalar kernels (m_simd Plain),
+// Both passes give the same bytes on every path: the scalar kernels (SimdPath Plain),
 // or vector kernels that compute many of the same sums side by side, over any number
-// of threads that share the block rows (m_threads); and the same bytes as the loops
-// as written.
+// of threads that share the block rows; and the same bytes as the loops as written.
+// Every pass is given its settings (a Run); the codec keeps those of the latest pass
+// in m_scale, m_simd and m_threads, which only its own passes set.
 class CBlockCodec {
 public:
     // Builds the block grid and zeroed coefficient storage, and fills g_cosTable.
@@ -32,35 +33,43 @@ public:
     CBlockCodec(const CBlockCodec&) = delete;
     CBlockCodec& operator=(const CBlockCodec&) = delete;
 
-    // Forward transform and quantisation of every block at m_scale.
-    void Compress();
-    // Dequantisation at m_scale, inverse transform and write-back of every block;
-    // `rows` hears of each block row's 8 pixel rows as they are written.
-    void Decompress(RowSink rows = {});
+    // What one pass runs with: the quantiser scale, (100 - quality) * 0.02 (a scale of
+    // 0 keeps the coefficients unquantised), and how it runs. A pair of passes over the
+    // same coefficients (Compress then Decompress) takes the same scale.
+    struct Run {
+        float scale;
+        CodecExecution::Settings execution;
+    };
+
+    // Forward transform and quantisation of every block.
+    void Compress(const Run& run);
+    // Dequantisation, inverse transform and write-back of every block; `rows` hears of
+    // each block row's 8 pixel rows as they are written.
+    void Decompress(const Run& run, RowSink rows = {});
     // Compress then Decompress in one pass: each run of a few blocks is inverted right
     // after its forward sums, while its coefficients are still in cache. Blocks are
     // independent, so the pixels and the coefficient blocks (left dequantised) are
     // exactly those of the two passes.
-    void CompressAndDecompress(RowSink rows = {});
+    void CompressAndDecompress(const Run& run, RowSink rows = {});
     // The same pixels for a caller that never reads the coefficients: each run's
     // coefficients stay in a buffer on the stack, and the coefficient storage is left
     // as it was. Storage that nothing touches is never supplied by the system, so a
     // session of these costs no memory for it. `source` is told of each block row's
     // pixel rows before they are read.
-    void RoundTrip(RowSink rows = {}, RowSource source = {});
+    void RoundTrip(const Run& run, RowSink rows = {}, RowSource source = {});
     // The same two passes through the loops as written, one sum at a time: the
     // reference every kernel is tested against.
-    void CompressAsWritten();
-    void DecompressAsWritten();
+    void CompressAsWritten(const Run& run);
+    void DecompressAsWritten(const Run& run);
 
     // Compress in two halves, for tools that quantise one picture at many scales:
     // ForwardSums stores every block's 64 forward sums (the float accumulators before
-    // the quantise factor) into `sums`, and QuantiseSums(sums) then leaves in the
-    // coefficient blocks exactly what Compress leaves at m_scale, on every path and
-    // thread count. `sums` holds 3 * BlockCount() blocks: the Y blocks, then Cr, then
-    // Cb, each in grid order like m_yBlocks. Neither reads nor writes anything else.
-    void ForwardSums(FloatBlock* sums) const;
-    void QuantiseSums(const FloatBlock* sums);
+    // the quantise factor) into `sums`, and QuantiseSums(sums, run) then leaves in the
+    // coefficient blocks exactly what Compress(run) leaves, on every path and thread
+    // count. `sums` holds 3 * BlockCount() blocks: the Y blocks, then Cr, then Cb,
+    // each in grid order like Blocks(plane). Neither reads nor writes anything else.
+    void ForwardSums(FloatBlock* sums, const CodecExecution::Settings& execution);
+    void QuantiseSums(const FloatBlock* sums, const Run& run);
 
     // Block rows [rowBegin, rowEnd) and block columns [colBegin, colEnd) of the grid.
     struct BlockRange {
@@ -75,19 +84,36 @@ public:
         void (*heard)(void* context, const float* const coefficients[3]);
         void* context;
     };
-    // What QuantiseSums(sums) then Decompress write into the blocks of `range`, each
-    // block quantised from its sums on the stack and inverted at once: the same pixels
-    // there, while the coefficient storage (never touched, so never supplied by the
-    // system) and every pixel outside the range stay as they were.
-    void DecompressFromSums(const FloatBlock* sums, const BlockRange& range, const BlockListener* listener = nullptr);
+    // What QuantiseSums(sums, run) then Decompress(run) write into the blocks of
+    // `range`, each block quantised from its sums on the stack and inverted at once,
+    // written into `target` (the codec's pixels, or other pixels of the same size): the
+    // same pixels there, while the coefficient storage (never touched, so never
+    // supplied by the system) and every pixel outside the range stay as they were.
+    void DecompressFromSums(const FloatBlock* sums, const Run& run, const BlockRange& range, const PixelBuffer& target,
+                            const BlockListener* listener = nullptr);
 
+    std::int32_t Width() const { return m_width; }
+    std::int32_t Height() const { return m_height; }
+    std::int32_t BlockRows() const { return m_blockRows; }
+    std::int32_t BlockCols() const { return m_blockCols; }
+    std::size_t BlockCount() const {
+        return static_cast<std::size_t>(m_blockRows) * static_cast<std::size_t>(m_blockCols);
+    }
+    // The pixels the codec was built over.
+    const PixelBuffer& Pixels() const { return m_pixels; }
+    // The scale of the latest pass (1.0 before any).
+    float Scale() const { return m_scale; }
+    // Coefficient blocks of plane 0 (Y), 1 (Cr) or 2 (Cb), block (i, j) at index
+    // i * BlockCols() + j.
+    const FloatBlock* Blocks(int plane) const { return plane == 0 ? m_yBlocks : plane == 1 ? m_crBlocks : m_cbBlocks; }
+
+private:
     std::int32_t m_height;
     std::int32_t m_width;
     std::int32_t m_blockRows;
     std::int32_t m_blockCols;
     PixelBuffer m_pixels;
-    // The quantiser scale, set by the caller before every Compress/Decompress pair:
-    // (100 - quality) * 0.02. A scale of 0 keeps the coefficients unquantised.
+    // The quantiser scale of the pass under way (and after it, of the latest pass).
     float m_scale = 1.0f;
 
     // Coefficient blocks of the three planes, block (i, j) at index i * m_blockCols + j.
@@ -95,16 +121,12 @@ public:
     FloatBlock* m_crBlocks;
     FloatBlock* m_cbBlocks;
 
-    // How the passes run; both start from the environment (codec/CodecExecution.h). A
-    // path the processor lacks runs the scalar kernels.
-    CodecExecution::SimdPath m_simd;
-    int m_threads;
+    // How the pass under way runs. A path the processor lacks runs the scalar kernels.
+    CodecExecution::SimdPath m_simd = CodecExecution::SimdPath::Plain;
+    int m_threads = 1;
 
-    std::size_t BlockCount() const {
-        return static_cast<std::size_t>(m_blockRows) * static_cast<std::size_t>(m_blockCols);
-    }
-
-private:
+    // Takes a pass's settings.
+    void Take(const Run& run);
     // CompressAndDecompress (`store`) or RoundTrip.
     void Fused(bool store, RowSink rows, RowSource source);
     // Forward sums and quantisation of blocks [first, last) of block row i into the
@@ -117,9 +139,10 @@ private:
     // Forward sums and quantisation of block (i, j) into `out`.
     void SumBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
                   std::int32_t i, std::int32_t j, float* const out[3]) const;
-    // Dequantisation of `coefficients` in place, inverse and write-back of block (i, j).
+    // Dequantisation of `coefficients` in place, inverse and write-back of block (i, j)
+    // into `pixels`.
     void InvertBlock(const BlockKernels& kernels, const BlockKernelTables& tables, const BlockPassConstants& pc,
-                     std::int32_t i, std::int32_t j, float* const coefficients[3]);
+                     std::int32_t i, std::int32_t j, float* const coefficients[3], const PixelBuffer& pixels) const;
 
     // The forward pass into the given blocks: quantised at m_scale, or only summed.
     void Forward(bool sumsOnly, FloatBlock* yOut, FloatBlock* crOut, FloatBlock* cbOut) const;

@@ -37,10 +37,15 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<std::int32_t*>(memory));
     for (int k = 0; k < 3; ++k) m_planes[k] = m_storage.get() + samples * k;
-    if (load == Load::Now) LoadPlanes();
+    if (load == Load::Now) LoadPlanes(CodecExecution::Settings{simd, threads});
 }
 
 CWaveletCodec::~CWaveletCodec() = default;
+
+void CWaveletCodec::Take(const CodecExecution::Settings& execution) {
+    m_simd = execution.simd;
+    m_threads = execution.threads;
+}
 
 namespace {
 
@@ -53,7 +58,8 @@ const WaveletKernels* RowKernels(CodecExecution::SimdPath path) {
 
 // Rows are shared among the threads (each row its own samples); the fresh planes'
 // pages are first touched here, so the threads also share that cost.
-void CWaveletCodec::LoadPlanes() {
+void CWaveletCodec::LoadPlanes(const CodecExecution::Settings& execution) {
+    Take(execution);
     const WaveletKernels* kernels = RowKernels(m_simd);
     CWorkerPool::For(m_threads, m_height, [this, kernels](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
@@ -163,7 +169,8 @@ void CWaveletCodec::Decompose(std::int32_t levels, std::int32_t* temp) {
     }
 }
 
-void CWaveletCodec::Decompose(std::int32_t levels) {
+void CWaveletCodec::Decompose(std::int32_t levels, int threads) {
+    m_threads = threads;
     const std::size_t size = TempSize(m_width, m_height);
     std::unique_ptr<std::int32_t[], FreeDeleter> temp(
         static_cast<std::int32_t*>(std::malloc(3 * size * sizeof(std::int32_t))));
@@ -191,13 +198,15 @@ void CWaveletCodec::Reconstruct(std::int32_t levels, std::int32_t* temp) {
     }
 }
 
-void CWaveletCodec::Compress(std::int32_t levels) {
+void CWaveletCodec::Compress(std::int32_t levels, const Run& run) {
+    m_threshold = run.threshold;
+    Take(run.execution);
     if (levels == WaveletTiles::kLevels) {
         // Needs no working memory beyond a tile per thread, on its stack.
         WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, nullptr);
         return;
     }
-    CompressAsWritten(levels);
+    CompressAsWritten(levels, m_threshold);
 }
 
 void CWaveletCodec::RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixels, float threshold,
@@ -205,20 +214,30 @@ void CWaveletCodec::RoundTrip(const PixelBuffer& loaded, const PixelBuffer& pixe
     WaveletTiles::RoundTrip(loaded, pixels, threshold, threads, simd, rows, need);
 }
 
-void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, RowSink rows) {
+void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, const Run& run, RowSink rows) {
+    CompressAndWriteBack(levels, run, m_pixels, rows);
+}
+
+// Planes not loaded yet come from the codec's own pixels: the pass fills them as it
+// goes only when it also writes into those.
+void CWaveletCodec::CompressAndWriteBack(std::int32_t levels, const Run& run, const PixelBuffer& target, RowSink rows) {
+    m_threshold = run.threshold;
+    Take(run.execution);
+    if (!m_planesLoaded && target.base != m_pixels.base) LoadPlanes(run.execution);
     if (levels == WaveletTiles::kLevels) {
         const bool load = !m_planesLoaded;
-        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &m_pixels, rows, load);
+        WaveletTiles::Compress(m_planes, m_width, m_height, m_threshold, m_threads, m_simd, &target, rows, load);
         m_planesLoaded = true;
         return;
     }
-    if (!m_planesLoaded) LoadPlanes();
-    CompressAsWritten(levels);
-    WriteBack();
+    if (!m_planesLoaded) LoadPlanes(run.execution);
+    CompressAsWritten(levels, m_threshold);
+    WriteInto(target);
     rows(0, m_height);
 }
 
-void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
+void CWaveletCodec::CompressAsWritten(std::int32_t levels, float threshold) {
+    m_threshold = threshold;
     // All working memory first: if it cannot be had, the planes are untouched.
     const std::size_t size = TempSize(m_width, m_height);
     std::unique_ptr<std::int32_t[], FreeDeleter> temp(
@@ -226,16 +245,17 @@ void CWaveletCodec::CompressAsWritten(std::int32_t levels) {
     if (!temp) throw std::bad_alloc();
 
     Decompose(levels, temp.get());
-    Threshold(levels);
+    Threshold(levels, threshold);
     Reconstruct(levels, temp.get());
 }
 
-void CWaveletCodec::Threshold(std::int32_t levels) {
+void CWaveletCodec::Threshold(std::int32_t levels, float threshold) {
+    m_threshold = threshold;
     // The low band is i < H / D and j < W / D in real arithmetic, D = 2^levels, which
     // for integers is i * D < H and j * D < W. Outside it, a position whose three
     // samples' summed offset from 128 is within the threshold is reset in all planes.
     const std::int64_t d = levels >= 0 && levels < 62 ? (std::int64_t{1} << levels) : 0;
-    const double threshold = m_threshold;
+    const double limit = m_threshold;
     std::int32_t* p0 = m_planes[0];
     std::int32_t* p1 = m_planes[1];
     std::int32_t* p2 = m_planes[2];
@@ -245,7 +265,7 @@ void CWaveletCodec::Threshold(std::int32_t levels) {
             if (lowRow && static_cast<std::int64_t>(j) * d < m_width) continue;
             const std::size_t at = static_cast<std::size_t>(i) * m_width + j;
             const std::int64_t s = std::int64_t{p0[at]} + p1[at] + p2[at] - 384;
-            if (static_cast<double>(s < 0 ? -s : s) < threshold) {
+            if (static_cast<double>(s < 0 ? -s : s) < limit) {
                 p0[at] = 128;
                 p1[at] = 128;
                 p2[at] = 128;
@@ -254,11 +274,16 @@ void CWaveletCodec::Threshold(std::int32_t levels) {
     }
 }
 
-void CWaveletCodec::WriteBack() {
+void CWaveletCodec::WriteBack(const CodecExecution::Settings& execution) {
+    Take(execution);
+    WriteInto(m_pixels);
+}
+
+void CWaveletCodec::WriteInto(const PixelBuffer& target) {
     const WaveletKernels* kernels = RowKernels(m_simd);
-    CWorkerPool::For(m_threads, m_height, [this, kernels](std::int64_t y) {
+    CWorkerPool::For(m_threads, m_height, [this, kernels, &target](std::int64_t y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        std::uint8_t* pixels = m_pixels.Pixel(0, static_cast<std::int32_t>(y));
+        std::uint8_t* pixels = target.Pixel(0, static_cast<std::int32_t>(y));
         std::int32_t done = 0;
         if (kernels != nullptr && kernels->writeRow != nullptr) {
             kernels->writeRow(m_planes[0] + row, m_planes[1] + row, m_planes[2] + row, pixels, m_width);

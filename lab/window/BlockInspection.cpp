@@ -37,13 +37,11 @@ BlockInspection BlockInspection::Inspect(const PixelBuffer& pixels, std::int32_t
     }
     // The codec reads the pixels only; the block's copy keeps the picture untouched.
     CBlockCodec codec(view);
-    codec.m_threads = 1;
-    codec.m_scale = 0.0f;  // normalised, unquantised coefficients
-    codec.Compress();
-    const FloatBlock* planes[3] = {codec.m_yBlocks, codec.m_crBlocks, codec.m_cbBlocks};
+    const CodecExecution::Settings execution{CodecExecution::SimdFromEnvironment(), 1};
+    codec.Compress({0.0f, execution});  // normalised, unquantised coefficients
+    const FloatBlock* planes[3] = {codec.Blocks(0), codec.Blocks(1), codec.Blocks(2)};
     for (int p = 0; p < 3; ++p) std::copy_n(planes[p]->m_data, 64, b.planes[p].coefficients);
-    codec.m_scale = scale;
-    codec.Compress();
+    codec.Compress({scale, execution});
     for (int p = 0; p < 3; ++p) {
         std::copy_n(planes[p]->m_data, 64, b.planes[p].quantised);
         b.planes[p].zeros = static_cast<int>(std::count(b.planes[p].quantised, b.planes[p].quantised + 64, 0.0f));

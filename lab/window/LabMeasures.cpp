@@ -44,10 +44,9 @@ void BlockRate(const Histograms& counts, std::size_t blocks, std::int32_t width,
 
 void BlockRate(const PixelBuffer& current, std::int32_t quality, int threads, Numbers& n) {
     CBlockCodec codec(current);
-    codec.m_threads = threads;
-    codec.m_scale = CodecRun::ScaleForQuality(quality);
-    codec.Compress();
-    if (codec.m_scale == 0.0f) return;
+    const CBlockCodec::Run run{CodecRun::ScaleForQuality(quality), {CodecExecution::SimdFromEnvironment(), threads}};
+    codec.Compress(run);
+    if (run.scale == 0.0f) return;
     BlockRate(RateEstimate::BlockHistograms(codec, threads), codec.BlockCount(), current.width, current.height, n);
 }
 

@@ -14,7 +14,7 @@ LabSession::LabSession(std::unique_ptr<Bitmap> original)
 
 LabSession::~LabSession() = default;
 
-const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().m_planes; }
+const std::int32_t* const* LabSession::WaveletPlanes() const { return Wavelet().Planes(); }
 
 const FloatBlock* LabSession::BlockSums() const {
     if (!m_blockSums) m_blockSums = std::make_unique<::BlockSums>(Current(), m_threads);
@@ -48,8 +48,8 @@ std::unique_ptr<CWaveletCodec> LabSession::CopyOfPlanes() const {
     // loaded, as the session would.
     if (!m_wavelet) return nullptr;
     auto copy = std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
-    const std::size_t samples = static_cast<std::size_t>(copy->m_width) * static_cast<std::size_t>(copy->m_height);
-    for (int k = 0; k < 3; ++k) std::memcpy(copy->m_planes[k], m_wavelet->m_planes[k], samples * sizeof(std::int32_t));
+    const std::size_t samples = static_cast<std::size_t>(copy->Width()) * static_cast<std::size_t>(copy->Height());
+    for (int k = 0; k < 3; ++k) std::memcpy(copy->Planes()[k], m_wavelet->Planes()[k], samples * sizeof(std::int32_t));
     return copy;
 }
 
@@ -74,15 +74,16 @@ bool LabSession::RunOn(const LabStep& step, Bitmap& pixels, std::unique_ptr<CWav
         // The block codec keeps nothing between steps but reads the current pixels, as
         // the runner's one codec does.
         CBlockCodec block(target);
-        block.m_threads = m_threads;
-        CodecRun::RunCosine(block, step.quality);
+        CodecRun::RunCosine(block, step.quality, {CodecExecution::SimdFromEnvironment(), m_threads});
     } else {
         if (!planes)
             planes =
                 std::make_unique<CWaveletCodec>(m_original->Pixels(), CodecExecution::SimdFromEnvironment(), m_threads);
-        planes->m_pixels = target;
-        planes->m_threads = m_threads;
-        CodecRun::RunWavelet(*planes, step.quality);
+        // The session's planes go on from step to step; each step writes the pixels
+        // it is given.
+        const CWaveletCodec::Run run{CodecRun::ThresholdForQuality(step.quality),
+                                     {CodecExecution::SimdFromEnvironment(), m_threads}};
+        planes->CompressAndWriteBack(4, run, target);
     }
     Report(control, from + span);
     return !Cancelled(control);

@@ -41,19 +41,18 @@ bool PreviewRun::Run(const LabSession& session, const LabStep& step, const Regio
     const std::int32_t width = target.width;
     const std::int32_t height = target.height;
     std::optional<CBlockCodec> block;
-    if (step.codec == LabStep::Codec::Cosine) {
-        block.emplace(target);
-        block->m_threads = threads;
-        block->m_scale = CodecRun::ScaleForQuality(step.quality);
-    }
+    const CBlockCodec::Run run{CodecRun::ScaleForQuality(step.quality),
+                               {CodecExecution::SimdFromEnvironment(), threads}};
+    if (step.codec == LabStep::Codec::Cosine) block.emplace(target);
     // The quantised coefficients are counted as they go by, once the sums exist; at
     // scale 0 there are none to count.
-    const bool counted = block && tally && block->m_scale != 0.0f;
+    const bool counted = block && tally && run.scale != 0.0f;
     std::optional<QuantisedCounts> counts;
     auto piece = [&](const RegionCoding::Rect& r) {
         if (block && session.HasBlockSums()) {
-            if (counted && !counts) counts.emplace(session.LargestBlockSums(), block->m_scale);
-            block->DecompressFromSums(session.BlockSums(), Blocks(r), counts ? counts->Listener() : nullptr);
+            if (counted && !counts) counts.emplace(session.LargestBlockSums(), run.scale);
+            block->DecompressFromSums(session.BlockSums(), run, Blocks(r), target,
+                                      counts ? counts->Listener() : nullptr);
         } else {
             RunPiece(session, step, target, r, threads);
         }
@@ -66,10 +65,10 @@ bool PreviewRun::Run(const LabSession& session, const LabStep& step, const Regio
     }
     if (block) {
         const FloatBlock* sums = session.BlockSums();
-        if (counted && !counts) counts.emplace(session.LargestBlockSums(), block->m_scale);
+        if (counted && !counts) counts.emplace(session.LargestBlockSums(), run.scale);
         // The visible part coded before the sums existed is counted from them now.
         if (counted && !firstFromSums && !first.Empty())
-            counts->CountBlocks(sums, block->BlockCount(), block->m_blockCols, Blocks(first));
+            counts->CountBlocks(sums, block->BlockCount(), block->BlockCols(), Blocks(first));
     }
     const std::int32_t rows = block ? kSumBandRows : kBandRows;
     for (std::int32_t y = 0; y < height; y += rows) {

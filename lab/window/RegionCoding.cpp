@@ -83,7 +83,7 @@ void CopyPlanes(const std::int32_t* const planes[3], std::int32_t planeWidth, co
     for (int k = 0; k < 3; ++k) {
         for (std::int32_t y = 0; y < r.h; ++y) {
             const std::int32_t* from = planes[k] + static_cast<std::size_t>(r.y + y) * planeWidth + r.x;
-            std::memcpy(codec.m_planes[k] + static_cast<std::size_t>(y) * r.w, from, bytes);
+            std::memcpy(codec.Planes()[k] + static_cast<std::size_t>(y) * r.w, from, bytes);
         }
     }
 }
@@ -120,14 +120,14 @@ void RunWavelet(std::int32_t quality, const PixelBuffer& target, const std::int3
         // steps.
         CWaveletCodec codec(View(target, r), simd, threads);
         CopyPlanes(planes, width, r, codec);
-        CodecRun::RunWavelet(codec, quality);
+        CodecRun::RunWavelet(codec, quality, {simd, threads});
         return;
     }
     std::unique_ptr<Bitmap> scratch = Bitmap::Create(coded.w, coded.h);
     if (!scratch) throw std::bad_alloc();
     CWaveletCodec codec(scratch->Pixels(), simd, threads);
     CopyPlanes(planes, width, coded, codec);
-    CodecRun::RunWavelet(codec, quality);
+    CodecRun::RunWavelet(codec, quality, {simd, threads});
     const std::size_t bytes = static_cast<std::size_t>(r.w) * 3;
     for (std::int32_t y = 0; y < r.h; ++y)
         std::memcpy(target.Pixel(r.x, r.y + y), scratch->Pixels().Pixel(0, y), bytes);
@@ -140,8 +140,7 @@ void Run(const LabStep& step, const PixelBuffer& target, const std::int32_t* con
     if (r.Empty()) return;
     if (step.codec == LabStep::Codec::Cosine) {
         CBlockCodec codec(View(target, r));
-        codec.m_threads = threads;
-        CodecRun::RunCosine(codec, step.quality);
+        CodecRun::RunCosine(codec, step.quality, {CodecExecution::SimdFromEnvironment(), threads});
         return;
     }
     RunWavelet(step.quality, target, planes, r, threads);

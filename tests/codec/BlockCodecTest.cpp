@@ -113,10 +113,10 @@ TEST(BlockCodec, GridCoversPartialBlocks) {
     for (const Case& c : cases) {
         TestPicture picture(c.width, c.height);
         CBlockCodec codec(picture.Buffer());
-        EXPECT_EQ(codec.m_blockRows, c.rows) << c.width << "x" << c.height;
-        EXPECT_EQ(codec.m_blockCols, c.cols) << c.width << "x" << c.height;
-        EXPECT_EQ(codec.m_width, c.width);
-        EXPECT_EQ(codec.m_height, c.height);
+        EXPECT_EQ(codec.BlockRows(), c.rows) << c.width << "x" << c.height;
+        EXPECT_EQ(codec.BlockCols(), c.cols) << c.width << "x" << c.height;
+        EXPECT_EQ(codec.Width(), c.width);
+        EXPECT_EQ(codec.Height(), c.height);
     }
 }
 
@@ -143,18 +143,18 @@ TEST(BlockCodec, FlatPicturesGiveTheKnownCoefficientsAndPixels) {
         TestPicture picture(8, 8);
         picture.Fill(c.colour.blue, c.colour.green, c.colour.red);
         CBlockCodec codec(picture.Buffer());
-        codec.m_scale = c.scale;
-        codec.Compress();
-        EXPECT_EQ(codec.m_yBlocks[0].m_data[0], c.dcY);
-        EXPECT_EQ(codec.m_crBlocks[0].m_data[0], c.dcCr);
-        EXPECT_EQ(codec.m_cbBlocks[0].m_data[0], c.dcCb);
+        const CBlockCodec::Run run{c.scale, CodecExecution::FromEnvironment()};
+        codec.Compress(run);
+        EXPECT_EQ(codec.Blocks(0)[0].m_data[0], c.dcY);
+        EXPECT_EQ(codec.Blocks(1)[0].m_data[0], c.dcCr);
+        EXPECT_EQ(codec.Blocks(2)[0].m_data[0], c.dcCb);
         for (int k = 1; k < 64; ++k) {
-            ASSERT_EQ(codec.m_yBlocks[0].m_data[k], 0.0f) << k;
-            ASSERT_EQ(codec.m_crBlocks[0].m_data[k], 0.0f) << k;
-            ASSERT_EQ(codec.m_cbBlocks[0].m_data[k], 0.0f) << k;
+            ASSERT_EQ(codec.Blocks(0)[0].m_data[k], 0.0f) << k;
+            ASSERT_EQ(codec.Blocks(1)[0].m_data[k], 0.0f) << k;
+            ASSERT_EQ(codec.Blocks(2)[0].m_data[k], 0.0f) << k;
         }
         ExpectPicture(picture, c.colour);  // Compress only reads
-        codec.Decompress();
+        codec.Decompress(run);
         ExpectPicture(picture, c.result);
     }
 }
@@ -163,20 +163,20 @@ TEST(BlockCodec, DecompressDequantisesInPlace) {
     TestPicture picture(8, 8);
     picture.Fill(128, 128, 128);
     CBlockCodec codec(picture.Buffer());
-    codec.m_scale = 1.0f;
-    codec.Compress();
-    codec.Decompress();
-    EXPECT_EQ(codec.m_yBlocks[0].m_data[0], -1232.0f);
-    EXPECT_EQ(codec.m_crBlocks[0].m_data[0], -255.0f);
-    EXPECT_EQ(codec.m_cbBlocks[0].m_data[0], -408.0f);
+    const CBlockCodec::Run run{1.0f, CodecExecution::FromEnvironment()};
+    codec.Compress(run);
+    codec.Decompress(run);
+    EXPECT_EQ(codec.Blocks(0)[0].m_data[0], -1232.0f);
+    EXPECT_EQ(codec.Blocks(1)[0].m_data[0], -255.0f);
+    EXPECT_EQ(codec.Blocks(2)[0].m_data[0], -408.0f);
 }
 
 TEST(BlockCodec, ZeroCoefficientsDecodeToMagenta) {
     TestPicture picture(8, 8);
     picture.Fill(10, 20, 30);
     CBlockCodec codec(picture.Buffer());  // coefficients start at 0.0
-    codec.m_scale = 1.0f;
-    codec.Decompress();
+    const CBlockCodec::Run run{1.0f, CodecExecution::FromEnvironment()};
+    codec.Decompress(run);
     ExpectPicture(picture, {255, 16, 255});
 }
 
@@ -185,12 +185,12 @@ TEST(BlockCodec, FlatBlocksHaveOnlyADcCoefficientAtEveryScale) {
         TestPicture picture(8, 8);
         picture.Fill(200, 30, 90);
         CBlockCodec codec(picture.Buffer());
-        codec.m_scale = static_cast<float>((100 - q) * 0.02);
-        codec.Compress();
+        const CBlockCodec::Run run{static_cast<float>((100 - q) * 0.02), CodecExecution::FromEnvironment()};
+        codec.Compress(run);
         for (int k = 1; k < 64; ++k) {
-            ASSERT_EQ(codec.m_yBlocks[0].m_data[k], 0.0f) << q << " " << k;
-            ASSERT_EQ(codec.m_crBlocks[0].m_data[k], 0.0f) << q << " " << k;
-            ASSERT_EQ(codec.m_cbBlocks[0].m_data[k], 0.0f) << q << " " << k;
+            ASSERT_EQ(codec.Blocks(0)[0].m_data[k], 0.0f) << q << " " << k;
+            ASSERT_EQ(codec.Blocks(1)[0].m_data[k], 0.0f) << q << " " << k;
+            ASSERT_EQ(codec.Blocks(2)[0].m_data[k], 0.0f) << q << " " << k;
         }
     }
 }
@@ -200,12 +200,12 @@ TEST(BlockCodec, CompressIsRepeatableAndLeavesThePixels) {
     picture.FillPattern(7);
     const auto before = picture.Bytes();
     CBlockCodec codec(picture.Buffer());
-    codec.m_scale = 0.6f;
-    codec.Compress();
+    const CBlockCodec::Run run{0.6f, CodecExecution::FromEnvironment()};
+    codec.Compress(run);
     const std::size_t n = codec.BlockCount();
-    std::vector<float> first(codec.m_yBlocks[0].m_data, codec.m_yBlocks[0].m_data + 64 * 3 * n);
-    codec.Compress();
-    std::vector<float> second(codec.m_yBlocks[0].m_data, codec.m_yBlocks[0].m_data + 64 * 3 * n);
+    std::vector<float> first(codec.Blocks(0)[0].m_data, codec.Blocks(0)[0].m_data + 64 * 3 * n);
+    codec.Compress(run);
+    std::vector<float> second(codec.Blocks(0)[0].m_data, codec.Blocks(0)[0].m_data + 64 * 3 * n);
     EXPECT_EQ(first, second);
     EXPECT_EQ(picture.Bytes(), before);
 }
@@ -218,9 +218,9 @@ TEST(BlockCodec, PartialBlocksStayInsideThePicture) {
         TestPicture picture(w, h);
         picture.FillPattern(w * 100 + h);
         CBlockCodec codec(picture.Buffer());
-        codec.m_scale = 1.0f;
-        codec.Compress();
-        codec.Decompress();
+        const CBlockCodec::Run run{1.0f, CodecExecution::FromEnvironment()};
+        codec.Compress(run);
+        codec.Decompress(run);
         EXPECT_TRUE(picture.GuardsIntact()) << w << "x" << h;
     }
 }
@@ -229,9 +229,9 @@ TEST(BlockCodec, NinebyNineWritesExactly81Pixels) {
     TestPicture picture(9, 9);
     picture.Fill(128, 128, 128);
     CBlockCodec codec(picture.Buffer());
-    codec.m_scale = 1.0f;
-    codec.Compress();
-    codec.Decompress();
+    const CBlockCodec::Run run{1.0f, CodecExecution::FromEnvironment()};
+    codec.Compress(run);
+    codec.Decompress(run);
     // Block (1, 1) holds one pixel, the top-right corner, over 63 samples of 0.0, so
     // it gets a different colour from the whole blocks; every pixel was rewritten.
     int changed = 0;
@@ -250,9 +250,9 @@ TEST(BlockCodec, ScaleZeroIsNearlyLossless) {
         picture.FillPattern(3);
         const auto before = picture.Bytes();
         CBlockCodec codec(picture.Buffer());
-        codec.m_scale = 0.0f;
-        codec.Compress();
-        codec.Decompress();
+        const CBlockCodec::Run run{0.0f, CodecExecution::FromEnvironment()};
+        codec.Compress(run);
+        codec.Decompress(run);
         const auto after = picture.Bytes();
         int worst = 0;
         for (std::size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::abs(before[i] - after[i]));

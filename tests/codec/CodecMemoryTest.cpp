@@ -29,12 +29,12 @@ TEST(CodecMemory, HookSeesEachCodecsStorage) {
     CWaveletCodec wavelet(picture.Buffer());
     CodecMemory::SetLargeBufferHook(nullptr);
     ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].memory, static_cast<void*>(block.m_yBlocks));
+    EXPECT_EQ(g_seen[0].memory, static_cast<const void*>(block.Blocks(0)));
     EXPECT_EQ(g_seen[0].bytes, block.BlockCount() * 3 * sizeof(FloatBlock));
-    EXPECT_EQ(g_seen[1].memory, static_cast<void*>(wavelet.m_planes[0]));
+    EXPECT_EQ(g_seen[1].memory, static_cast<const void*>(wavelet.Planes()[0]));
     EXPECT_EQ(g_seen[1].bytes, std::size_t{37} * 21 * 3 * sizeof(std::int32_t));
-    EXPECT_EQ(block.m_yBlocks[0].m_data[0], 0.0f);  // still zeroed storage
-    EXPECT_EQ(wavelet.m_planes[2][0], picture.Pixel(0, 0)[2]);
+    EXPECT_EQ(block.Blocks(0)[0].m_data[0], 0.0f);  // still zeroed storage
+    EXPECT_EQ(wavelet.Planes()[2][0], picture.Pixel(0, 0)[2]);
 
     CBlockCodec unhooked(picture.Buffer());
     EXPECT_EQ(g_seen.size(), 2u);  // removed

@@ -91,9 +91,9 @@ TestPicture MakePicture(int w, int h, int kind) {
 std::vector<std::uint32_t> CoefficientBits(const CBlockCodec& codec) {
     const std::size_t n = codec.BlockCount() * 64;
     std::vector<std::uint32_t> bits(n * 3);
-    std::memcpy(bits.data(), codec.m_yBlocks[0].m_data, n * sizeof(float));
-    std::memcpy(bits.data() + n, codec.m_crBlocks[0].m_data, n * sizeof(float));
-    std::memcpy(bits.data() + 2 * n, codec.m_cbBlocks[0].m_data, n * sizeof(float));
+    std::memcpy(bits.data(), codec.Blocks(0)[0].m_data, n * sizeof(float));
+    std::memcpy(bits.data() + n, codec.Blocks(1)[0].m_data, n * sizeof(float));
+    std::memcpy(bits.data() + 2 * n, codec.Blocks(2)[0].m_data, n * sizeof(float));
     return bits;
 }
 
@@ -110,14 +110,12 @@ struct BlockResult {
 BlockResult RunBlock(int w, int h, int kind, int quality, std::optional<SimdPath> simd, int threads) {
     TestPicture picture = MakePicture(w, h, kind);
     CBlockCodec codec(picture.Buffer());
-    codec.m_simd = simd.value_or(SimdPath::Plain);
-    codec.m_threads = threads;
+    const CBlockCodec::Run pass{CodecRun::ScaleForQuality(quality), {simd.value_or(SimdPath::Plain), threads}};
     BlockResult result;
     for (int run = 0; run < 2; ++run) {
-        codec.m_scale = CodecRun::ScaleForQuality(quality);
-        simd ? codec.Compress() : codec.CompressAsWritten();
+        simd ? codec.Compress(pass) : codec.CompressAsWritten(pass);
         result.coefficients.push_back(CoefficientBits(codec));
-        simd ? codec.Decompress() : codec.DecompressAsWritten();
+        simd ? codec.Decompress(pass) : codec.DecompressAsWritten(pass);
         result.coefficients.push_back(CoefficientBits(codec));
         result.pixels.push_back(picture.Bytes());
     }
@@ -146,10 +144,11 @@ struct WaveletResult {
 };
 
 std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
-    const std::size_t n = static_cast<std::size_t>(codec.m_width) * codec.m_height;
-    std::vector<std::int32_t> all(codec.m_planes[0], codec.m_planes[0] + n);
-    all.insert(all.end(), codec.m_planes[1], codec.m_planes[1] + n);
-    all.insert(all.end(), codec.m_planes[2], codec.m_planes[2] + n);
+    const std::size_t n = static_cast<std::size_t>(codec.Width()) * codec.Height();
+    const std::int32_t* const* planes = codec.Planes();
+    std::vector<std::int32_t> all(planes[0], planes[0] + n);
+    all.insert(all.end(), planes[1], planes[1] + n);
+    all.insert(all.end(), planes[2], planes[2] + n);
     return all;
 }
 
@@ -167,20 +166,21 @@ WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::o
             std::mt19937 random(static_cast<std::uint32_t>(w * h));
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < w * h; i += 3)
-                    codec.m_planes[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
+                    codec.Planes()[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
         }
         if (run > 0) picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
-        codec.m_threshold = CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1);
+        const CodecExecution::Settings execution{simd.value_or(SimdPath::Plain), threads};
+        const CWaveletCodec::Run pass{CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1), execution};
         if (!simd) {
-            codec.CompressAsWritten(levels);
+            codec.CompressAsWritten(levels, pass.threshold);
             result.planes.push_back(Planes(codec));
-            codec.WriteBack();
+            codec.WriteBack(execution);
         } else if (run == 1) {
-            codec.Compress(levels);
+            codec.Compress(levels, pass);
             result.planes.push_back(Planes(codec));
-            codec.WriteBack();
+            codec.WriteBack(execution);
         } else {
-            codec.CompressAndWriteBack(levels);
+            codec.CompressAndWriteBack(levels, pass);
             result.planes.push_back(Planes(codec));
         }
         result.pixels.push_back(picture.Bytes());
@@ -259,6 +259,38 @@ TYPED_TEST(CodecPathsTest, WaveletRoundTripWithoutPlanesGivesTheFirstRunsPixels)
     }
 }
 
+// Into pixels other than the codec's own, as the lab session's planes go on from step
+// to step and a sweep codes each quality into a picture of its own: the target gets
+// the pixels of a fresh codec's pass in place, and the codec's own pixels stay as they
+// were, also when the pass is the one that loads the planes.
+TYPED_TEST(CodecPathsTest, PassesIntoAnotherPictureGiveThePixelsOfAPassInPlace) {
+    const CodecExecution::Settings execution{TypeParam::kSimd, TypeParam::kThreads};
+    const int quality = 30;
+    for (auto [w, h] : kSizes) {
+        for (const auto load : {CWaveletCodec::Load::Now, CWaveletCodec::Load::WithFirstPass}) {
+            const TestPicture source = MakePicture(w, h, 0);
+            const std::vector<std::uint8_t> before = source.Bytes();
+            CWaveletCodec codec(source.Buffer(), TypeParam::kSimd, TypeParam::kThreads, load);
+            TestPicture target = MakePicture(w, h, 1);
+            codec.CompressAndWriteBack(4, {CodecRun::ThresholdForQuality(quality), execution}, target.Buffer());
+            const bool now = load == CWaveletCodec::Load::Now;
+            ASSERT_TRUE(target.Bytes() == AsWrittenWavelet(w, h, 0, quality, 4).pixels[0])
+                << w << "x" << h << " wavelet, loaded " << (now ? "at construction" : "by the pass");
+            ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " wavelet";
+        }
+        const TestPicture source = MakePicture(w, h, 0);
+        const std::vector<std::uint8_t> before = source.Bytes();
+        CBlockCodec codec(source.Buffer());
+        std::vector<FloatBlock> sums(codec.BlockCount() * 3);
+        codec.ForwardSums(sums.data(), execution);
+        TestPicture target = MakePicture(w, h, 1);
+        codec.DecompressFromSums(sums.data(), {CodecRun::ScaleForQuality(quality), execution},
+                                 {0, codec.BlockRows(), 0, codec.BlockCols()}, target.Buffer());
+        ASSERT_TRUE(target.Bytes() == AsWrittenBlock(w, h, 0, quality).pixels[0]) << w << "x" << h << " block";
+        ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " block";
+    }
+}
+
 // Every quality on blocks whose sums lie on both sides of the quantisation's edge
 // between 0 and +-1: the coefficients the kernels take to be 0 from an estimate of
 // their sums are exactly those the loops as written quantise to 0.
@@ -282,15 +314,14 @@ TYPED_TEST(CodecPathsTest, OnePassRoundTripGivesTheTwoPassBits) {
             for (const bool store : {true, false}) {
                 TestPicture picture = MakePicture(w, h, kind);
                 CBlockCodec codec(picture.Buffer());
-                codec.m_simd = TypeParam::kSimd;
-                codec.m_threads = TypeParam::kThreads;
+                const CBlockCodec::Run pass{CodecRun::ScaleForQuality(quality),
+                                            {TypeParam::kSimd, TypeParam::kThreads}};
                 const std::vector<std::uint32_t> untouched = CoefficientBits(codec);
                 for (int run = 0; run < 2; ++run) {
-                    codec.m_scale = CodecRun::ScaleForQuality(quality);
                     if (store) {
-                        codec.CompressAndDecompress();
+                        codec.CompressAndDecompress(pass);
                     } else {
-                        codec.RoundTrip();
+                        codec.RoundTrip(pass);
                     }
                     ASSERT_TRUE(CoefficientBits(codec) == (store ? reference.coefficients[2 * run + 1] : untouched))
                         << w << "x" << h << " quality " << quality << " run " << run << " store " << store;
@@ -309,23 +340,22 @@ TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
     for (auto [w, h] : kSizes) {
         TestPicture picture = MakePicture(w, h, 0);
         CBlockCodec codec(picture.Buffer());
-        codec.m_simd = TypeParam::kSimd;
-        codec.m_threads = TypeParam::kThreads;
+        const CodecExecution::Settings execution{TypeParam::kSimd, TypeParam::kThreads};
         std::vector<FloatBlock> sums(codec.BlockCount() * 3);
-        codec.ForwardSums(sums.data());
+        codec.ForwardSums(sums.data(), execution);
         for (int quality : kQualities) {
-            codec.m_scale = CodecRun::ScaleForQuality(quality);
-            codec.QuantiseSums(sums.data());
+            const CBlockCodec::Run pass{CodecRun::ScaleForQuality(quality), execution};
+            codec.QuantiseSums(sums.data(), pass);
             const BlockResult& fresh = AsWrittenBlock(w, h, 0, quality);
             ASSERT_TRUE(CoefficientBits(codec) == fresh.coefficients[0]) << w << "x" << h << " quality " << quality;
-            codec.Decompress();
+            codec.Decompress(pass);
             ASSERT_TRUE(picture.Bytes() == fresh.pixels[0]) << w << "x" << h << " quality " << quality;
 
             // Straight from the sums into other pictures: the whole grid gives the fresh
             // pixels; a part (every block row but the first, the right half of the
             // block columns) gives them there and leaves every other pixel alone.
-            const std::int32_t rows = codec.m_blockRows;
-            const std::int32_t cols = codec.m_blockCols;
+            const std::int32_t rows = codec.BlockRows();
+            const std::int32_t cols = codec.BlockCols();
             const CBlockCodec::BlockRange ranges[] = {{0, rows, 0, cols}, {1, rows, cols / 2, cols}};
             for (const CBlockCodec::BlockRange& range : ranges) {
                 TestPicture target = MakePicture(w, h, 1);
@@ -334,10 +364,7 @@ TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
                     for (std::int32_t x = 8 * range.colBegin; x < w; ++x)
                         std::copy_n(picture.Pixel(x, y), 3, expected.Pixel(x, y));
                 CBlockCodec direct(target.Buffer());
-                direct.m_simd = TypeParam::kSimd;
-                direct.m_threads = TypeParam::kThreads;
-                direct.m_scale = codec.m_scale;
-                direct.DecompressFromSums(sums.data(), range);
+                direct.DecompressFromSums(sums.data(), pass, range, target.Buffer());
                 ASSERT_TRUE(target.Bytes() == expected.Bytes())
                     << w << "x" << h << " quality " << quality << " from block row " << range.rowBegin;
             }
@@ -353,17 +380,15 @@ TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
             const int kind = quality == 50 ? 3 : 0;
             TestPicture picture = MakePicture(w, h, kind);
             CWaveletCodec whole(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
-            whole.m_threshold = CodecRun::ThresholdForQuality(quality);
-            whole.Compress(4);
+            whole.Compress(4, {CodecRun::ThresholdForQuality(quality), {TypeParam::kSimd, TypeParam::kThreads}});
             CWaveletCodec steps(picture.Buffer(), SimdPath::Plain, 1);
-            steps.m_threshold = whole.m_threshold;
             std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
             steps.Decompose(4, temp.data());
             // The planes side by side, on the threads of the path under test.
             CWaveletCodec sideBySide(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
-            sideBySide.Decompose(4);
+            sideBySide.Decompose(4, TypeParam::kThreads);
             ASSERT_TRUE(Planes(sideBySide) == Planes(steps)) << w << "x" << h;
-            steps.Threshold(4);
+            steps.Threshold(4, whole.DetailThreshold());
             steps.Reconstruct(4, temp.data());
             ASSERT_TRUE(Planes(steps) == Planes(whole)) << w << "x" << h << " quality " << quality;
         }
@@ -406,15 +431,14 @@ TYPED_TEST(CodecPathsTest, RowsAreReportedOnceWithTheirFinalBytes) {
     for (auto [w, h] : {std::pair{7, 5}, std::pair{33, 47}, std::pair{301, 43}, std::pair{64, 32}}) {
         TestPicture picture = MakePicture(w, h, 0);
         CBlockCodec block(picture.Buffer());
-        block.m_simd = TypeParam::kSimd;
-        block.m_threads = TypeParam::kThreads;
+        const CodecExecution::Settings execution{TypeParam::kSimd, TypeParam::kThreads};
         RowLog blockRows(picture.Buffer());
-        CodecRun::RunCosine(block, 30, blockRows.Sink());
+        CodecRun::RunCosine(block, 30, execution, blockRows.Sink());
         blockRows.ExpectEveryRowOnceAsLeft("block");
 
         CWaveletCodec wavelet(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
         RowLog waveletRows(picture.Buffer());
-        CodecRun::RunWavelet(wavelet, 30, waveletRows.Sink());
+        CodecRun::RunWavelet(wavelet, 30, execution, waveletRows.Sink());
         waveletRows.ExpectEveryRowOnceAsLeft("wavelet");
     }
 }

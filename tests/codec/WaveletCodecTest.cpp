@@ -19,14 +19,14 @@ struct Fixture {
         : picture(w, h), codec((picture.FillPattern(5), picture.Buffer())), temp(CWaveletCodec::TempSize(w, h)) {}
 
     std::vector<std::int32_t> Row(int k, int y, int n) const {
-        const std::int32_t* row = codec.m_planes[k] + static_cast<std::size_t>(y) * codec.m_width;
+        const std::int32_t* row = codec.Planes()[k] + static_cast<std::size_t>(y) * codec.Width();
         return std::vector<std::int32_t>(row, row + n);
     }
     void SetRow(int k, int y, const std::vector<std::int32_t>& values) {
-        std::copy(values.begin(), values.end(), codec.m_planes[k] + static_cast<std::size_t>(y) * codec.m_width);
+        std::copy(values.begin(), values.end(), codec.Planes()[k] + static_cast<std::size_t>(y) * codec.Width());
     }
     std::vector<std::int32_t> Plane(int k) const {
-        return std::vector<std::int32_t>(codec.m_planes[k], codec.m_planes[k] + codec.m_width * codec.m_height);
+        return std::vector<std::int32_t>(codec.Planes()[k], codec.Planes()[k] + codec.Width() * codec.Height());
     }
 
     TestPicture picture;
@@ -43,11 +43,11 @@ TEST(WaveletCodec, PlanesHoldTheBytesOfEachPixel) {
     p[2] = 30;
     CWaveletCodec codec(picture.Buffer());
     const std::size_t at = 1 * 3 + 2;
-    EXPECT_EQ(codec.m_planes[0][at], 10);
-    EXPECT_EQ(codec.m_planes[1][at], 20);
-    EXPECT_EQ(codec.m_planes[2][at], 30);
+    EXPECT_EQ(codec.Planes()[0][at], 10);
+    EXPECT_EQ(codec.Planes()[1][at], 20);
+    EXPECT_EQ(codec.Planes()[2][at], 30);
     p[0] = 99;  // later pixel changes do not reach the planes
-    EXPECT_EQ(codec.m_planes[0][at], 10);
+    EXPECT_EQ(codec.Planes()[0][at], 10);
 }
 
 TEST(WaveletCodec, RowStepsOnTheWorkedRows) {
@@ -78,12 +78,12 @@ TEST(WaveletCodec, RowStepsOnTheWorkedRows) {
 TEST(WaveletCodec, ColumnStepsMatchRowStepsTransposed) {
     Fixture f(3, 5);
     const std::int32_t column[] = {10, 20, 30, 25, 7};
-    for (int y = 0; y < 5; ++y) f.codec.m_planes[2][y * 3 + 1] = column[y];
+    for (int y = 0; y < 5; ++y) f.codec.Planes()[2][y * 3 + 1] = column[y];
     f.codec.SplitColumns(3, 5, 2, f.temp.data());
     const std::int32_t split[] = {10, 30, 7, 138, 123};
-    for (int y = 0; y < 5; ++y) EXPECT_EQ(f.codec.m_planes[2][y * 3 + 1], split[y]);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(f.codec.Planes()[2][y * 3 + 1], split[y]);
     f.codec.MergeColumns(3, 5, 2, f.temp.data());
-    for (int y = 0; y < 5; ++y) EXPECT_EQ(f.codec.m_planes[2][y * 3 + 1], column[y]);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(f.codec.Planes()[2][y * 3 + 1], column[y]);
 }
 
 TEST(WaveletCodec, DegenerateRegionsChangeNothing) {
@@ -114,7 +114,7 @@ TEST(WaveletCodec, StepsMatchTheReferenceAndInvertExactly) {
         std::vector<std::int32_t> planes[3];
         for (int k = 0; k < 3; ++k) {
             for (int i = 0; i < width * height; ++i)
-                f.codec.m_planes[k][i] = static_cast<std::int32_t>(random() % 200001) - 100000;
+                f.codec.Planes()[k][i] = static_cast<std::int32_t>(random() % 200001) - 100000;
             planes[k] = f.Plane(k);
         }
         ReferenceWavelet reference(width, height, planes);
@@ -140,8 +140,7 @@ TEST(WaveletCodec, CompressMatchesTheReference) {
             Fixture f(width, height);
             std::vector<std::int32_t> planes[3] = {f.Plane(0), f.Plane(1), f.Plane(2)};
             ReferenceWavelet reference(width, height, planes);
-            f.codec.m_threshold = threshold;
-            f.codec.Compress(4);
+            f.codec.Compress(4, {threshold, CodecExecution::FromEnvironment()});
             reference.Compress(4, threshold);
             for (int k = 0; k < 3; ++k)
                 ASSERT_EQ(f.Plane(k), reference.planes[k]) << width << "x" << height << " t=" << threshold;
@@ -156,19 +155,18 @@ class ThresholdProbe {
 public:
     ThresholdProbe(int w, int h) : f(w, h) {
         for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < w * h; ++i) f.codec.m_planes[k][i] = 128 + 40 * ((i + k) % 3);  // |s| large
+            for (int i = 0; i < w * h; ++i) f.codec.Planes()[k][i] = 128 + 40 * ((i + k) % 3);  // |s| large
     }
     void Set(int i, int j, int a, int b, int c) {
-        const int at = i * f.codec.m_width + j;
-        f.codec.m_planes[0][at] = a;
-        f.codec.m_planes[1][at] = b;
-        f.codec.m_planes[2][at] = c;
+        const int at = i * f.codec.Width() + j;
+        f.codec.Planes()[0][at] = a;
+        f.codec.Planes()[1][at] = b;
+        f.codec.Planes()[2][at] = c;
     }
-    int At(int k, int i, int j) const { return f.codec.m_planes[k][i * f.codec.m_width + j]; }
+    int At(int k, int i, int j) const { return f.codec.Planes()[k][i * f.codec.Width() + j]; }
     void Run(float threshold) {
         f.codec.Reconstruct(4, f.temp.data());
-        f.codec.m_threshold = threshold;
-        f.codec.Compress(4);
+        f.codec.Compress(4, {threshold, CodecExecution::FromEnvironment()});
         f.codec.Decompose(4, f.temp.data());
     }
     Fixture f;
@@ -215,9 +213,9 @@ TEST(WaveletCodec, OnePixelPictureNeverChanges) {
     picture.Fill(3, 200, 17);
     CWaveletCodec codec(picture.Buffer());
     CodecRun::RunWavelet(codec, 1);
-    EXPECT_EQ(codec.m_planes[0][0], 3);
-    EXPECT_EQ(codec.m_planes[1][0], 200);
-    EXPECT_EQ(codec.m_planes[2][0], 17);
+    EXPECT_EQ(codec.Planes()[0][0], 3);
+    EXPECT_EQ(codec.Planes()[1][0], 200);
+    EXPECT_EQ(codec.Planes()[2][0], 17);
 }
 
 TEST(WaveletCodec, WriteBackClampsButPlanesKeepTheirValues) {
@@ -225,22 +223,21 @@ TEST(WaveletCodec, WriteBackClampsButPlanesKeepTheirValues) {
     CWaveletCodec codec(picture.Buffer());
     const std::int32_t values[6] = {300, -5, 77, 256, 0, 255};
     for (int k = 0; k < 3; ++k)
-        for (int x = 0; x < 2; ++x) codec.m_planes[k][x] = values[k * 2 + x];
-    codec.WriteBack();
+        for (int x = 0; x < 2; ++x) codec.Planes()[k][x] = values[k * 2 + x];
+    codec.WriteBack(CodecExecution::FromEnvironment());
     EXPECT_EQ(picture.Pixel(0, 0)[0], 255);
     EXPECT_EQ(picture.Pixel(1, 0)[0], 0);
     EXPECT_EQ(picture.Pixel(0, 0)[1], 77);
     EXPECT_EQ(picture.Pixel(1, 0)[1], 255);
-    EXPECT_EQ(codec.m_planes[0][0], 300);
-    EXPECT_EQ(codec.m_planes[0][1], -5);
+    EXPECT_EQ(codec.Planes()[0][0], 300);
+    EXPECT_EQ(codec.Planes()[0][1], -5);
     EXPECT_TRUE(picture.GuardsIntact());
 }
 
 TEST(WaveletCodec, QualityHundredLeavesThePlanes) {
     Fixture f(37, 29);
     const auto before = f.Plane(1);
-    f.codec.m_threshold = 0.0f;
-    f.codec.Compress(4);
+    f.codec.Compress(4, {0.0f, CodecExecution::FromEnvironment()});
     EXPECT_EQ(f.Plane(1), before);
 }
 

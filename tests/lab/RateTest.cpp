@@ -81,8 +81,7 @@ TEST(BlockRateTest, FlatBlocksCostOnlyTheirDcDifferences) {
         for (int x = 0; x < 16; ++x)
             for (int k = 0; k < 3; ++k) picture.Buffer().Pixel(x, y)[k] = x < 8 ? 128 : 255;
     CBlockCodec codec(picture.Buffer());
-    codec.m_scale = CodecRun::ScaleForQuality(50);
-    codec.Compress();
+    codec.Compress({CodecRun::ScaleForQuality(50), CodecExecution::FromEnvironment()});
     const Rate rate = RateEstimate::Block(codec);
     ASSERT_TRUE(rate.available);
     EXPECT_DOUBLE_EQ(rate.bits, 6.0);
@@ -90,8 +89,7 @@ TEST(BlockRateTest, FlatBlocksCostOnlyTheirDcDifferences) {
     EXPECT_DOUBLE_EQ(rate.zeroFraction, 378.0 / 384.0);
     EXPECT_DOUBLE_EQ(rate.CompressionRatio(), 512.0);
     // Quality 100 does not quantise: no estimate.
-    codec.m_scale = CodecRun::ScaleForQuality(100);
-    codec.Compress();
+    codec.Compress({CodecRun::ScaleForQuality(100), CodecExecution::FromEnvironment()});
     EXPECT_FALSE(RateEstimate::Block(codec).available);
 }
 
@@ -104,24 +102,22 @@ TEST(BlockRateTest, CountsHeardFromTheSumsEqualTheCoefficientHistograms) {
     CBlockCodec reader(picture.Buffer());
     const std::size_t blocks = reader.BlockCount();
     std::vector<FloatBlock> sums(blocks * 3);
-    reader.ForwardSums(sums.data());
+    reader.ForwardSums(sums.data(), CodecExecution::FromEnvironment());
     const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.data(), blocks, 3);
     for (int quality : {1, 37, 50, 99}) {
         for (int threads : {1, 4}) {
             CBlockCodec fresh(picture.Buffer());
-            fresh.m_scale = CodecRun::ScaleForQuality(quality);
-            fresh.Compress();
+            fresh.Compress({CodecRun::ScaleForQuality(quality), CodecExecution::FromEnvironment()});
             const Histograms expected = RateEstimate::BlockHistograms(fresh, 1);
 
             OwnedPicture target(61, 45);
             CBlockCodec codec(target.Buffer());
-            codec.m_threads = threads;
-            codec.m_scale = fresh.m_scale;
-            QuantisedCounts counts(largest, codec.m_scale);
-            const CBlockCodec::BlockRange top{0, 2, 0, codec.m_blockCols};
-            const CBlockCodec::BlockRange rest{2, codec.m_blockRows, 0, codec.m_blockCols};
-            counts.CountBlocks(sums.data(), blocks, codec.m_blockCols, top);
-            codec.DecompressFromSums(sums.data(), rest, counts.Listener());
+            const CBlockCodec::Run run{fresh.Scale(), {CodecExecution::SimdFromEnvironment(), threads}};
+            QuantisedCounts counts(largest, run.scale);
+            const CBlockCodec::BlockRange top{0, 2, 0, codec.BlockCols()};
+            const CBlockCodec::BlockRange rest{2, codec.BlockRows(), 0, codec.BlockCols()};
+            counts.CountBlocks(sums.data(), blocks, codec.BlockCols(), top);
+            codec.DecompressFromSums(sums.data(), run, rest, target.Buffer(), counts.Listener());
             ASSERT_EQ(counts.Blocks(), blocks);
             const Histograms heard = counts.Take();
             for (int h = 0; h < 3 * 64; ++h) {
@@ -142,13 +138,12 @@ TEST(WaveletRateTest, EstimateFromTheDecompositionMatchesTheCodecsReset) {
         CWaveletCodec decomposed(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
         std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
         decomposed.Decompose(4, temp.data());
-        const WaveletRates rates(decomposed.m_planes, w, h, 4, 3);
+        const WaveletRates rates(decomposed.Planes(), w, h, 4, 3);
         for (int quality : {1, 2, 37, 50, 90, 99, 100}) {
             CWaveletCodec reset(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
-            reset.m_threshold = CodecRun::ThresholdForQuality(quality);
             reset.Decompose(4, temp.data());
-            reset.Threshold(4);
-            const Rate direct = RateEstimate::Wavelet(reset.m_planes, w, h, 4, 2);
+            reset.Threshold(4, CodecRun::ThresholdForQuality(quality));
+            const Rate direct = RateEstimate::Wavelet(reset.Planes(), w, h, 4, 2);
             const Rate fromTable = rates.At(CodecRun::ThresholdForQuality(quality));
             EXPECT_EQ(direct.bits, fromTable.bits) << w << "x" << h << " quality " << quality;
             EXPECT_EQ(direct.zeroFraction, fromTable.zeroFraction) << w << "x" << h << " quality " << quality;
@@ -167,7 +162,7 @@ TEST(WaveletRateTest, FlatPictureHasOnlyZeroDetails) {
     CWaveletCodec codec(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
     std::vector<std::int32_t> temp(CWaveletCodec::TempSize(2, 2));
     codec.Decompose(4, temp.data());
-    const Rate rate = RateEstimate::Wavelet(codec.m_planes, 2, 2, 4);
+    const Rate rate = RateEstimate::Wavelet(codec.Planes(), 2, 2, 4);
     EXPECT_EQ(rate.bits, 0.0);
     EXPECT_EQ(rate.zeroFraction, 1.0);
 }

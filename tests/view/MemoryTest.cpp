@@ -112,8 +112,8 @@ TEST_F(MemoryTest, APictureWhoseCodecsCannotFitIsRefusedAndTheCurrentOneStays) {
         }
         ASSERT_TRUE(g_pMemDC && g_pBlockCodec && g_pWaveletCodec) << "room " << room / kMiB << " MiB";
         EXPECT_EQ(g_pMemDC->Height(), 23);
-        EXPECT_EQ(g_pBlockCodec->m_height, 23);
-        EXPECT_EQ(g_pWaveletCodec->m_height, 23);
+        EXPECT_EQ(g_pBlockCodec->Height(), 23);
+        EXPECT_EQ(g_pWaveletCodec->Height(), 23);
         EXPECT_EQ(m_view->TotalSize(), QSize(37, 23));
     }
 
@@ -124,9 +124,9 @@ TEST_F(MemoryTest, APictureWhoseCodecsCannotFitIsRefusedAndTheCurrentOneStays) {
 }
 
 std::vector<std::int32_t> PlanesOf(const CWaveletCodec& codec) {
-    const std::size_t samples = static_cast<std::size_t>(codec.m_width) * static_cast<std::size_t>(codec.m_height);
+    const std::size_t samples = static_cast<std::size_t>(codec.Width()) * static_cast<std::size_t>(codec.Height());
     std::vector<std::int32_t> planes;
-    for (const std::int32_t* plane : codec.m_planes) planes.insert(planes.end(), plane, plane + samples);
+    for (int k = 0; k < 3; ++k) planes.insert(planes.end(), codec.Planes()[k], codec.Planes()[k] + samples);
     return planes;
 }
 

@@ -33,9 +33,9 @@ public:
 };
 
 std::vector<std::int32_t> PlanesOf(const CWaveletCodec& codec) {
-    const std::size_t samples = static_cast<std::size_t>(codec.m_width) * static_cast<std::size_t>(codec.m_height);
+    const std::size_t samples = static_cast<std::size_t>(codec.Width()) * static_cast<std::size_t>(codec.Height());
     std::vector<std::int32_t> planes;
-    for (const std::int32_t* plane : codec.m_planes) planes.insert(planes.end(), plane, plane + samples);
+    for (int k = 0; k < 3; ++k) planes.insert(planes.end(), codec.Planes()[k], codec.Planes()[k] + samples);
     return planes;
 }
 
@@ -111,10 +111,10 @@ TEST_F(TransformTest, TheWindowShowsWhatTheCodecRunsGiveForTheSameSession) {
         Run(step.command, step.typed);
         if (step.command == ID_TRANSFORM_COSINE) {
             CodecRun::RunCosine(block, step.quality);
-            EXPECT_EQ(g_pBlockCodec->m_scale, CodecRun::ScaleForQuality(step.quality));
+            EXPECT_EQ(g_pBlockCodec->Scale(), CodecRun::ScaleForQuality(step.quality));
         } else {
             CodecRun::RunWavelet(wavelet, step.quality);
-            EXPECT_EQ(g_pWaveletCodec->m_threshold, CodecRun::ThresholdForQuality(step.quality));
+            EXPECT_EQ(g_pWaveletCodec->DetailThreshold(), CodecRun::ThresholdForQuality(step.quality));
         }
         ASSERT_EQ(Snapshot(g_pMemDC->Pixels()), Snapshot(expected));
         if (stepNumber == 1) {
@@ -132,8 +132,8 @@ TEST_F(TransformTest, ACancelledDialogChangesNothing) {
     Run(ID_TRANSFORM_WAVELET, QStringLiteral("30"));
     const std::vector<std::uint8_t> pixels = Snapshot(g_pMemDC->Pixels());
     const std::vector<std::int32_t> planes = PlanesOf(*g_pWaveletCodec);
-    const float scale = g_pBlockCodec->m_scale;
-    const float threshold = g_pWaveletCodec->m_threshold;
+    const float scale = g_pBlockCodec->Scale();
+    const float threshold = g_pWaveletCodec->DetailThreshold();
 
     // Cancelled by the seam, and by Esc in the real dialog.
     m_ui.onModal = nullptr;
@@ -150,8 +150,8 @@ TEST_F(TransformTest, ACancelledDialogChangesNothing) {
     EXPECT_EQ(m_ui.modalTitles.size(), 6u);
     EXPECT_EQ(Snapshot(g_pMemDC->Pixels()), pixels);
     EXPECT_EQ(PlanesOf(*g_pWaveletCodec), planes);
-    EXPECT_EQ(g_pBlockCodec->m_scale, scale);
-    EXPECT_EQ(g_pWaveletCodec->m_threshold, threshold);
+    EXPECT_EQ(g_pBlockCodec->Scale(), scale);
+    EXPECT_EQ(g_pWaveletCodec->DetailThreshold(), threshold);
 }
 
 TEST_F(TransformTest, AfterAnInitialUpdateTheCommandsStillChangeThePicture) {

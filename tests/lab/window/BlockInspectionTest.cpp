@@ -15,20 +15,18 @@ TEST(BlockInspectionTest, MatchesTheWholePictureCodec) {
     const PixelBuffer& px = picture->Pixels();
     for (int quality : {1, 30, 100}) {
         CBlockCodec unquantised(px);
-        unquantised.m_scale = 0.0f;
-        unquantised.Compress();
+        unquantised.Compress({0.0f, CodecExecution::FromEnvironment()});
         CBlockCodec quantised(px);
-        quantised.m_scale = CodecRun::ScaleForQuality(quality);
-        quantised.Compress();
+        quantised.Compress({CodecRun::ScaleForQuality(quality), CodecExecution::FromEnvironment()});
         for (auto [x, y] : {std::pair{0, 0}, {13, 9}, {36, 20}, {33, 2}}) {
             const BlockInspection b = BlockInspection::Inspect(px, x, y, quality);
             ASSERT_EQ(b.column, x / 8);
             ASSERT_EQ(b.row, y / 8);
             EXPECT_EQ(b.quantised, quality != 100);
-            const std::size_t index = static_cast<std::size_t>(b.row) * quantised.m_blockCols + b.column;
+            const std::size_t index = static_cast<std::size_t>(b.row) * quantised.BlockCols() + b.column;
             const FloatBlock* whole[2][3] = {
-                {&unquantised.m_yBlocks[index], &unquantised.m_crBlocks[index], &unquantised.m_cbBlocks[index]},
-                {&quantised.m_yBlocks[index], &quantised.m_crBlocks[index], &quantised.m_cbBlocks[index]}};
+                {&unquantised.Blocks(0)[index], &unquantised.Blocks(1)[index], &unquantised.Blocks(2)[index]},
+                {&quantised.Blocks(0)[index], &quantised.Blocks(1)[index], &quantised.Blocks(2)[index]}};
             for (int p = 0; p < 3; ++p) {
                 int zeros = 0;
                 for (int k = 0; k < 64; ++k) {

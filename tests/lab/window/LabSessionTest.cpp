@@ -171,8 +171,7 @@ TEST(PreviewRunTest, PiecesCountTheWholePictureRate) {
         auto target = Bitmap::Create(c.width, c.height);
         std::atomic<bool> cancel{false};
         CBlockCodec whole(session.Current());
-        whole.m_scale = CodecRun::ScaleForQuality(c.quality);
-        whole.Compress();
+        whole.Compress({CodecRun::ScaleForQuality(c.quality), CodecExecution::FromEnvironment()});
         const Rate expected = RateEstimate::Block(whole, 1);
         // The first run makes the session's forward sums after the visible part; the
         // second codes every piece from them.

@@ -54,12 +54,12 @@ TEST(RegionCodingTest, WaveletPiecesEqualTheWholePicture) {
         const int h = size[1];
         auto picture = LabPictures::Pattern(w, h, static_cast<unsigned>(w * h));
         CWaveletCodec session(picture->Pixels(), CodecExecution::SimdPath::Plain, 1);
-        CodecRun::RunWavelet(session, 30);  // planes as a later step finds them
+        CodecRun::RunWavelet(session, 30, {CodecExecution::SimdPath::Plain, 1});  // planes as a later step finds them
         auto whole = LabPictures::Copy(picture->Pixels());
         {
             CWaveletCodec codec(whole->Pixels());
             for (int k = 0; k < 3; ++k)
-                std::memcpy(codec.m_planes[k], session.m_planes[k], sizeof(std::int32_t) * w * h);
+                std::memcpy(codec.Planes()[k], session.Planes()[k], sizeof(std::int32_t) * w * h);
             CodecRun::RunWavelet(codec, 12);
         }
         for (int x0 : {0, 16, 32}) {
@@ -69,7 +69,7 @@ TEST(RegionCodingTest, WaveletPiecesEqualTheWholePicture) {
                     const Rect r = RegionCoding::Align(want, w, h);
                     if (r.Empty()) continue;
                     auto target = Bitmap::Create(w, h);
-                    RegionCoding::Run(LabStep{LabStep::Codec::Wavelet, 12}, target->Pixels(), session.m_planes, r, 2);
+                    RegionCoding::Run(LabStep{LabStep::Codec::Wavelet, 12}, target->Pixels(), session.Planes(), r, 2);
                     ASSERT_EQ(
                         LabPictures::FirstDifference(target->Pixels(), whole->Pixels(), r.x, r.y, r.x + r.w, r.y + r.h),
                         "")
