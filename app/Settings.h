@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "view/ViewSettings.h"
+
 // Every settings key the program reads or writes, in one place. Qt keeps the settings
 // under the organisation name, then the application name (string 57344); the keys
 // below are relative to that.
@@ -15,8 +17,7 @@ inline constexpr char kRecentFileSection[] = "Recent File List";
 inline constexpr char kRecentFileEntry[] = "File%1";
 inline constexpr int kRecentFileCount = 4;
 
-// The print preview's one- or two-page choice (1 or 2).
-inline constexpr char kPreviewPages[] = "Settings/PreviewPages";
+// The print preview's one- or two-page choice: kPreviewPages, in view/ViewSettings.h.
 
 // The size the user last gave the Open and Save As dialogs (Qt's own dialogs only).
 inline constexpr char kFileDialogSize[] = "Settings/FileDialogSize";

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "app/CMozaroApp.h"
-#include "codec/CodecMemory.h"
-#include "platform/bitmap/HugePages.h"
+#include "core/CodecMemory.h"
+#include "core/HugePages.h"
 
 int main(int argc, char* argv[]) {
     // The codecs' buffers run to hundreds of megabytes for a large picture.

@@ -7,12 +7,12 @@
 #include <new>
 #include <optional>
 
-#include "codec/CWorkerPool.h"
-#include "codec/CodecExecution.h"
-#include "codec/CodecMemory.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CWorkerPool.h"
+#include "core/CodecExecution.h"
+#include "core/CodecMemory.h"
 #include "lab/NumberText.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 class CBlockCodec;
 class CWaveletCodec;

@@ -21,8 +21,9 @@
 #include <thread>
 
 #include "cli/LabOutput.h"
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
+#include "core/CodecExecution.h"
+#include "core/OutputTarget.h"
 #include "lab/BdRate.h"
 #include "lab/DiffPicture.h"
 #include "lab/Generations.h"
@@ -35,7 +36,6 @@
 #include "lab/Sweep.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
-#include "platform/bitmap/OutputTarget.h"
 
 using namespace LabOutput;
 

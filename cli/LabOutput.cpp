@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bitmap/OutputFile.h"
+#include "core/OutputFile.h"
 
 namespace LabOutput {
 

@@ -7,9 +7,9 @@
 
 #include "cli/CliSession.h"
 #include "cli/LabModes.h"
-#include "codec/CodecMemory.h"
-#include "platform/bitmap/HugePages.h"
-#include "platform/bitmap/OutputTarget.h"
+#include "core/CodecMemory.h"
+#include "core/HugePages.h"
+#include "core/OutputTarget.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "codec/CodecExecution.h"
-#include "codec/PixelBuffer.h"
-#include "codec/RowSink.h"
-#include "codec/RowSource.h"
+#include "core/CodecExecution.h"
+#include "core/PixelBuffer.h"
+#include "core/RowSink.h"
+#include "core/RowSource.h"
 
 class CBlockCodec;
 class CWaveletCodec;
@@ -24,7 +24,7 @@ float ThresholdForQuality(std::int32_t quality);
 
 // Compress and Decompress at the quality's scale in one pass (CompressAndDecompress),
 // run as `execution` says: the pixels hold the result. `rows` hears of the pixel rows
-// as the last pass writes them (codec/RowSink.h). Without `execution`, the passes run
+// as the last pass writes them (core/RowSink.h). Without `execution`, the passes run
 // as the environment says (CodecExecution::FromEnvironment), as the window's do.
 void RunCosine(CBlockCodec& codec, std::int32_t quality);
 void RunCosine(CBlockCodec& codec, std::int32_t quality, const CodecExecution::Settings& execution, RowSink rows = {});

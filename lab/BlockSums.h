@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "codec/PixelBuffer.h"
 #include "codec/block/FloatBlock.h"
+#include "core/PixelBuffer.h"
 #include "lab/QuantisedCounts.h"
 
 // A picture's block-codec forward sums (CBlockCodec::ForwardSums), made once for tools

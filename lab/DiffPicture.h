@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // A picture of where two pictures of the same size differ, written into `out` (same
 // size):

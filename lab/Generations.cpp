@@ -1,9 +1,9 @@
 #include "lab/Generations.h"
 
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 #include "lab/OwnedPicture.h"
 
 std::int64_t Generations::ChangedPixels(const PixelBuffer& a, const PixelBuffer& b) {

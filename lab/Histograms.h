@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/CWorkerPool.h"
+#include "core/CWorkerPool.h"
 
 // A fixed number of histograms of 32-bit integers, counted densely between each one's
 // smallest and largest value. Filled in two passes over the same values, split into

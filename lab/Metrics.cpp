@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "codec/CWorkerPool.h"
-#include "codec/CodecExecution.h"
+#include "core/CWorkerPool.h"
+#include "core/CodecExecution.h"
 #include "lab/Ssim.h"
 
 namespace {

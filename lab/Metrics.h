@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // What was lost between two pictures of the same size, all in double precision.
 //

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "codec/CodecMemory.h"
-#include "codec/PixelBuffer.h"
+#include "core/CodecMemory.h"
+#include "core/PixelBuffer.h"
 
 // Pixel memory of the lab's own, in the PixelBuffer layout: a working copy of a
 // picture that a codec may overwrite.

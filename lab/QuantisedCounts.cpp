@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "codec/CWorkerPool.h"
+#include "core/CWorkerPool.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "lab/RateEstimate.h"
 
-#include "codec/CodecExecution.h"
 #include "codec/block/CBlockCodec.h"
+#include "core/CodecExecution.h"
 #include "lab/Entropy.h"
 #include "lab/Histograms.h"
 #include "lab/WaveletRates.h"

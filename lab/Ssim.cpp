@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <new>
 
-#include "codec/CWorkerPool.h"
-#include "codec/CodecExecution.h"
+#include "core/CWorkerPool.h"
+#include "core/CodecExecution.h"
 #include "lab/SsimStrip.h"
 
 namespace {

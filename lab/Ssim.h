@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "codec/CodecExecution.h"
-#include "codec/PixelBuffer.h"
+#include "core/CodecExecution.h"
+#include "core/PixelBuffer.h"
 
 // The structural similarity index of two pictures of the same size (see Metrics.h for
 // the definition), on one channel: blue, green or red as stored, or Y.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // The SSIM pass's work on one strip of the maps, compiled once per vector path
 // (SsimStripBody.inl). Internal to Ssim.cpp.

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
+#include "core/CodecExecution.h"
 #include "lab/BlockSums.h"
-#include "lab/NumberText.h"
 #include "lab/Histograms.h"
+#include "lab/NumberText.h"
 #include "lab/OwnedPicture.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/RateEstimate.h"

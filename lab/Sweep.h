@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"

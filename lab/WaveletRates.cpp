@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/CodecExecution.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 #include "lab/Entropy.h"
 #include "lab/WaveletBands.h"
 

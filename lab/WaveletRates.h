@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/Histograms.h"
 #include "lab/Rate.h"
 

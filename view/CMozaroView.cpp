@@ -21,10 +21,8 @@
 #include <algorithm>
 #include <new>
 
-#include "app/Resource.h"
-#include "app/Settings.h"
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
+#include "core/CodecExecution.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/FrameworkStrings.h"
 #include "platform/framework/SharedPrinter.h"
@@ -32,6 +30,8 @@
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroDialog.h"
 #include "view/PictureState.h"
+#include "view/ViewIds.h"
+#include "view/ViewSettings.h"
 
 // Defined in this order so that, should they outlive the view, the codecs go before
 // the pixels they borrow.

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/ChartPattern.h"
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 
 namespace {
 

@@ -30,7 +30,8 @@
 
 #include "app/Resource.h"
 #include "bench/view/FixedOpenUi.h"
-#include "codec/CodecMemory.h"
+#include "core/CodecMemory.h"
+#include "core/HugePages.h"
 #include "lab/Sweep.h"
 #include "lab/window/BlockRateTally.h"
 #include "lab/window/ChartPanel.h"
@@ -39,7 +40,6 @@
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
 #include "lab/window/PreviewRun.h"
-#include "platform/bitmap/HugePages.h"
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroView.h"
 #include "view/PictureState.h"

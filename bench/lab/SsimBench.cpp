@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/ChartPattern.h"
-#include "codec/CodecExecution.h"
+#include "core/CodecExecution.h"
 #include "lab/OwnedPicture.h"
 #include "lab/Ssim.h"
 

@@ -20,10 +20,10 @@
 
 #include "app/Resource.h"
 #include "bench/view/FixedOpenUi.h"
-#include "codec/CodecMemory.h"
+#include "core/CodecMemory.h"
+#include "core/HugePages.h"
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
-#include "platform/bitmap/HugePages.h"
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroDialog.h"
 #include "view/CMozaroView.h"

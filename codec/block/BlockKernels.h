@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "codec/CodecExecution.h"
 #include "codec/block/BlockPassConstants.h"
+#include "core/CodecExecution.h"
 
 // The kernels of the block codec's two direct sums. They compute exactly what the
 // loops as written in CBlockCodec.cpp compute, one sum at a time (the scalar kernels)

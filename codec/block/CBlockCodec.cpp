@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "codec/CWorkerPool.h"
-#include "codec/CodecMemory.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/BlockQuantiser.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/ColourConversion.h"
+#include "core/CWorkerPool.h"
+#include "core/CodecMemory.h"
 
 namespace {
 

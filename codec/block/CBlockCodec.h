@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "codec/CodecExecution.h"
-#include "codec/PixelBuffer.h"
-#include "codec/RowSink.h"
-#include "codec/RowSource.h"
 #include "codec/block/FloatBlock.h"
+#include "core/CodecExecution.h"
+#include "core/PixelBuffer.h"
+#include "core/RowSink.h"
+#include "core/RowSource.h"
 
 struct BlockKernels;
 struct BlockKernelTables;

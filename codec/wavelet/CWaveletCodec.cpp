@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "codec/CWorkerPool.h"
-#include "codec/CodecExecution.h"
-#include "codec/CodecMemory.h"
 #include "codec/wavelet/WaveletKernels.h"
 #include "codec/wavelet/WaveletRows.h"
 #include "codec/wavelet/WaveletTiles.h"
+#include "core/CWorkerPool.h"
+#include "core/CodecExecution.h"
+#include "core/CodecMemory.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "codec/CodecExecution.h"
-#include "codec/PixelBuffer.h"
-#include "codec/RowSink.h"
-#include "codec/RowSource.h"
+#include "core/CodecExecution.h"
+#include "core/PixelBuffer.h"
+#include "core/RowSink.h"
+#include "core/RowSource.h"
 
 // The wavelet codec: its own copy of the picture as three planes of 32-bit integers
 // (blue, green, red), decomposed with a one-step integer lifting scheme, thresholded

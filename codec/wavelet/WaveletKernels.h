@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codec/CodecExecution.h"
+#include "core/CodecExecution.h"
 
 // Kernels of the wavelet codec's tile path (WaveletTiles.h) for 4 levels: runs of
 // whole 16 x 16 tiles side by side, decomposed, thresholded and reconstructed in place

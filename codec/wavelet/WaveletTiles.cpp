@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "codec/CWorkerPool.h"
 #include "codec/wavelet/WaveletKernels.h"
 #include "codec/wavelet/WaveletRows.h"
+#include "core/CWorkerPool.h"
 
 namespace WaveletTiles {
 

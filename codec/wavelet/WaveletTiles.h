@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "codec/CodecExecution.h"
-#include "codec/PixelBuffer.h"
-#include "codec/RowSink.h"
-#include "codec/RowSource.h"
+#include "core/CodecExecution.h"
+#include "core/PixelBuffer.h"
+#include "core/RowSink.h"
+#include "core/RowSource.h"
 
 // The wavelet codec's Compress done tile by tile, without any whole-region temporary.
 //

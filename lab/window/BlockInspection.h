@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // One 8 x 8 block of the block codec, as a step at a given quality sees it: for each
 // plane (Y, Cr, Cb) the samples, the coefficients before quantisation, the quantiser

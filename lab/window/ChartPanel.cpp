@@ -24,8 +24,8 @@
 #include <new>
 #include <utility>
 
-#include "codec/CodecExecution.h"
-#include "platform/bitmap/OutputFile.h"
+#include "core/CodecExecution.h"
+#include "core/OutputFile.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/Generations.h"
 #include "lab/Sweep.h"
 #include "lab/window/LabStep.h"

@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/window/RegionCoding.h"
 
 // Shows two pictures of one size for comparison: the original on the left and the

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
 #include "lab/WaveletRates.h"

@@ -13,11 +13,11 @@
 
 #include <sys/stat.h>
 
-#include "codec/CodecExecution.h"
+#include "core/CodecExecution.h"
 
+#include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
-#include "platform/bitmap/OutputFile.h"
 
 namespace LabPictureFile {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "platform/bitmap/Bitmap.h"
 
 // Pictures in and out of the lab. BMP files go through the program's own reader and

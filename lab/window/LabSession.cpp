@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 #include "lab/window/RegionCoding.h"
 
 LabSession::LabSession(std::unique_ptr<Bitmap> original)

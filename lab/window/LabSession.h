@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/BlockSums.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/window/LabStep.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/RegionCoding.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 #include "platform/bitmap/Bitmap.h"
 
 namespace RegionCoding {

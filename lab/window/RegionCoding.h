@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "lab/window/LabStep.h"
 
 // Runs a codec step over part of a picture with the same bytes the whole-picture run

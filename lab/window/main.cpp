@@ -4,10 +4,10 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "codec/CodecMemory.h"
+#include "core/CodecMemory.h"
+#include "core/HugePages.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
-#include "platform/bitmap/HugePages.h"
 
 int main(int argc, char* argv[]) {
     CodecMemory::SetLargeBufferHook(&AdviseHugePages);

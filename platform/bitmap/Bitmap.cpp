@@ -1,6 +1,6 @@
 #include "platform/bitmap/Bitmap.h"
 
-#include "platform/bitmap/HugePages.h"
+#include "core/HugePages.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // A picture in owned 24-bit pixel memory, laid out as PixelBuffer describes
 // (blue, green, red; bottom-up rows; stride rounded up to 4 bytes).

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "platform/bitmap/ByteSource.h"
 
 // The pixel rows of an opened BMP file left to be read when they are first needed

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "platform/bitmap/BmpWriter.h"
-#include "platform/bitmap/OutputFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "codec/PixelBuffer.h"
-#include "codec/RowSink.h"
+#include "core/PixelBuffer.h"
+#include "core/RowSink.h"
 
 // A BMP save that runs beside the pass producing the pixels. Open writes the header
 // and starts a writer thread; the pass reports runs of memory rows that hold their

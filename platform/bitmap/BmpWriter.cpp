@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/bitmap/OutputFile.h"
+#include "core/OutputFile.h"
 
 namespace {
 

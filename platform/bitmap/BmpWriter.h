@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 class OutputFile;
 

@@ -7,8 +7,8 @@
 
 #include <sys/resource.h>
 
-#include "codec/PixelBuffer.h"
 #include "codec/block/FloatBlock.h"
+#include "core/PixelBuffer.h"
 
 namespace {
 

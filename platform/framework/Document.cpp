@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bitmap/OutputFile.h"
+#include "core/OutputFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/FrameworkStrings.h"
 #include "platform/framework/RecentFileList.h"

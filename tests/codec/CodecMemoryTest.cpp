@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/CodecMemory.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecMemory.h"
 #include "tests/codec/TestPicture.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
-#include "codec/CodecExecution.h"
 #include "codec/CodecRun.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/BlockTables.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecExecution.h"
 #include "tests/codec/TestPicture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "codec/CodecExecution.h"
 #include "codec/block/BlockKernels.h"
 #include "codec/block/FloatRounding.h"
+#include "core/CodecExecution.h"
 
 namespace {
 

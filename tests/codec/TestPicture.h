@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 
 // Pixel memory for codec tests, with guard bytes before and after the picture and
 // known values in the row padding, so a write outside the picture shows up.

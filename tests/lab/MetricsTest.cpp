@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/CodecExecution.h"
+#include "core/CodecExecution.h"
 #include "lab/DiffPicture.h"
 #include "lab/Metrics.h"
 #include "lab/Ssim.h"

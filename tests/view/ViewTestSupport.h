@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/PixelBuffer.h"
+#include "core/PixelBuffer.h"
 #include "platform/bitmap/Bitmap.h"
 #include "tests/support/ScriptedUi.h"
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "codec/CodecMemory.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/CodecMemory.h"
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/PictureMemory.h"
 

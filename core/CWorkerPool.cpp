@@ -1,4 +1,4 @@
-#include "codec/CWorkerPool.h"
+#include "core/CWorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "platform/bitmap/HugePages.h"
+#include "core/HugePages.h"
 
 #include <sys/mman.h>
 

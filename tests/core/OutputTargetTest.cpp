@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/bitmap/OutputTarget.h"
+#include "core/OutputTarget.h"
 
 namespace {
 

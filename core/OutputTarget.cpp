@@ -1,4 +1,4 @@
-#include "platform/bitmap/OutputTarget.h"
+#include "core/OutputTarget.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "codec/CodecMemory.h"
+#include "core/CodecMemory.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/bitmap/OutputFile.h"
+#include "core/OutputFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/bitmap/OutputTarget.h"
+#include "core/OutputTarget.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/bitmap/OutputFile.h"
+#include "core/OutputFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "codec/CodecExecution.h"
+#include "core/CodecExecution.h"
 
 #include <cstdlib>
 #include <cstring>
