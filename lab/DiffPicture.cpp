@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/CodecExecution.h"
 #include "lab/Ssim.h"
 
 namespace {
@@ -17,7 +18,8 @@ std::uint8_t Clamp(double v) {
 void DiffPicture::Make(const PixelBuffer& a, const PixelBuffer& b, Mode mode, double gain, const PixelBuffer& out,
                        int threads) {
     if (mode == Mode::Ssim) {
-        const std::vector<double> map = Ssim::Map(a, b, Ssim::Channel::Y, threads);
+        const std::vector<double> map =
+            Ssim::Map(a, b, Ssim::Channel::Y, threads, CodecExecution::SimdFromEnvironment());
         const int n = a.width - 2 * (Ssim::kWindow / 2);
         const int rows = a.height - 2 * (Ssim::kWindow / 2);
         for (int y = 0; y < a.height; ++y) {

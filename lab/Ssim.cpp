@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
+#include "lab/MetricKernels.h"
 #include "lab/SsimStrip.h"
 
 namespace {
@@ -41,19 +43,24 @@ const Weights& TheWeights() {
     return weights;
 }
 
-using StripFunction = void (*)(const SsimStrip::Job&, int, int, int, int);
+// One thread's working arrays (SsimStrip.h), kept from task to task.
+struct Scratch {
+    std::vector<double> doubles[5];  // by SsimStrip::Buffer
+    std::vector<std::uint8_t> bytes;
+};
 
-// The strip code for a vector path; the plain loops serve the SSE2 path too, and any
-// path the processor lacks. The AVX2 and AVX-512 code also needs FMA instructions for
-// its fused multiply-adds (the plain code calls std::fma).
-StripFunction StripFor(CodecExecution::SimdPath path) {
-    if (!CodecExecution::Supported(path)) return SsimStrip::Plain;
-#if defined(MOZARO_HAVE_SIMD_KERNELS)
-    if (!__builtin_cpu_supports("fma")) return SsimStrip::Plain;
-    if (path == CodecExecution::SimdPath::Avx512) return SsimStrip::Avx512;
-    if (path == CodecExecution::SimdPath::Avx2) return SsimStrip::Avx2;
-#endif
-    return SsimStrip::Plain;
+Scratch& TheScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// At least `count` elements of `v` from a 64-byte boundary on.
+template <class T>
+T* Aligned(std::vector<T>& v, std::size_t count) {
+    constexpr std::size_t kAlign = 64 / sizeof(T);
+    v.resize(count + kAlign);
+    const auto address = reinterpret_cast<std::uintptr_t>(v.data());
+    return v.data() + (kAlign - address / sizeof(T) % kAlign) % kAlign;
 }
 
 // The map is cut into pieces by items of rows and strips of columns, fixed by the
@@ -71,10 +78,10 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
     std::vector<double> sums(static_cast<std::size_t>(n) * count * tasks, 0.0);
     std::vector<int> channelIds;
     for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
-    const SsimStrip::Job job{a, tests.data(), n, channelIds.data(), count, sums.data(), tasks, map, cols,
-                             TheWeights().w};
+    const SsimStrip::Job job{a,     tests.data(), n,    channelIds.data(), count, sums.data(),
+                             tasks, map,          cols, TheWeights().w};
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
-    const StripFunction strip = StripFor(path);
+    const auto strip = MetricKernelsFor(path).ssimStrip;
     // Each thread's working rows grow on first use; the pool's items must not throw,
     // so a thread that cannot have them marks the pass failed (the rest of its items
     // are skipped), and the failure is thrown here, in the caller.
@@ -105,29 +112,25 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
 
 }  // namespace
 
-double Ssim::Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
-    return Run(a, {&b}, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), nullptr)[0][0];
+namespace SsimStrip {
+
+double* Working(Buffer which, std::size_t count) {
+    return Aligned(TheScratch().doubles[static_cast<int>(which)], count);
 }
 
-std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
-                                int threads) {
-    return Means(a, b, channels, threads, CodecExecution::SimdFromEnvironment());
-}
+std::uint8_t* WorkingBytes(std::size_t count) { return Aligned(TheScratch().bytes, count); }
 
-std::vector<double> Ssim::Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
-                                int threads, CodecExecution::SimdPath path) {
-    return Run(a, {&b}, channels.data(), static_cast<int>(channels.size()), threads, path, nullptr)[0];
-}
+}  // namespace SsimStrip
 
-std::vector<std::vector<double>> Ssim::MeansOfEach(const PixelBuffer& reference,
-                                                   const std::vector<const PixelBuffer*>& tests,
-                                                   const std::vector<Channel>& channels, int threads,
-                                                   CodecExecution::SimdPath path) {
+std::vector<std::vector<double>> Ssim::Means(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
+                                             const std::vector<Channel>& channels, int threads,
+                                             CodecExecution::SimdPath path) {
     return Run(reference, tests, channels.data(), static_cast<int>(channels.size()), threads, path, nullptr);
 }
 
-std::vector<double> Ssim::Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads) {
+std::vector<double> Ssim::Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads,
+                              CodecExecution::SimdPath path) {
     std::vector<double> map(static_cast<std::size_t>(a.height - 2 * kRadius) * (a.width - 2 * kRadius));
-    Run(a, {&b}, &channel, 1, threads, CodecExecution::SimdFromEnvironment(), map.data());
+    Run(a, {&b}, &channel, 1, threads, path, map.data());
     return map;
 }

@@ -15,27 +15,19 @@ public:
     static constexpr int kWindow = 11;
     static bool Defined(const PixelBuffer& picture) { return picture.width >= kWindow && picture.height >= kWindow; }
 
-    // The mean of the map. The sum runs over fixed pieces of the map in a fixed order,
-    // so the result is the same for any thread count.
-    static double Mean(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
-    // The means of several channels in one pass over the pictures; each the same
-    // number as Mean gives.
-    static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
-                                     int threads);
-    // The same on a given vector path (MOZARO_SIMD picks it for the others; a path the
-    // processor lacks runs the plain loops). Every path gives the same bits.
-    static std::vector<double> Means(const PixelBuffer& a, const PixelBuffer& b, const std::vector<Channel>& channels,
-                                     int threads, CodecExecution::SimdPath path);
-
-    // The means of several channels of several test pictures against one reference in
+    // The means of several channels of several test pictures against one reference, in
     // one pass, the reference's own window sums computed once for all of them:
-    // result[t][c] is the number Mean gives for tests[t] and channels[c].
-    static std::vector<std::vector<double>> MeansOfEach(const PixelBuffer& reference,
-                                                        const std::vector<const PixelBuffer*>& tests,
-                                                        const std::vector<Channel>& channels, int threads,
-                                                        CodecExecution::SimdPath path);
+    // result[t][c] is the mean of the map of tests[t] and channels[c]. The sums run over
+    // fixed pieces of the map in a fixed order, so the results are the same for any
+    // thread count (0: MOZARO_THREADS or all hardware threads), any vector path (a path
+    // the processor lacks runs the plain kernels) and any company of test pictures.
+    static std::vector<std::vector<double>> Means(const PixelBuffer& reference,
+                                                  const std::vector<const PixelBuffer*>& tests,
+                                                  const std::vector<Channel>& channels, int threads,
+                                                  CodecExecution::SimdPath path);
 
-    // The whole map, (width - 10) x (height - 10) values, row r being the window
-    // centred on memory row r + 5.
-    static std::vector<double> Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads);
+    // The whole map of one channel, (width - 10) x (height - 10) values, row r being the
+    // window centred on memory row r + 5; the same for any thread count and path.
+    static std::vector<double> Map(const PixelBuffer& a, const PixelBuffer& b, Channel channel, int threads,
+                                   CodecExecution::SimdPath path);
 };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/PixelBuffer.h"
 
 // The SSIM pass's work on one strip of the maps, compiled once per vector path
-// (SsimStripBody.inl). Internal to Ssim.cpp.
+// (SsimStripBody.inl; the kernel tables are MetricKernels.h). Internal to the lab.
 namespace SsimStrip {
 
 constexpr int kRadius = 5;
@@ -30,10 +31,11 @@ struct Job {
     const double* weights;
 };
 
-// Task `task`: output rows [o0, o1) of strip `strip` (columns strip * kColumns on,
-// up to kColumns of them), every channel of the job. All three give the same bits.
-void Plain(const Job& job, int o0, int o1, int strip, int task);
-void Avx2(const Job& job, int o0, int o1, int strip, int task);
-void Avx512(const Job& job, int o0, int o1, int strip, int task);
+// One thread's working arrays, kept from task to task by Ssim.cpp (the kernels use no
+// library containers): at least `count` values, starting on a 64-byte boundary. What a
+// call returns stays valid until the thread's next call for the same array.
+enum class Buffer { In, Ring, Means, Values, Totals };
+double* Working(Buffer which, std::size_t count);
+std::uint8_t* WorkingBytes(std::size_t count);
 
 }  // namespace SsimStrip

@@ -1,14 +1,22 @@
-// The SSIM pass's kernels and its work on one strip, included once per vector path
-// in a namespace of its own (SsimStripPlain.cpp, simd/SsimStripAvx2.cpp,
-// simd/SsimStripAvx512.cpp), each file compiled for its instruction set. Every output
-// value is its own chain of operations in a fixed order, so vector lanes of any width
-// give the same bits: the only fused multiply-adds are the explicit ones of Window
-// (std::fma, or the same instruction written out in the vector code: one rounding
-// each, in every path alike, a hardware instruction or the C library's correctly
-// rounded fma), and -ffp-contract=off keeps the compiler from fusing anything else.
-// Only the per-row sums mix values, in a fixed pattern over the strip. The kernels
-// stay functions of their own: their __restrict pointers let the compiler vectorise
-// them without overlap checks, which it loses when it inlines them into the strip.
+// The SSIM pass's kernels and its work on one strip, written once and included once
+// per vector path in an unnamed namespace (MetricKernelsPlain.cpp,
+// simd/MetricKernelsAvx2.cpp, simd/MetricKernelsAvx512.cpp), each file compiled for its
+// instruction set. The including file defines `V`, what its path does by hand:
+//   Horizontal(src, n, w, out)   the window along a row (HorizontalFrom below) for the
+//                                first outputs in vectors of its width; returns how many
+//                                it wrote, and the scalar loop does the rest
+// and the compiler vectorises the other loops for the file's instruction set.
+// Every output value is its own chain of operations in a fixed order, so vector lanes
+// of any width give the same bits: the only fused multiply-adds are the explicit ones
+// of Window (std::fma, or the same instruction written out in the vector code: one
+// rounding each, in every path alike, a hardware instruction or the C library's
+// correctly rounded fma), and -ffp-contract=off keeps the compiler from fusing
+// anything else. Only the per-row sums mix values, in a fixed pattern over the strip.
+// The kernels stay functions of their own: their __restrict pointers let the compiler
+// vectorise them without overlap checks, which it loses when it inlines them into the
+// strip. Nothing from the standard library but C's fma is used here: an inline library
+// function compiled for a wide instruction set could otherwise be picked by the linker
+// for every caller. The working memory comes from Ssim.cpp (SsimStrip::Working).
 //
 // The five local moments of the definition are carried as four filtered quantities:
 // x, y, x^2 + y^2 and x y. The index needs the two variances only as their sum,
@@ -105,115 +113,15 @@ constexpr TestRowFunction kTestRow[4] = {TestRow<0>, TestRow<1>, TestRow<2>, Tes
     }
 }
 
-// Values a row may be read past its end (n + 10 values) by the vector code below:
+// Values a row may be read past its end (n + 10 values) by V::Horizontal's vectors:
 // the lanes read there never reach an output.
 constexpr int kRowSlack = 8;
 
-#if defined(__AVX512F__)
-// Lanes k.. of low, then high's: the view of a row from offset k of low on. (The
-// zero-masking form with every lane kept: the plain one reads an undefined vector
-// that GCC 12 warns about.)
-template <int k>
-[[gnu::always_inline]] inline __m512i RotateBy(__m512i high, __m512i low) {
-    return _mm512_maskz_alignr_epi64(0xFF, high, low, k);
-}
-// Eight outputs per step. The 11 shifted views of the row come from three loaded
-// vectors by lane rotations (valignq) instead of 11 unaligned loads, and each load
-// and rotation serves the next step again. The same operations per output as the
-// scalar loop, so the same bits.
+// The window along a row for n outputs: the path's vectors first, then one at a time.
 [[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
                                   double* __restrict out) {
-    int i = 0;
-    if (n >= 8) {
-        const __m512d w0 = _mm512_set1_pd(w[0]), w1 = _mm512_set1_pd(w[1]), w2 = _mm512_set1_pd(w[2]);
-        const __m512d w3 = _mm512_set1_pd(w[3]), w4 = _mm512_set1_pd(w[4]), w5 = _mm512_set1_pd(w[5]);
-        __m512i a = _mm512_castpd_si512(_mm512_loadu_pd(src));
-        __m512i b = _mm512_castpd_si512(_mm512_loadu_pd(src + 8));
-        __m512i s1 = RotateBy<1>(b, a);
-        __m512i s2 = RotateBy<2>(b, a);
-        for (; i + 8 <= n; i += 8) {
-            const __m512i c = _mm512_castpd_si512(_mm512_loadu_pd(src + i + 16));
-            const __m512i s9 = RotateBy<1>(c, b);
-            const __m512i s10 = RotateBy<2>(c, b);
-            const __m512d centre = _mm512_castsi512_pd(RotateBy<5>(b, a));
-            const __m512d p1 = _mm512_add_pd(_mm512_castsi512_pd(RotateBy<4>(b, a)),
-                                             _mm512_castsi512_pd(RotateBy<6>(b, a)));
-            const __m512d p2 = _mm512_add_pd(_mm512_castsi512_pd(RotateBy<3>(b, a)),
-                                             _mm512_castsi512_pd(RotateBy<7>(b, a)));
-            const __m512d p3 = _mm512_add_pd(_mm512_castsi512_pd(s2), _mm512_castsi512_pd(b));
-            const __m512d p4 = _mm512_add_pd(_mm512_castsi512_pd(s1), _mm512_castsi512_pd(s9));
-            const __m512d p5 = _mm512_add_pd(_mm512_castsi512_pd(a), _mm512_castsi512_pd(s10));
-            __m512d outer = _mm512_mul_pd(w5, p5);
-            outer = _mm512_fmadd_pd(w4, p4, outer);
-            outer = _mm512_fmadd_pd(w3, p3, outer);
-            __m512d inner = _mm512_mul_pd(w2, p2);
-            inner = _mm512_fmadd_pd(w1, p1, inner);
-            inner = _mm512_fmadd_pd(w0, centre, inner);
-            _mm512_storeu_pd(out + i, _mm512_add_pd(outer, inner));
-            a = b;
-            b = c;
-            s1 = s9;
-            s2 = s10;
-        }
-    }
-    HorizontalFrom(src, i, n, w, out);
+    HorizontalFrom(src, V::Horizontal(src, n, w, out), n, w, out);
 }
-#elif defined(__AVX2__)
-// Four outputs per step. The 11 shifted views of the row come from loaded vectors by
-// lane shuffles instead of 11 unaligned loads, and each load and shuffle serves the
-// next steps again: one load, one lane swap and two shuffles per step. The same
-// operations per output as the scalar loop, so the same bits.
-[[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
-                                  double* __restrict out) {
-    int i = 0;
-    if (n >= 4) {
-        const __m256d w0 = _mm256_set1_pd(w[0]), w1 = _mm256_set1_pd(w[1]), w2 = _mm256_set1_pd(w[2]);
-        const __m256d w3 = _mm256_set1_pd(w[3]), w4 = _mm256_set1_pd(w[4]), w5 = _mm256_set1_pd(w[5]);
-        // Views of the row from offset k on, named sk, relative to the step's first output.
-        __m256d s0 = _mm256_loadu_pd(src);
-        __m256d s4 = _mm256_loadu_pd(src + 4);
-        __m256d s8 = _mm256_loadu_pd(src + 8);
-        __m256d s2 = _mm256_permute2f128_pd(s0, s4, 0x21);
-        __m256d s6 = _mm256_permute2f128_pd(s4, s8, 0x21);
-        __m256d s1 = _mm256_shuffle_pd(s0, s2, 0x5);
-        __m256d s3 = _mm256_shuffle_pd(s2, s4, 0x5);
-        __m256d s5 = _mm256_shuffle_pd(s4, s6, 0x5);
-        __m256d s7 = _mm256_shuffle_pd(s6, s8, 0x5);
-        for (; i + 4 <= n; i += 4) {
-            const __m256d s12 = _mm256_loadu_pd(src + i + 12);
-            const __m256d s10 = _mm256_permute2f128_pd(s8, s12, 0x21);
-            const __m256d s9 = _mm256_shuffle_pd(s8, s10, 0x5);
-            const __m256d p1 = _mm256_add_pd(s4, s6);
-            const __m256d p2 = _mm256_add_pd(s3, s7);
-            const __m256d p3 = _mm256_add_pd(s2, s8);
-            const __m256d p4 = _mm256_add_pd(s1, s9);
-            const __m256d p5 = _mm256_add_pd(s0, s10);
-            __m256d outer = _mm256_mul_pd(w5, p5);
-            outer = _mm256_fmadd_pd(w4, p4, outer);
-            outer = _mm256_fmadd_pd(w3, p3, outer);
-            __m256d inner = _mm256_mul_pd(w2, p2);
-            inner = _mm256_fmadd_pd(w1, p1, inner);
-            inner = _mm256_fmadd_pd(w0, s5, inner);
-            _mm256_storeu_pd(out + i, _mm256_add_pd(outer, inner));
-            s0 = s4;
-            s1 = s5;
-            s2 = s6;
-            s3 = s7;
-            s4 = s8;
-            s5 = s9;
-            s6 = s10;
-            s7 = _mm256_shuffle_pd(s10, s12, 0x5);
-            s8 = s12;
-        }
-    }
-    HorizontalFrom(src, i, n, w, out);
-}
-#else
-[[gnu::noinline]] void Horizontal(const double* __restrict src, int n, const double* __restrict w,
-                                  double* __restrict out) {
-    HorizontalFrom(src, 0, n, w, out);
-}
-#endif
 
 // Filtered rows kept: the window's 11 and one more, for two output rows at once.
 constexpr int kRingRows = kWindow + 1;
@@ -319,44 +227,31 @@ inline void Prefetch(const std::uint8_t* p, int bytes) {
     __builtin_prefetch(p + bytes - 1);
 }
 
-// Working rows start on 64-byte boundaries (and the rows of the input quantities are
-// a multiple of 8 values apart), so that the vectors the kernels load and store each
-// lie in one cache line: a load that spans two lines costs two.
+// Working arrays start on 64-byte boundaries (Ssim.cpp): a vector load that spans two
+// cache lines costs two.
 constexpr std::size_t kAlign = 64 / sizeof(double);
-inline double* Aligned(std::vector<double>& v, std::size_t size) {
-    v.resize(size + kAlign);
-    const auto address = reinterpret_cast<std::uintptr_t>(v.data());
-    return v.data() + (kAlign - address / sizeof(double) % kAlign) % kAlign;
-}
-
-// Working rows of one thread, kept from item to item.
-struct Scratch {
-    std::vector<std::uint8_t> planar;  // the task's rows of all pictures, planar
-    std::vector<double> in;      // one input row's quantities: x, then per test y, x^2 + y^2, x y
-    std::vector<double> ring;    // the filtered quantities' rings, in the same order
-    std::vector<double> means;   // the reference's local means of two output rows
-    std::vector<double> values;  // two output rows' SSIM of one test picture
-    std::vector<double> totals;  // per test picture and channel the sum of the task's rows
-};
 
 // Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
 // on memory row o + 5, column c + 5), every channel and test picture of the job.
 void Run(const Job& job, int o0, int o1, int strip, int task) {
-    thread_local Scratch scratch;
     const int c0 = strip * kColumns;
     const int n = c0 + kColumns < job.cols ? kColumns : job.cols - c0;
     const int w = n + 2 * kRadius;
     const double* weights = job.weights;
     const int quantities = 1 + kPerTest * job.tests;
+    // The rows of the input quantities are a multiple of 8 values apart, so that each
+    // starts on a 64-byte boundary as the working arrays do.
     const std::size_t inStride = (w + kRowSlack + kAlign - 1) / kAlign * kAlign;
-    double* in = Aligned(scratch.in, quantities * inStride);
-    double* ring = Aligned(scratch.ring, quantities * kQuantityStride);
-    double* mean0 = Aligned(scratch.means, 2 * kColumns);
-    double* values0 = Aligned(scratch.values, 2 * kColumns);
-    scratch.totals.assign(static_cast<std::size_t>(job.tests) * job.count, 0.0);
+    double* in = Working(Buffer::In, quantities * inStride);
+    double* ring = Working(Buffer::Ring, quantities * kQuantityStride);
+    double* mean0 = Working(Buffer::Means, 2 * kColumns);
+    double* values0 = Working(Buffer::Values, 2 * kColumns);
+    const std::size_t totalCount = static_cast<std::size_t>(job.tests) * job.count;
+    double* totals = Working(Buffer::Totals, totalCount);
+    for (std::size_t k = 0; k < totalCount; ++k) totals[k] = 0.0;
     const std::size_t rowBytes = static_cast<std::size_t>(3) * (1 + job.tests) * w;
-    scratch.planar.resize(rowBytes * (o1 - o0 + 2 * kRadius));
-    auto planar = [&](int row) { return scratch.planar.data() + static_cast<std::size_t>(row - o0) * rowBytes; };
+    std::uint8_t* planarRows = WorkingBytes(rowBytes * (o1 - o0 + 2 * kRadius));
+    auto planar = [&](int row) { return planarRows + static_cast<std::size_t>(row - o0) * rowBytes; };
     for (int row = o0; row < o1 + 2 * kRadius; ++row) {
         if (row + kAhead < o1 + 2 * kRadius) {
             Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
@@ -379,7 +274,7 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
             for (int k = 0; k < 8; ++k) acc[k] += values[i + k];
         for (; i < n; ++i) acc[0] += values[i];
         for (int k = 0; k < 4; ++k) acc[k] += acc[k + 4];
-        scratch.totals[static_cast<std::size_t>(t) * job.count + ch] += (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        totals[static_cast<std::size_t>(t) * job.count + ch] += (acc[0] + acc[1]) + (acc[2] + acc[3]);
         if (job.map != nullptr) {
             for (int x = 0; x < n; ++x) job.map[static_cast<std::size_t>(o) * job.cols + c0 + x] = values[x];
         }
@@ -430,6 +325,6 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
     for (int t = 0; t < job.tests; ++t)
         for (int ch = 0; ch < job.count; ++ch) {
             const std::size_t k = static_cast<std::size_t>(t) * job.count + ch;
-            job.sums[k * job.tasks + task] = scratch.totals[k];
+            job.sums[k * job.tasks + task] = totals[k];
         }
 }

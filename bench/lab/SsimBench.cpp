@@ -69,7 +69,7 @@ void Measure(benchmark::State& state, int tests) {
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Ssim::MeansOfEach(p.reference.Buffer(), list, kChannels, threads, path));
+        benchmark::DoNotOptimize(Ssim::Means(p.reference.Buffer(), list, kChannels, threads, path));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ms/MP"] =

@@ -123,8 +123,9 @@ TEST(MetricsTest, SameBitsForEveryThreadCount) {
         EXPECT_EQ(one.psnrY, many.psnrY);
         EXPECT_EQ(*one.ssimY, *many.ssimY);
         EXPECT_EQ(*one.ssimRgb, *many.ssimRgb);
-        EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1),
-                  Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads));
+        const CodecExecution::SimdPath path = CodecExecution::SimdFromEnvironment();
+        EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1, path),
+                  Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads, path));
     }
 }
 
@@ -145,21 +146,20 @@ TEST(MetricsTest, SsimSameBitsOnEveryVectorPath) {
         LabPicture::FillPair(a, b, width);
         LabPicture::FillPair(d, c, height);
         const std::vector<const PixelBuffer*> tests = {&b.Buffer(), &c.Buffer(), &a.Buffer()};
-        const std::vector<double> plain = Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, SimdPath::Plain);
-        const std::vector<std::vector<double>> each =
-            Ssim::MeansOfEach(a.Buffer(), tests, channels, 2, SimdPath::Plain);
+        const std::vector<double> plain = Ssim::Means(a.Buffer(), {&b.Buffer()}, channels, 3, SimdPath::Plain)[0];
+        const std::vector<std::vector<double>> each = Ssim::Means(a.Buffer(), tests, channels, 2, SimdPath::Plain);
         ASSERT_EQ(each.size(), tests.size());
         for (std::size_t t = 0; t < tests.size(); ++t)
-            EXPECT_EQ(each[t], Ssim::Means(a.Buffer(), *tests[t], channels, 1, SimdPath::Plain)) << "test " << t;
+            EXPECT_EQ(each[t], Ssim::Means(a.Buffer(), {tests[t]}, channels, 1, SimdPath::Plain)[0]) << "test " << t;
         EXPECT_EQ(each[2], std::vector<double>(channels.size(), 1.0));  // the reference itself
         for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512}) {
             if (!CodecExecution::Supported(path)) {
                 std::printf("%s: not on this processor\n", CodecExecution::Name(path));
                 continue;
             }
-            EXPECT_EQ(Ssim::Means(a.Buffer(), b.Buffer(), channels, 3, path), plain)
+            EXPECT_EQ(Ssim::Means(a.Buffer(), {&b.Buffer()}, channels, 3, path)[0], plain)
                 << CodecExecution::Name(path) << ", " << width << " x " << height;
-            EXPECT_EQ(Ssim::MeansOfEach(a.Buffer(), tests, channels, 2, path), each)
+            EXPECT_EQ(Ssim::Means(a.Buffer(), tests, channels, 2, path), each)
                 << CodecExecution::Name(path) << ", " << width << " x " << height;
         }
     }

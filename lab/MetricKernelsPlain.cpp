@@ -1,0 +1,22 @@
+// The lab's kernels for the plain path (and SSE2, which every x86-64 build has): the
+// bodies compiled with the build's own flags, the SSIM window along a row one output
+// at a time.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "lab/MetricKernels.h"
+
+namespace {
+
+struct V {
+    static int Horizontal(const double*, int, const double*, double*) { return 0; }
+};
+
+using namespace SsimStrip;
+#include "lab/MetricRowBody.inl"
+#include "lab/SsimStripBody.inl"
+
+}  // namespace
+
+const MetricKernels kMetricKernelsPlain{Run, MetricRow};
