@@ -9,7 +9,10 @@
 #include <QImageWriter>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -18,6 +21,7 @@
 #include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "platform/bitmap/PictureMemory.h"
 
 namespace LabPictureFile {
 
@@ -30,6 +34,17 @@ bool LooksLikeBmp(const QString& path) {
     return magic == "BM";
 }
 
+// Reads with Qt's allocation limit (a whole number of MiB, process-wide) set to
+// `room` bytes, and the limit as it was afterwards.
+QImage ReadWithinRoom(QImageReader& reader, std::uint64_t room) {
+    const int saved = QImageReader::allocationLimit();
+    const std::uint64_t mib = std::clamp<std::uint64_t>(room >> 20, 1, std::numeric_limits<int>::max());
+    QImageReader::setAllocationLimit(static_cast<int>(mib));
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(saved);
+    return image;
+}
+
 }  // namespace
 
 Loaded Load(const QString& path) {
@@ -40,26 +55,49 @@ Loaded Load(const QString& path) {
         loaded.error = QCoreApplication::translate("LabPictureFile", "not a regular file");
         return loaded;
     }
+    // The session builds both codecs over the picture and keeps two more pictures of
+    // its size (the current one and the shown result); a picture they cannot fit with
+    // is refused before its pixels are allocated.
+    const PictureMemory::Codecs session{
+        .block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment(), .copies = 2};
     if (LooksLikeBmp(path)) {
-        // The session builds both codecs over the picture and keeps two more pictures
-        // of its size (the current one and the shown result); a picture they cannot
-        // fit with is refused before its pixels are allocated.
-        BmpReader::Result r = BmpReader::LoadFile(
-            QFile::encodeName(path).toStdString(),
-            {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment(), .copies = 2});
+        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), session);
         loaded.bitmap = std::move(r.bitmap);
         if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
         return loaded;
     }
+    const QString tooLarge = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    // Pictures of any size the memory allows; the lab is made for large photographs.
-    QImageReader::setAllocationLimit(0);
-    QImage image = reader.read();
+    // Other formats are weighed by the same rule, from the size in the file's header,
+    // before Qt decodes anything. What the read itself holds at its peak (Qt's decoded
+    // image, at most 16 bytes a pixel for floating-point formats and 8 for 16-bit
+    // ones, its 24-bit conversion and the bitmap) is gone before the session is built
+    // and stays below the session's 33 bytes a pixel, so weighing the session covers
+    // the read as well.
+    const QSize declared = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    if (declared.isValid() && !(PictureMemory::Fits(declared.width(), declared.height(), session) &&
+                                (!turned || PictureMemory::Fits(declared.height(), declared.width(), session)))) {
+        loaded.error = tooLarge;
+        return loaded;
+    }
+    // As a second guard, and the only one before decoding where the header gives no
+    // size, Qt may allocate no more for the decoded image than the rule allows the
+    // whole session now.
+    QImage image = ReadWithinRoom(reader, PictureMemory::Room(session));
     if (image.isNull()) {
         loaded.error = reader.error() == QImageReader::FileNotFoundError
                            ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
                            : reader.errorString();
+        return loaded;
+    }
+    // A picture of another size than its header said (or of none) is weighed now,
+    // before its conversion, with the decoded image still counted as in use.
+    const QSize decoded = image.size();
+    if (decoded != declared && decoded != declared.transposed() &&
+        !PictureMemory::Fits(decoded.width(), decoded.height(), session)) {
+        loaded.error = tooLarge;
         return loaded;
     }
     if (image.hasAlphaChannel())
@@ -74,7 +112,7 @@ Loaded Load(const QString& path) {
     if (!direct && format != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
     loaded.bitmap = Bitmap::Create(image.width(), image.height());
     if (!loaded.bitmap) {
-        loaded.error = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
+        loaded.error = tooLarge;
         return loaded;
     }
     const PixelBuffer& px = loaded.bitmap->Pixels();

@@ -9,8 +9,11 @@
 
 // Pictures in and out of the lab. BMP files go through the program's own reader and
 // writer; PNG, JPEG and the other formats Qt reads are converted once to the same
-// 24-bit layout (alpha dropped). Every save goes to a temporary beside the target and
-// is renamed over it, so a failure never leaves a partial file.
+// 24-bit layout (alpha dropped). Either kind is weighed against memory with what the
+// lab's session builds over it (PictureMemory) before its pixels are decoded, and
+// refused as "picture too large for memory" when that does not fit. Every save goes
+// to a temporary beside the target and is renamed over it, so a failure never leaves
+// a partial file.
 namespace LabPictureFile {
 
 struct Loaded {

@@ -89,15 +89,23 @@ std::uint64_t PictureMemory::ThreadStacks(Codecs codecs)
 
 bool PictureMemory::Fits(std::int32_t width, std::int32_t height, Codecs codecs)
 {
-    const std::uint64_t need = Need(width, height, codecs);
+    return Need(width, height, codecs) <= Room(codecs);
+}
+
+std::uint64_t PictureMemory::Room(Codecs codecs)
+{
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t available = 0;
     if (ReadKiB("/proc/meminfo", "MemAvailable:", available)) {
         std::uint64_t swap = 0;
         ReadKiB("/proc/meminfo", "SwapFree:", swap);
-        if (need > available + swap) {
-            return false;
+        room = available + swap;
+    }
+    const std::uint64_t stacks = ThreadStacks(codecs);
+    for (const std::uint64_t limit : {LimitRoom(RLIMIT_AS, "VmSize:"), LimitRoom(RLIMIT_DATA, "VmData:")}) {
+        if (limit != std::numeric_limits<std::uint64_t>::max()) {
+            room = std::min(room, limit - std::min(limit, stacks));
         }
     }
-    const std::uint64_t reserved = need + ThreadStacks(codecs);
-    return reserved <= LimitRoom(RLIMIT_AS, "VmSize:") && reserved <= LimitRoom(RLIMIT_DATA, "VmData:");
+    return room;
 }

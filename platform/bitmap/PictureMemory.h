@@ -34,4 +34,10 @@ public:
     // and in what RLIMIT_DATA leaves beside the data in use. A figure that cannot be
     // read does not limit.
     static bool Fits(std::int32_t width, std::int32_t height, Codecs codecs);
+
+    // The largest Need that Fits allows with these codecs now: the least of those
+    // three rooms, the thread stacks taken off the last two. The maximum value when no
+    // figure limits. For a reader that learns a picture's size only as it decodes, to
+    // cap what it may allocate.
+    static std::uint64_t Room(Codecs codecs);
 };

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -394,6 +395,52 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     auto after = LabPictures::CliResult(tall->Pixels(), {{Codec::Cosine, 40}, {Codec::Wavelet, 20}});
     ASSERT_TRUE(after);
     EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), after->Pixels()), "");
+}
+
+// Pictures Qt reads are weighed like BMP files, from the size their header declares,
+// before Qt decodes them: a PNG of a few hundred kilobytes may declare a picture whose
+// session cannot fit. 8000 x 8000 grey decodes to 64 MB and 6000 x 6000 16-bit RGBA
+// to 288 MB; with their conversion and the bitmap either read would fit in the room
+// allowed here, both codecs and the session's pictures (2.1 and 1.2 GB) do not. A
+// small picture still opens under the same limit, and Qt's own limit is left as it
+// was. (No window here: its threads would not all start under the limit.)
+TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
+    if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        int width, height;
+        QImage::Format format;
+        bool opens;
+    } cases[] = {
+        {"grey.png", 8000, 8000, QImage::Format_Grayscale8, false},
+        {"deep.png", 6000, 6000, QImage::Format_RGBA64, false},
+        {"small.png", 1000, 1000, QImage::Format_RGBA64, true},
+    };
+    for (const auto& c : cases) {
+        QImage image(c.width, c.height, c.format);
+        image.fill(Qt::black);
+        ASSERT_TRUE(image.save(dir.filePath(c.name), "png", 90)) << c.name;  // fast compression
+    }
+    const int qtLimit = QImageReader::allocationLimit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabPictureFile::Loaded loaded;
+        {
+            const AddressSpaceLimit limit(std::size_t{1} << 30);
+            loaded = LabPictureFile::Load(dir.filePath(c.name));
+        }
+        EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);
+        if (c.opens) {
+            ASSERT_TRUE(loaded.bitmap) << loaded.error.toStdString();
+            EXPECT_EQ(loaded.bitmap->Pixels().width, c.width);
+        } else {
+            EXPECT_FALSE(loaded.bitmap);
+            EXPECT_EQ(loaded.error.toStdString(), "picture too large for memory");
+        }
+    }
 }
 
 // The rate-distortion chart holds the lab's sweep of both codecs on the picture;
