@@ -42,6 +42,11 @@
 namespace {
 
 constexpr int kMaxRecent = 8;
+// The recent files as numbered keys in this group; the lab kept them before as one
+// list under kOldRecentKey, with no length cap.
+const QString kRecentGroup = QStringLiteral("recentFiles");
+const QString kRecentEntry = QStringLiteral("file%1");
+const QString kOldRecentKey = QStringLiteral("files/recent");
 
 // A path as one word for a POSIX shell.
 QString ShellQuote(const QString& s) {
@@ -61,7 +66,11 @@ QString Decibels(double db) {
 
 }  // namespace
 
-LabWindow::LabWindow() : m_worker(std::make_unique<LabWorker>()), m_view(new CompareView(this)) {
+LabWindow::LabWindow()
+    : m_worker(std::make_unique<LabWorker>()),
+      // The lab's menu is its own: no command ids.
+      m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
+      m_view(new CompareView(this)) {
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
     setCentralWidget(m_view);
@@ -440,7 +449,18 @@ void LabWindow::RestoreSettings() {
     if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1280, 800);
     restoreState(settings.value("window/state").toByteArray());
     m_lastFolder = settings.value("files/lastFolder").toString();
-    m_recent = settings.value("files/recent").toStringList();
+    // A list in the old form becomes the first entries of the new one, once; the rest
+    // of it is dropped, and the new list skips damaged values as it reads.
+    if (settings.contains(kOldRecentKey)) {
+        const QStringList old = settings.value(kOldRecentKey).toStringList();
+        settings.remove(kOldRecentKey);
+        settings.beginGroup(kRecentGroup);
+        if (settings.childKeys().isEmpty())
+            for (int i = 0; i < std::min<qsizetype>(old.size(), kMaxRecent); ++i)
+                settings.setValue(kRecentEntry.arg(i + 1), old.at(i));
+        settings.endGroup();
+    }
+    m_recent.ReadList(settings);
     const int mode = settings.value("view/mode", 0).toInt();
     for (QAction* a : m_modeGroup->actions())
         if (a->data().toInt() == mode) a->trigger();
@@ -459,30 +479,30 @@ void LabWindow::SaveSettings() const {
     settings.setValue("window/geometry", saveGeometry());
     settings.setValue("window/state", saveState());
     settings.setValue("files/lastFolder", m_lastFolder);
-    settings.setValue("files/recent", m_recent);
     settings.setValue("view/mode", static_cast<int>(m_view->GetMode()));
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
 }
 
 void LabWindow::AddRecent(const QString& path) {
-    const QString full = QFileInfo(path).absoluteFilePath();
-    m_recent.removeAll(full);
-    m_recent.prepend(full);
-    while (m_recent.size() > kMaxRecent) m_recent.removeLast();
+    m_recent.Add(path);
+    // Written at once, so another lab window that opens a file later keeps this one.
+    QSettings settings;
+    m_recent.WriteList(settings);
     RebuildRecentMenu();
 }
 
 void LabWindow::RebuildRecentMenu() {
     m_recentMenu->clear();
-    for (int i = 0; i < m_recent.size(); ++i) {
-        const QString path = m_recent[i];
+    for (int i = 0; i < m_recent.Count(); ++i) {
+        const QString path = m_recent.Path(i);
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         m_recentMenu
-            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), this,
-                        [this, path] { OpenFileInBackground(path); })
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenFileInBackground(path); })
             ->setToolTip(path);
     }
-    m_recentMenu->setEnabled(!m_recent.isEmpty());
+    m_recentMenu->setEnabled(m_recent.Count() > 0);
 }
 
 bool LabWindow::OpenFile(const QString& path) { return Adopt(LabPictureFile::Load(path), path); }

@@ -13,6 +13,7 @@
 #include "lab/window/LabStep.h"
 #include "lab/window/LabWorker.h"
 #include "platform/bitmap/Bitmap.h"
+#include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
 class QAction;
@@ -114,7 +115,9 @@ private:
     std::unique_ptr<Bitmap> m_diff;
     QString m_path;
     QString m_lastFolder;
-    QStringList m_recent;
+    // Shared with the other running lab windows: written at each open, merged under
+    // a lock with what they wrote.
+    RecentFileList m_recent;
     bool m_trialActive = false;
     // Whether a live step was shown before the first of the changes now queued: a
     // cancelled change shows it again.

@@ -577,6 +577,49 @@ TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(recent->actions().first()->toolTip(), QFileInfo(path).absoluteFilePath());
 }
 
+// The full paths in a window's recent-file menu, newest first.
+std::vector<std::string> RecentPaths(const LabWindow& window) {
+    std::vector<std::string> paths;
+    for (QMenu* m : window.findChildren<QMenu*>())
+        if (m->title() == "Open &Recent")
+            for (QAction* a : m->actions()) paths.push_back(a->toolTip().toStdString());
+    return paths;
+}
+
+// A recent list as the lab kept it before (one value, never capped, here with a
+// value longer than any path) opens as its first eight entries less the damaged one.
+// Two windows open at once keep each other's files: each writes the list as it opens
+// a file, merged with what the other wrote.
+TEST_F(LabWindowTest, RecentFilesAreCappedAndSharedBetweenWindows) {
+    QStringList old;
+    for (int i = 0; i < 100000; ++i) old << QStringLiteral("/pictures/%1.png").arg(i);
+    old[1] = QLatin1Char('/') + QString(5000, QLatin1Char('x'));
+    QSettings().setValue("files/recent", old);
+    const std::vector<std::string> kept = {"/pictures/0.png", "/pictures/2.png", "/pictures/3.png", "/pictures/4.png",
+                                           "/pictures/5.png", "/pictures/6.png", "/pictures/7.png"};
+    {
+        LabWindow restored;
+        EXPECT_EQ(RecentPaths(restored), kept);
+    }
+    EXPECT_FALSE(QSettings().contains("files/recent"));
+
+    const QString other = dir.filePath("other.bmp");
+    ASSERT_TRUE(QFile::copy(path, other));
+    LabWindow first;
+    LabWindow second;  // both have read the list before either opens a file
+    first.show();
+    second.show();
+    ASSERT_TRUE(first.OpenFile(path));
+    ASSERT_TRUE(second.OpenFile(other));
+    first.close();
+    second.close();
+    LabWindow third;
+    std::vector<std::string> expected = {QFileInfo(other).absoluteFilePath().toStdString(),
+                                         QFileInfo(path).absoluteFilePath().toStdString()};
+    expected.insert(expected.end(), kept.begin(), kept.begin() + 6);
+    EXPECT_EQ(RecentPaths(third), expected);
+}
+
 // The Simplified Chinese texts are built in and reach the window; English, the source
 // language, loads nothing.
 TEST(LabTranslationsTest, SimplifiedChineseReachesTheWindow) {
