@@ -38,6 +38,7 @@
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabSession.h"
+#include "platform/framework/Document.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ void LabWindow::OnExportChart() {
                                                       tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
     const QString error = m_charts->ExportChart(path);
-    if (!error.isEmpty()) ShowError(tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error));
+    if (!error.isEmpty()) ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), error));
 }
 
 void LabWindow::OnPixelClicked(int x, int row) {
@@ -500,7 +501,7 @@ void LabWindow::RebuildRecentMenu() {
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         m_recentMenu
             ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenFileInBackground(path); })
-            ->setToolTip(path);
+            ->setToolTip(Document::ShownPath(path));
     }
     m_recentMenu->setEnabled(m_recent.Count() > 0);
 }
@@ -540,7 +541,7 @@ void LabWindow::OpenFileInBackground(const QString& path) {
 
 bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     if (!loaded.bitmap) {
-        ShowError(tr("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
+        ShowError(tr("Cannot open %1: %2").arg(Document::ShownPath(path), loaded.error));
         return false;
     }
     m_worker->Cancel();
@@ -553,7 +554,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         m_worker->SetSession(std::make_unique<LabSession>(std::move(loaded.bitmap)));
     } catch (const std::bad_alloc&) {
         m_worker->SetSession(nullptr);
-        ShowError(tr("Cannot open %1: picture too large for memory").arg(QDir::toNativeSeparators(path)));
+        ShowError(tr("Cannot open %1: picture too large for memory").arg(Document::ShownPath(path)));
         UpdateEnabled();
         return false;
     }
@@ -909,10 +910,10 @@ void LabWindow::OnExport() {
     if (path.isEmpty()) return;
     const QString error = ExportResult(path);
     if (!error.isEmpty()) {
-        ShowError(tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error));
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), error));
     } else {
         m_lastFolder = QFileInfo(path).absolutePath();
-        statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
     }
 }
 

@@ -169,7 +169,9 @@ namespace {
 // file name that alone is too long keeps its start and its end.
 constexpr int kShownPathLength = 120;
 
-QString ShownPath(const QString& path) {
+}  // namespace
+
+QString Document::ShownPath(const QString& path) {
     QString shown = RecentFileList::Abbreviate(QDir::toNativeSeparators(path), kShownPathLength);
     if (shown.size() > kShownPathLength) {
         const int half = (kShownPathLength - 3) / 2;
@@ -177,8 +179,6 @@ QString ShownPath(const QString& path) {
     }
     return shown;
 }
-
-}  // namespace
 
 void Document::Report(int messageId, const QString& path, const QString& reason) const {
     QString text = FrameworkString(messageId);

@@ -60,6 +60,10 @@ public:
     void OnFileSave() { DoFileSave(); }
     void OnFileSaveAs() { DoSave(QString()); }
 
+    // A path as a message shows it: at most 120 characters, leading folders giving
+    // way first; a name that alone is too long keeps its start and end.
+    static QString ShownPath(const QString& path);
+
 protected:
     QWidget* DialogParent() const { return m_pDialogParent; }
 

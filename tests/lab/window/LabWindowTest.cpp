@@ -252,6 +252,19 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
 }
 
+// A message names a file by a path of at most 120 characters, the file's name kept,
+// however long the path: a 125 KB one would make the box taller than the screen.
+TEST_F(LabWindowTest, MessagesShowLongPathsShortened) {
+    QString longPath = dir.path();
+    while (longPath.size() < 125000) longPath += QStringLiteral("/folder");
+    longPath += QStringLiteral("/missing.png");
+    EXPECT_FALSE(window.OpenFile(longPath));
+    const QString message = window.statusBar()->currentMessage();
+    EXPECT_TRUE(message.startsWith("Cannot open /...")) << message.toStdString();
+    EXPECT_TRUE(message.contains("/folder/missing.png: ")) << message.toStdString();
+    EXPECT_LE(message.size(), QStringLiteral("Cannot open : cannot open the file").size() + 120) << message.toStdString();
+}
+
 // The numbers of the shown result are the lab core's: the metrics against the
 // picture as loaded, the live step's rate estimate as a fresh probe of that step gives
 // it, and the heat map and bands add up to the estimate.
