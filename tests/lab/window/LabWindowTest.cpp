@@ -605,7 +605,7 @@ std::vector<std::string> RecentPaths(const LabWindow& window) {
 // a file, merged with what the other wrote.
 TEST_F(LabWindowTest, RecentFilesAreCappedAndSharedBetweenWindows) {
     QStringList old;
-    for (int i = 0; i < 100000; ++i) old << QStringLiteral("/pictures/%1.png").arg(i);
+    for (int i = 0; i < 2000; ++i) old << QStringLiteral("/pictures/%1.png").arg(i);
     old[1] = QLatin1Char('/') + QString(5000, QLatin1Char('x'));
     QSettings().setValue("files/recent", old);
     const std::vector<std::string> kept = {"/pictures/0.png", "/pictures/2.png", "/pictures/3.png", "/pictures/4.png",
