@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 
 #include "core/CodecExecution.h"
-
 #include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
