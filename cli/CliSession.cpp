@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "codec/CodecRun.h"
+#include "codec/PictureMemory.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "core/CWorkerPool.h"
@@ -147,7 +148,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
                                         return false;
                                     },
                                     &opening};
-    BmpReader::Result loaded = BmpReader::LoadFile(input, codecs, open, pull);
+    BmpReader::Result loaded = BmpReader::LoadFile(input, PictureMemory::Question(codecs), open, pull);
     if (!loaded.bitmap) {
         if (!loaded.error.empty()) std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
         return 1;

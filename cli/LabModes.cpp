@@ -22,6 +22,7 @@
 
 #include "cli/LabOutput.h"
 #include "codec/CodecRun.h"
+#include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
 #include "core/OutputTarget.h"
 #include "lab/BdRate.h"
@@ -177,7 +178,7 @@ struct Loaded {
 // picture whose pixels and codecs cannot fit before allocating it.
 bool Load(const std::string& path, PictureMemory::Codecs codecs, Loaded* out, std::string* error) {
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
-    BmpReader::Result result = BmpReader::LoadFile(path, codecs);
+    BmpReader::Result result = BmpReader::LoadFile(path, PictureMemory::Question(codecs));
     if (!result.bitmap) {
         *error = path + ": " + result.error;
         return false;

@@ -22,6 +22,7 @@
 #include <new>
 
 #include "codec/CodecRun.h"
+#include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/framework/FrameworkStrings.h"
@@ -143,7 +144,9 @@ void CMozaroView::OnFileOpen() {
     // refused here and leaves the current picture, as any file that does not load.
     BmpReader::Result loaded =
         BmpReader::LoadFile(QFile::encodeName(names.first()).toStdString(),
-                            {.block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment()});
+                            PictureMemory::Question({.block = true,
+                                                     .wavelet = true,
+                                                     .threads = CodecExecution::ThreadsFromEnvironment()}));
     if (!loaded.bitmap) return;  // a file that does not load leaves the current picture
 
     ReleasePicture();

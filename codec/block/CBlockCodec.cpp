@@ -159,6 +159,11 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
 
 CBlockCodec::~CBlockCodec() = default;
 
+std::uint64_t CBlockCodec::StorageBytes(std::int32_t width, std::int32_t height) {
+    const auto blocks = [](std::int32_t side) { return (static_cast<std::uint64_t>(side) + 7) / 8; };
+    return blocks(width) * blocks(height) * 3 * sizeof(FloatBlock);
+}
+
 void CBlockCodec::Take(const Run& run) {
     m_scale = run.scale;
     m_simd = run.execution.simd;

@@ -28,6 +28,9 @@ public:
     // Builds the block grid and zeroed coefficient storage, and fills g_cosTable.
     // Does not read the pixels. Throws std::bad_alloc when storage cannot be had.
     explicit CBlockCodec(const PixelBuffer& pixels);
+    // The bytes of storage the constructor obtains for a width x height picture: three
+    // planes (Y, Cr, Cb) of one block of 64 floats per started 8 x 8 square.
+    static std::uint64_t StorageBytes(std::int32_t width, std::int32_t height);
     ~CBlockCodec();
 
     CBlockCodec(const CBlockCodec&) = delete;

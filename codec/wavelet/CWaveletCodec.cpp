@@ -42,6 +42,10 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath
 
 CWaveletCodec::~CWaveletCodec() = default;
 
+std::uint64_t CWaveletCodec::StorageBytes(std::int32_t width, std::int32_t height) {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 * sizeof(std::int32_t);
+}
+
 void CWaveletCodec::Take(const CodecExecution::Settings& execution) {
     m_simd = execution.simd;
     m_threads = execution.threads;

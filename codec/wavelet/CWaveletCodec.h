@@ -25,6 +25,9 @@ public:
     // Allocates the planes and fills them from the pixels. Throws std::bad_alloc
     // when the planes cannot be had.
     explicit CWaveletCodec(const PixelBuffer& pixels);
+    // The bytes of planes a codec over a width x height picture obtains: three int32
+    // planes, one sample per pixel.
+    static std::uint64_t StorageBytes(std::int32_t width, std::int32_t height);
     // The same with the path and thread count given instead of taken from the
     // environment (the loading already runs that way).
     CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads);

@@ -16,11 +16,11 @@
 
 #include <sys/stat.h>
 
+#include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
 #include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
-#include "platform/bitmap/PictureMemory.h"
 
 namespace LabPictureFile {
 
@@ -60,7 +60,7 @@ Loaded Load(const QString& path) {
     const PictureMemory::Codecs session{
         .block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment(), .copies = 2};
     if (LooksLikeBmp(path)) {
-        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), session);
+        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), PictureMemory::Question(session));
         loaded.bitmap = std::move(r.bitmap);
         if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
         return loaded;

@@ -616,7 +616,7 @@ const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer
 
 // With `deferred` set, a file whose rows are the pixel memory's own is not read:
 // *deferred gets the offset of its pixel data instead.
-BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
+BmpReader::Result DecodeSource(ByteSource& source, const MemoryRoom::PictureFits& fits,
                                const BmpReader::Allocated* allocated = nullptr, std::uint64_t* deferred = nullptr)
 {
     BmpReader::Result result;
@@ -627,8 +627,8 @@ BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
         return result;
     }
     // The declared size is legal but may still be more than this process can hold
-    // together with the codecs that will follow.
-    if (!PictureMemory::Fits(info.width, info.height, codecs)) {
+    // together with what the caller builds over it.
+    if (!(fits ? fits(info.width, info.height) : MemoryRoom::PixelsFit(info.width, info.height))) {
         result.error = "picture too large for memory";
         return result;
     }
@@ -662,7 +662,7 @@ BmpReader::Result DecodeSource(ByteSource& source, PictureMemory::Codecs codecs,
 }
 
 // Both LoadFile forms: `allocated` may be null.
-BmpReader::Result LoadFrom(const std::string& path, PictureMemory::Codecs codecs,
+BmpReader::Result LoadFrom(const std::string& path, const MemoryRoom::PictureFits& fits,
                            const BmpReader::Allocated* allocated, bool deferRows)
 {
     auto source = std::make_unique<ByteSource>();
@@ -671,7 +671,7 @@ BmpReader::Result LoadFrom(const std::string& path, PictureMemory::Codecs codecs
         return result;
     }
     std::uint64_t offset = 0;
-    result = DecodeSource(*source, codecs, allocated, deferRows ? &offset : nullptr);
+    result = DecodeSource(*source, fits, allocated, deferRows ? &offset : nullptr);
     if (deferRows && result.bitmap && offset != 0) {  // (pixel data never starts at 0: the headers come first)
         result.rows = std::make_unique<BmpRowReader>(std::move(source), offset, result.bitmap->Pixels());
     }
@@ -680,15 +680,15 @@ BmpReader::Result LoadFrom(const std::string& path, PictureMemory::Codecs codecs
 
 }  // namespace
 
-BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs)
+BmpReader::Result BmpReader::LoadFile(const std::string& path, const MemoryRoom::PictureFits& fits)
 {
-    return LoadFrom(path, codecs, nullptr, false);
+    return LoadFrom(path, fits, nullptr, false);
 }
 
-BmpReader::Result BmpReader::LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
+BmpReader::Result BmpReader::LoadFile(const std::string& path, const MemoryRoom::PictureFits& fits, Allocated allocated,
                                       bool deferRows)
 {
-    return LoadFrom(path, codecs, &allocated, deferRows);
+    return LoadFrom(path, fits, &allocated, deferRows);
 }
 
 bool BmpReader::ReadSize(const std::string& path, std::int32_t* width, std::int32_t* height)
@@ -704,11 +704,11 @@ bool BmpReader::ReadSize(const std::string& path, std::int32_t* width, std::int3
     return true;
 }
 
-BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs)
+BmpReader::Result BmpReader::Decode(const std::uint8_t* data, std::size_t size, const MemoryRoom::PictureFits& fits)
 {
     if (data == nullptr) {
         size = 0;
     }
     ByteSource source(data, size);
-    return DecodeSource(source, codecs);
+    return DecodeSource(source, fits);
 }

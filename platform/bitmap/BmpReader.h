@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "core/MemoryRoom.h"
 #include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpRowReader.h"
-#include "platform/bitmap/PictureMemory.h"
 
 // Reads BMP files of any common kind into 24-bit pixel memory. Every header field is
 // checked before anything is allocated; a bad file gives a reason, never an exception.
@@ -23,10 +23,11 @@ public:
         std::unique_ptr<BmpRowReader> rows;
     };
 
-    // `codecs` are those the caller will build over the picture: a picture whose
-    // pixels and codecs do not fit in what the process may have (PictureMemory) is
-    // refused as "picture too large for memory" before its pixels are allocated.
-    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs = {});
+    // `fits` is asked once the header gives the picture's size and before its pixels
+    // are allocated; a picture it refuses is refused as "picture too large for
+    // memory". A caller that builds codecs over the picture asks with them
+    // (PictureMemory::Question); without `fits` the pixels alone are weighed.
+    static Result LoadFile(const std::string& path, const MemoryRoom::PictureFits& fits = {});
     // Told of the picture's pixel memory once it is allocated and before any pixel is
     // read into it, so that a caller can start work that needs only the picture's
     // size and place (preparing its output) while the pixels are read. Returning false
@@ -38,9 +39,9 @@ public:
     };
     // With `deferRows` a 24-bit bottom-up file without compression leaves its rows to
     // be read as they are needed, through Result::rows; any other file is read whole.
-    static Result LoadFile(const std::string& path, PictureMemory::Codecs codecs, Allocated allocated,
+    static Result LoadFile(const std::string& path, const MemoryRoom::PictureFits& fits, Allocated allocated,
                            bool deferRows = false);
-    static Result Decode(const std::uint8_t* data, std::size_t size, PictureMemory::Codecs codecs = {});
+    static Result Decode(const std::uint8_t* data, std::size_t size, const MemoryRoom::PictureFits& fits = {});
 
     // The width and height of the picture in a file, from its headers (and palette)
     // alone, without reading a pixel: false, with nothing set, for a file that the

@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include "codec/PictureMemory.h"
 #include "platform/bitmap/BmpReader.h"
 #include "tests/platform/bitmap/BmpBytes.h"
 
@@ -354,7 +355,7 @@ TEST(BmpReaderTest, DeclaredSizeMustFitInTheMemoryTheProcessMayHave)
     const std::vector<std::uint8_t> huge = Rle8(16000, 16000, Bytes({0, 1})).Build();
     const std::vector<std::uint8_t> codecsTooLarge = Rle8(6000, 6000, Bytes({0, 1})).Build();
     const std::vector<std::uint8_t> fits = Rle8(1000, 1000, Bytes({0, 1})).Build();
-    const PictureMemory::Codecs both{.block = true, .wavelet = true};
+    const MemoryRoom::PictureFits both = PictureMemory::Question({.block = true, .wavelet = true});
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (auto [resource, used] : {std::pair{RLIMIT_AS, "VmSize:"}, std::pair{RLIMIT_DATA, "VmData:"}}) {
         SCOPED_TRACE(used);
@@ -378,6 +379,27 @@ TEST(BmpReaderTest, DeclaredSizeMustFitInTheMemoryTheProcessMayHave)
             ::testing::ExitedWithCode(0), "");
     }
 #endif
+}
+
+// The reader asks its caller's question with the size the header declares, once,
+// before the pixels are allocated, and keeps to the answer; without a question the
+// pixels alone are weighed.
+TEST(BmpReaderTest, TheCallersQuestionDecidesBeforeThePixelsAreAllocated)
+{
+    const std::vector<std::uint8_t> file = Rle8(16000, 9000, Bytes({0, 1})).Build();
+    for (const bool answer : {false, true}) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+        const BmpReader::Result result =
+            BmpReader::Decode(file.data(), file.size(), [&](std::int32_t width, std::int32_t height) {
+                asked.emplace_back(width, height);
+                return answer;
+            });
+        EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{16000, 9000}}));
+        EXPECT_EQ(result.bitmap != nullptr, answer);
+        EXPECT_EQ(result.error, answer ? "" : "picture too large for memory");
+    }
+    const std::vector<std::uint8_t> small = Rle8(40, 30, Bytes({0, 1})).Build();
+    EXPECT_TRUE(BmpReader::Decode(small.data(), small.size()).bitmap);
 }
 
 class BmpReaderFileTest : public ::testing::Test {

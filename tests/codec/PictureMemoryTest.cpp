@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "codec/PictureMemory.h"
 #include "core/CodecMemory.h"
-#include "platform/bitmap/Bitmap.h"
-#include "platform/bitmap/PictureMemory.h"
 
 namespace {
 
@@ -22,9 +22,8 @@ TEST(PictureMemoryTest, NeedIsWhatThePixelsAndTheCodecsObtain)
 {
     const PictureMemory::Codecs combinations[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (auto [width, height] : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 40}}) {
-        const auto bitmap = Bitmap::Create(width, height);
-        ASSERT_TRUE(bitmap);
-        const PixelBuffer& pixels = bitmap->Pixels();
+        std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(width) * static_cast<std::size_t>(height));
+        const PixelBuffer pixels{memory.data(), width, height, PixelBuffer::StrideFor(width)};
         for (const PictureMemory::Codecs codecs : combinations) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " block " +
                          std::to_string(codecs.block) + " wavelet " + std::to_string(codecs.wavelet));

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
-// What opening a picture will cost in memory, and whether the process may have it,
-// so that a file declaring a huge picture is refused before anything is allocated.
-// (A few bytes of RLE may legally declare 16 000 x 16 000 pixels: the pixels that the
-// stream never sets are black.)
+#include "core/MemoryRoom.h"
+
+// What a picture will cost in memory with the codecs and working copies a caller
+// builds over it, and whether the process may have that (core/MemoryRoom), so that a
+// picture whose size is legal but too large is refused before anything is allocated.
+// Each codec states its own storage (CBlockCodec::StorageBytes,
+// CWaveletCodec::StorageBytes); every reader of pictures asks Question(codecs).
 class PictureMemory {
 public:
     // The codecs that will be built over the picture, and the number of threads
@@ -29,15 +32,14 @@ public:
     // thread. Zero without codecs.
     static std::uint64_t ThreadStacks(Codecs codecs);
 
-    // True when Need fits in the system's available memory plus free swap, and Need
-    // plus ThreadStacks fits in what RLIMIT_AS leaves beside the address space in use
-    // and in what RLIMIT_DATA leaves beside the data in use. A figure that cannot be
-    // read does not limit.
+    // True when Need fits in what the process may have, with ThreadStacks beside it
+    // (MemoryRoom::Room).
     static bool Fits(std::int32_t width, std::int32_t height, Codecs codecs);
 
-    // The largest Need that Fits allows with these codecs now: the least of those
-    // three rooms, the thread stacks taken off the last two. The maximum value when no
-    // figure limits. For a reader that learns a picture's size only as it decodes, to
-    // cap what it may allocate.
+    // The largest Need that Fits allows with these codecs now. For a reader that learns
+    // a picture's size only as it decodes, to cap what it may allocate.
     static std::uint64_t Room(Codecs codecs);
+
+    // Fits as the question a picture reader asks before it allocates.
+    static MemoryRoom::PictureFits Question(Codecs codecs);
 };
