@@ -1,12 +1,12 @@
 #include <QApplication>
 
 #include "app/CMozaroApp.h"
-#include "core/CodecMemory.h"
 #include "core/HugePages.h"
+#include "core/LargeBuffers.h"
 
 int main(int argc, char* argv[]) {
-    // The codecs' buffers run to hundreds of megabytes for a large picture.
-    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
+    // A large picture's buffers and its codecs' run to hundreds of megabytes.
+    LargeBuffers::SetLargeBufferHook(&AdviseHugePages);
     QApplication application(argc, argv);
     // The application object lives inside main, after Qt's own, so that its
     // windows are gone before Qt shuts down.

@@ -13,7 +13,7 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 #include "lab/NumberText.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"
@@ -51,7 +51,7 @@ public:
     // reads the rows) or by CopyAll.
     explicit LoadedCopy(const PixelBuffer& pixels) : m_pixels(pixels), m_buffer(pixels) {
         const std::size_t bytes = pixels.stride * static_cast<std::size_t>(pixels.height);
-        m_memory.reset(static_cast<std::uint8_t*>(CodecMemory::Allocate(bytes)));
+        m_memory.reset(static_cast<std::uint8_t*>(LargeBuffers::Allocate(bytes)));
         if (!m_memory) throw std::bad_alloc();
         m_buffer.base = m_memory.get();
     }

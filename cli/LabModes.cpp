@@ -23,13 +23,13 @@
 #include "cli/LabOutput.h"
 #include "codec/CodecRun.h"
 #include "codec/PictureMemory.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
 #include "core/OutputTarget.h"
 #include "lab/BdRate.h"
 #include "lab/DiffPicture.h"
 #include "lab/Generations.h"
 #include "lab/NumberText.h"
-#include "lab/OwnedPicture.h"
 #include "lab/Sha256.h"
 #include "lab/Ssim.h"
 #include "lab/StepProbe.h"
@@ -374,11 +374,11 @@ int Compare(const std::vector<std::string>& args) {
     // The difference picture is weighed once more now that both pictures are in
     // memory (exactly, where the weighing above had to guess at the other one), and
     // taken before the metrics pass, whose threads leave the address space fuller.
-    std::unique_ptr<OwnedPicture> diff;
+    std::unique_ptr<Bitmap> diff;
     if (o.Has("diff")) {
         if (!PictureMemory::Fits(A.width, A.height, {.copies = diffCopies - 1})) return Fail(diffTooLarge);
         try {
-            diff = std::make_unique<OwnedPicture>(A.width, A.height);
+            diff = std::make_unique<Bitmap>(A.width, A.height);
         } catch (const std::bad_alloc&) {
             return Fail(diffTooLarge);
         }
@@ -392,7 +392,7 @@ int Compare(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> files;
     if (diff) {
         try {
-            DiffPicture::Make(A, B, mode, gain, diff->Buffer());
+            DiffPicture::Make(A, B, mode, gain, diff->Pixels());
         } catch (const std::bad_alloc&) {
             return Fail(diffTooLarge);
         }
@@ -420,7 +420,7 @@ int Compare(const std::vector<std::string>& args) {
         files.emplace_back("-", t);
     }
     if (diff) {
-        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Buffer(), &error))
+        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Pixels(), &error))
             return Fail(*o.Value("diff") + ": " + error);
     }
     return WriteAll(files) ? 0 : 1;
@@ -840,7 +840,7 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
         const std::string clash = Clash({input}, {output, *file});
         if (!clash.empty()) return ::Usage(clash);
     }
-    std::unique_ptr<OwnedPicture> original;
+    std::unique_ptr<Bitmap> original;
     struct Row {
         LabStep step;
         Rate rate;
@@ -848,7 +848,7 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
     };
     std::vector<Row> rows;
     CliSession::Hooks hooks;
-    hooks.loaded = [&](const PixelBuffer& pixels) { original = std::make_unique<OwnedPicture>(pixels); };
+    hooks.loaded = [&](const PixelBuffer& pixels) { original = std::make_unique<Bitmap>(pixels); };
     hooks.copies = 1;
     hooks.runStep = [&](std::size_t, const CliSession::Step& s, CBlockCodec* block, CWaveletCodec* wavelet,
                         const PixelBuffer& pixels) {
@@ -856,20 +856,20 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
         row.step = ToLabStep(s);
         row.rate = s.codec == CliSession::Codec::Cosine ? StepProbe::RunCosine(*block, s.quality)
                                                         : StepProbe::RunWavelet(*wavelet, s.quality);
-        row.metrics = Metrics::Measure(original->Buffer(), pixels);
+        row.metrics = Metrics::Measure(original->Pixels(), pixels);
         rows.push_back(row);
     };
     const int status = CliSession::Run(input, output, steps, &hooks);
     if (status != 0) return status;
     std::string text;
     if (file) {
-        const PixelBuffer& p = original->Buffer();
+        const PixelBuffer& p = original->Pixels();
         text = "{\"input\": " + JsonInput(input, p.width, p.height) + ", \"steps\": [";
         for (std::size_t i = 0; i < rows.size(); ++i)
             text += std::string(i ? ",\n  " : "\n  ") + JsonStep(rows[i].step, rows[i].rate, rows[i].metrics);
         text += "\n], \"version\": " + JsonString(Version()) + "}\n";
     } else {
-        const std::int64_t pixels = std::int64_t{original->Buffer().width} * original->Buffer().height;
+        const std::int64_t pixels = std::int64_t{original->Pixels().width} * original->Pixels().height;
         text = "step          " + std::string(kRateHeader);
         for (const Row& r : rows) text += Pad(r.step.Text(), 14) + RateAndMetricsRow(r.rate, r.metrics, pixels) + "\n";
     }

@@ -7,8 +7,8 @@
 
 #include "cli/CliSession.h"
 #include "cli/LabModes.h"
-#include "core/CodecMemory.h"
 #include "core/HugePages.h"
+#include "core/LargeBuffers.h"
 #include "core/OutputTarget.h"
 
 namespace {
@@ -56,7 +56,7 @@ int UsageError(const char* message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
+    LargeBuffers::SetLargeBufferHook(&AdviseHugePages);
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {

@@ -3,8 +3,8 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
-#include "lab/OwnedPicture.h"
 
 std::int64_t Generations::ChangedPixels(const PixelBuffer& a, const PixelBuffer& b) {
     std::int64_t changed = 0;
@@ -22,11 +22,11 @@ Generations::Result Generations::Run(const PixelBuffer& picture, const LabStep& 
                                      const Progress& progress, int threads) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     Result result;
-    OwnedPicture work(picture);
-    OwnedPicture previous(picture);
+    Bitmap work(picture);
+    Bitmap previous(picture);
     // Both codecs over the session's picture, as opening a file builds them.
-    CBlockCodec block(work.Buffer());
-    CWaveletCodec wavelet(work.Buffer());
+    CBlockCodec block(work.Pixels());
+    CWaveletCodec wavelet(work.Pixels());
     const std::size_t total = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (progress && !progress(0, total)) {
         result.stopped = true;
@@ -40,10 +40,10 @@ Generations::Result Generations::Run(const PixelBuffer& picture, const LabStep& 
         }
         GenerationPoint point;
         point.generation = g;
-        point.metrics = Metrics::Measure(picture, work.Buffer(), threads);
-        point.changedPixels = ChangedPixels(previous.Buffer(), work.Buffer());
+        point.metrics = Metrics::Measure(picture, work.Pixels(), threads);
+        point.changedPixels = ChangedPixels(previous.Pixels(), work.Pixels());
         if (point.changedPixels == 0 && !result.fixedPoint) result.fixedPoint = g;
-        previous.CopyFrom(work.Buffer());
+        previous.CopyFrom(work.Pixels());
         result.points.push_back(point);
         if (progress && !progress(result.points.size(), total)) {
             result.stopped = true;

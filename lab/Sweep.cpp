@@ -6,11 +6,11 @@
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
 #include "lab/BlockSums.h"
 #include "lab/Histograms.h"
 #include "lab/NumberText.h"
-#include "lab/OwnedPicture.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/RateEstimate.h"
 #include "lab/WaveletRates.h"
@@ -46,8 +46,8 @@ public:
     const PixelBuffer& Target() {
         const std::size_t i = m_points.size();
         if (m_pictures.size() <= i)
-            m_pictures.push_back(std::make_unique<OwnedPicture>(m_c.picture.width, m_c.picture.height));
-        return m_pictures[i]->Buffer();
+            m_pictures.push_back(std::make_unique<Bitmap>(m_c.picture.width, m_c.picture.height));
+        return m_pictures[i]->Pixels();
     }
 
     // The point whose result is in Target(); measures the batch when it is full or
@@ -56,7 +56,7 @@ public:
         m_points.push_back(point);
         if (!last && m_points.size() < m_c.pointsPerPass) return true;
         std::vector<const PixelBuffer*> tests;
-        for (std::size_t i = 0; i < m_points.size(); ++i) tests.push_back(&m_pictures[i]->Buffer());
+        for (std::size_t i = 0; i < m_points.size(); ++i) tests.push_back(&m_pictures[i]->Pixels());
         const std::vector<Metrics> metrics = Metrics::MeasureEach(m_c.picture, tests, m_c.threads);
         std::vector<SweepPoint> points;
         points.swap(m_points);
@@ -70,7 +70,7 @@ public:
 private:
     const Context& m_c;
     std::vector<SweepPoint> m_points;
-    std::vector<std::unique_ptr<OwnedPicture>> m_pictures;
+    std::vector<std::unique_ptr<Bitmap>> m_pictures;
 };
 
 // The forward sums once; per quality the inverse, each block quantised from its sums,

@@ -4,7 +4,7 @@
 
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
-#include "platform/bitmap/Bitmap.h"
+#include "core/Bitmap.h"
 
 // The picture state of the view's module. Either all three are set (a picture is
 // loaded) or none is. Empty at start, set together by a successful File > Open,

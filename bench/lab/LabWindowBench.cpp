@@ -30,8 +30,8 @@
 
 #include "app/Resource.h"
 #include "bench/view/FixedOpenUi.h"
-#include "core/CodecMemory.h"
 #include "core/HugePages.h"
+#include "core/LargeBuffers.h"
 #include "lab/Sweep.h"
 #include "lab/window/BlockRateTally.h"
 #include "lab/window/ChartPanel.h"
@@ -99,7 +99,7 @@ int Memory(const char* path) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
+    LargeBuffers::SetLargeBufferHook(&AdviseHugePages);
     QApplication app(argc, argv);
     if (argc >= 3 && std::string(argv[1]) == "--memory") return Memory(argv[2]);
     if (argc < 2) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/ChartPattern.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
-#include "lab/OwnedPicture.h"
 #include "lab/Ssim.h"
 
 namespace {
@@ -26,16 +26,16 @@ constexpr int kHeight = 4000;
 // The test chart and three copies with different amounts of noise added, standing
 // in for the codecs' results. The SSIM pass does the same work on any content.
 struct Pictures {
-    OwnedPicture reference{kWidth, kHeight};
-    OwnedPicture tests[3] = {{kWidth, kHeight}, {kWidth, kHeight}, {kWidth, kHeight}};
+    Bitmap reference{kWidth, kHeight};
+    Bitmap tests[3] = {{kWidth, kHeight}, {kWidth, kHeight}, {kWidth, kHeight}};
     Pictures() {
         std::uint32_t noise = 12345;
         for (int y = 0; y < kHeight; ++y)
-            ChartPattern::FillRow(reference.Buffer().Pixel(0, y), y, kWidth, kHeight, noise);
+            ChartPattern::FillRow(reference.Pixels().Pixel(0, y), y, kWidth, kHeight, noise);
         for (int t = 0; t < 3; ++t) {
             for (int y = 0; y < kHeight; ++y) {
-                const std::uint8_t* in = reference.Buffer().Pixel(0, y);
-                std::uint8_t* out = tests[t].Buffer().Pixel(0, y);
+                const std::uint8_t* in = reference.Pixels().Pixel(0, y);
+                std::uint8_t* out = tests[t].Pixels().Pixel(0, y);
                 for (int i = 0; i < 3 * kWidth; ++i) {
                     noise = noise * 1664525u + 1013904223u;
                     out[i] = ChartPattern::Clamp(in[i] + static_cast<int>((noise >> 16) % (4 * t + 5)) - 2 * t - 2);
@@ -65,11 +65,11 @@ void Measure(benchmark::State& state, int tests) {
     state.SetLabel(std::string(CodecExecution::Name(path)) + " x" + std::to_string(threads));
     const Pictures& p = ThePictures();
     std::vector<const PixelBuffer*> list;
-    for (int t = 0; t < tests; ++t) list.push_back(&p.tests[t].Buffer());
+    for (int t = 0; t < tests; ++t) list.push_back(&p.tests[t].Pixels());
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Ssim::Means(p.reference.Buffer(), list, kChannels, threads, path));
+        benchmark::DoNotOptimize(Ssim::Means(p.reference.Pixels(), list, kChannels, threads, path));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ms/MP"] =

@@ -20,9 +20,9 @@
 
 #include "app/Resource.h"
 #include "bench/view/FixedOpenUi.h"
-#include "core/CodecMemory.h"
+#include "core/Bitmap.h"
 #include "core/HugePages.h"
-#include "platform/bitmap/Bitmap.h"
+#include "core/LargeBuffers.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "platform/framework/UiProvider.h"
 #include "view/CMozaroDialog.h"
@@ -177,7 +177,7 @@ BENCHMARK(BM_TransformToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CodecMemory::SetLargeBufferHook(&AdviseHugePages);  // as the program's main() does
+    LargeBuffers::SetLargeBufferHook(&AdviseHugePages);  // as the program's main() does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

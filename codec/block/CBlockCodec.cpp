@@ -8,7 +8,7 @@
 #include "codec/block/BlockTables.h"
 #include "codec/block/ColourConversion.h"
 #include "core/CWorkerPool.h"
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ CBlockCodec::CBlockCodec(const PixelBuffer& pixels)
     // One zero-filled allocation for the three planes' blocks: calloc memory is
     // supplied lazily, and all-zero bytes are blocks of 0.0 coefficients.
     const std::size_t count = BlockCount();
-    void* memory = CodecMemory::AllocateZeroed(count * 3, sizeof(FloatBlock));
+    void* memory = LargeBuffers::AllocateZeroed(count * 3, sizeof(FloatBlock));
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<FloatBlock*>(memory));
     m_yBlocks = m_storage.get();

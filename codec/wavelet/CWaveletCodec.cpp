@@ -9,7 +9,7 @@
 #include "codec/wavelet/WaveletTiles.h"
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath
 CWaveletCodec::CWaveletCodec(const PixelBuffer& pixels, CodecExecution::SimdPath simd, int threads, Load load)
     : m_height(pixels.height), m_width(pixels.width), m_pixels(pixels), m_simd(simd), m_threads(threads) {
     const std::size_t samples = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    void* memory = CodecMemory::Allocate(samples * 3 * sizeof(std::int32_t));
+    void* memory = LargeBuffers::Allocate(samples * 3 * sizeof(std::int32_t));
     if (memory == nullptr) throw std::bad_alloc();
     m_storage.reset(static_cast<std::int32_t*>(memory));
     for (int k = 0; k < 3; ++k) m_planes[k] = m_storage.get() + samples * k;

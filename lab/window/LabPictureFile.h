@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "core/Bitmap.h"
 #include "core/PixelBuffer.h"
-#include "platform/bitmap/Bitmap.h"
 
 // Pictures in and out of the lab. BMP files go through the program's own reader and
 // writer; PNG, JPEG and the other formats Qt reads are converted once to the same

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/Bitmap.h"
 #include "core/PixelBuffer.h"
 #include "lab/BlockSums.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/window/LabStep.h"
-#include "platform/bitmap/Bitmap.h"
 
 class CWaveletCodec;
 struct FloatBlock;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "core/Bitmap.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabMeasures.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/LabWorker.h"
-#include "platform/bitmap/Bitmap.h"
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;

@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/Bitmap.h"
 #include "lab/window/LabMeasures.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/RegionCoding.h"
-#include "platform/bitmap/Bitmap.h"
 
 class LabSession;
 class QThread;

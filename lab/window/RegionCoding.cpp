@@ -8,8 +8,8 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
-#include "platform/bitmap/Bitmap.h"
 
 namespace RegionCoding {
 

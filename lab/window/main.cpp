@@ -4,13 +4,13 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "core/CodecMemory.h"
 #include "core/HugePages.h"
+#include "core/LargeBuffers.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
 
 int main(int argc, char* argv[]) {
-    CodecMemory::SetLargeBufferHook(&AdviseHugePages);
+    LargeBuffers::SetLargeBufferHook(&AdviseHugePages);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Mozaro"));
     QApplication::setApplicationName(QStringLiteral("Mozaro Lab"));

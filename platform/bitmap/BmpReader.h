@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Bitmap.h"
 #include "core/MemoryRoom.h"
-#include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpRowReader.h"
 
 // Reads BMP files of any common kind into 24-bit pixel memory. Every header field is

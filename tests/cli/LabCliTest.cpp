@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap/Bitmap.h"
+#include "core/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
 

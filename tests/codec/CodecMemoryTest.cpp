@@ -5,7 +5,7 @@
 
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 #include "tests/codec/TestPicture.h"
 
 namespace {
@@ -24,10 +24,10 @@ TEST(CodecMemory, HookSeesEachCodecsStorage) {
     TestPicture picture(37, 21);
     picture.FillPattern(2);
     g_seen.clear();
-    CodecMemory::SetLargeBufferHook(&Record);
+    LargeBuffers::SetLargeBufferHook(&Record);
     CBlockCodec block(picture.Buffer());
     CWaveletCodec wavelet(picture.Buffer());
-    CodecMemory::SetLargeBufferHook(nullptr);
+    LargeBuffers::SetLargeBufferHook(nullptr);
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].memory, static_cast<const void*>(block.Blocks(0)));
     EXPECT_EQ(g_seen[0].bytes, block.BlockCount() * 3 * sizeof(FloatBlock));

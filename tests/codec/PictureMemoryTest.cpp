@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/PictureMemory.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
-#include "codec/PictureMemory.h"
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 
 namespace {
 
@@ -28,14 +28,14 @@ TEST(PictureMemoryTest, NeedIsWhatThePixelsAndTheCodecsObtain)
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " block " +
                          std::to_string(codecs.block) + " wavelet " + std::to_string(codecs.wavelet));
             g_obtained = pixels.stride * static_cast<std::uint64_t>(height);
-            CodecMemory::SetLargeBufferHook(&Count);
+            LargeBuffers::SetLargeBufferHook(&Count);
             {
                 std::optional<CBlockCodec> block;
                 std::optional<CWaveletCodec> wavelet;
                 if (codecs.block) block.emplace(pixels);
                 if (codecs.wavelet) wavelet.emplace(pixels);
             }
-            CodecMemory::SetLargeBufferHook(nullptr);
+            LargeBuffers::SetLargeBufferHook(nullptr);
             EXPECT_EQ(PictureMemory::Need(width, height, codecs), g_obtained);
             EXPECT_EQ(PictureMemory::ThreadStacks(codecs) == 0, !codecs.block && !codecs.wavelet);
         }

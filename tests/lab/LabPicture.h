@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "lab/OwnedPicture.h"
+#include "core/Bitmap.h"
 
 // Test pictures for the lab, each given by a formula so that an independent reference
 // (scikit-image, at development time) could compute its numbers from the same
@@ -17,22 +17,22 @@ inline int PatternValue(int x, int y, int k, int seed) {
 
 // The pattern, and the same with every third pixel moved by up to +-40 and a few
 // pixels by +60, +10 and -40 in the three channels, clamped.
-inline void FillPair(OwnedPicture& a, OwnedPicture& b, int seed) {
-    const PixelBuffer& pa = a.Buffer();
+inline void FillPair(Bitmap& a, Bitmap& b, int seed) {
+    const PixelBuffer& pa = a.Pixels();
     for (int y = 0; y < pa.height; ++y)
         for (int x = 0; x < pa.width; ++x)
             for (int k = 0; k < 3; ++k) {
                 const int v = PatternValue(x, y, k, seed);
                 int d = (x + y) % 3 == 0 ? (x * 13 + y * 7 + k * 5 + seed) % 81 - 40 : 0;
                 if ((x * 5 + y) % 23 == 0) d = 60 - k * 50;
-                a.Buffer().Pixel(x, y)[k] = static_cast<std::uint8_t>(v);
-                b.Buffer().Pixel(x, y)[k] = static_cast<std::uint8_t>(std::clamp(v + d, 0, 255));
+                a.Pixels().Pixel(x, y)[k] = static_cast<std::uint8_t>(v);
+                b.Pixels().Pixel(x, y)[k] = static_cast<std::uint8_t>(std::clamp(v + d, 0, 255));
             }
 }
 
 // Smooth gradients with edges and a little texture: every coefficient gets work.
-inline void FillScene(OwnedPicture& picture) {
-    const PixelBuffer& p = picture.Buffer();
+inline void FillScene(Bitmap& picture) {
+    const PixelBuffer& p = picture.Pixels();
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
             for (int k = 0; k < 3; ++k) {

@@ -112,20 +112,20 @@ TYPED_TEST(MetricPathsTest, SsimMeansAndMapsMatchThePlainPath) {
     for (const auto& [width, height] : kSizes) {
         if (width < Ssim::kWindow || height < Ssim::kWindow) continue;
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        OwnedPicture a(width, height);
-        OwnedPicture b(width, height);
-        OwnedPicture c(width, height);
-        OwnedPicture d(width, height);
+        Bitmap a(width, height);
+        Bitmap b(width, height);
+        Bitmap c(width, height);
+        Bitmap d(width, height);
         LabPicture::FillPair(a, b, width + height);
         LabPicture::FillPair(d, c, width * 3);
-        const std::vector<const PixelBuffer*> tests = {&b.Buffer(), &c.Buffer(), &a.Buffer()};
-        const auto plain = Ssim::Means(a.Buffer(), tests, channels, 1, SimdPath::Plain);
-        const auto got = Ssim::Means(a.Buffer(), tests, channels, TypeParam::kThreads, TypeParam::kSimd);
+        const std::vector<const PixelBuffer*> tests = {&b.Pixels(), &c.Pixels(), &a.Pixels()};
+        const auto plain = Ssim::Means(a.Pixels(), tests, channels, 1, SimdPath::Plain);
+        const auto got = Ssim::Means(a.Pixels(), tests, channels, TypeParam::kThreads, TypeParam::kSimd);
         ASSERT_EQ(got.size(), plain.size());
         for (std::size_t t = 0; t < tests.size(); ++t) EXPECT_TRUE(SameBits(got[t], plain[t])) << "test " << t;
         for (Ssim::Channel channel : {Ssim::Channel::Y, Ssim::Channel::Green}) {
-            EXPECT_TRUE(SameBits(Ssim::Map(a.Buffer(), b.Buffer(), channel, TypeParam::kThreads, TypeParam::kSimd),
-                                 Ssim::Map(a.Buffer(), b.Buffer(), channel, 1, SimdPath::Plain)))
+            EXPECT_TRUE(SameBits(Ssim::Map(a.Pixels(), b.Pixels(), channel, TypeParam::kThreads, TypeParam::kSimd),
+                                 Ssim::Map(a.Pixels(), b.Pixels(), channel, 1, SimdPath::Plain)))
                 << "channel " << static_cast<int>(channel);
         }
     }
@@ -174,20 +174,20 @@ TYPED_TEST(MetricPathsTest, MetricRowsMatchThePlainKernels) {
 TYPED_TEST(MetricPathsTest, MetricsMatchThePlainPath) {
     for (const auto& [width, height] : kSizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        OwnedPicture a(width, height);
-        OwnedPicture b(width, height);
-        OwnedPicture c(width, height);
+        Bitmap a(width, height);
+        Bitmap b(width, height);
+        Bitmap c(width, height);
         LabPicture::FillPair(a, b, width);
         LabPicture::FillScene(c);
-        const std::vector<const PixelBuffer*> tests = {&b.Buffer(), &c.Buffer()};
+        const std::vector<const PixelBuffer*> tests = {&b.Pixels(), &c.Pixels()};
         std::vector<Metrics> want, got;
         {
             const ScopedSimd simd("plain");
-            want = Metrics::MeasureEach(a.Buffer(), tests, 1);
+            want = Metrics::MeasureEach(a.Pixels(), tests, 1);
         }
         {
             const ScopedSimd simd(CodecExecution::Name(TypeParam::kSimd));
-            got = Metrics::MeasureEach(a.Buffer(), tests, TypeParam::kThreads);
+            got = Metrics::MeasureEach(a.Pixels(), tests, TypeParam::kThreads);
         }
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t t = 0; t < tests.size(); ++t) {

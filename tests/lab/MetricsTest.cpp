@@ -56,10 +56,10 @@ void ExpectNear(const std::optional<double>& got, double want) {
 TEST(MetricsTest, AgreeWithTheIndependentReference) {
     for (const Known& k : kKnown) {
         SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height));
-        OwnedPicture a(k.width, k.height);
-        OwnedPicture b(k.width, k.height);
+        Bitmap a(k.width, k.height);
+        Bitmap b(k.width, k.height);
         LabPicture::FillPair(a, b, k.seed);
-        const Metrics m = Metrics::Measure(a.Buffer(), b.Buffer());
+        const Metrics m = Metrics::Measure(a.Pixels(), b.Pixels());
         EXPECT_FALSE(m.identical);
         EXPECT_EQ(m.maxAbsError, k.maxAbs);
         EXPECT_EQ(m.changedPixels, k.changed);
@@ -76,10 +76,10 @@ TEST(MetricsTest, AgreeWithTheIndependentReference) {
 
 TEST(MetricsTest, IdenticalPicturesHaveInfinitePsnrAndSsimOne) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{11, 11}, std::pair{31, 20}}) {
-        OwnedPicture a(w, h);
-        OwnedPicture b(w, h);
+        Bitmap a(w, h);
+        Bitmap b(w, h);
         LabPicture::FillPair(a, b, 2);
-        const Metrics m = Metrics::Measure(a.Buffer(), a.Buffer());
+        const Metrics m = Metrics::Measure(a.Pixels(), a.Pixels());
         EXPECT_TRUE(m.identical);
         EXPECT_EQ(m.mse, 0.0);
         EXPECT_EQ(m.maxAbsError, 0);
@@ -96,10 +96,10 @@ TEST(MetricsTest, IdenticalPicturesHaveInfinitePsnrAndSsimOne) {
 // One channel differing: the other channels' PSNR stays infinite and the pooled PSNR
 // is the MSE of all three channels, not a mean of the channels' PSNRs.
 TEST(MetricsTest, PsnrPoolsTheSamplesOfAllChannels) {
-    OwnedPicture a(4, 4);
-    OwnedPicture b(4, 4);
-    b.Buffer().Pixel(2, 3)[2] = 12;  // red of one pixel off by 12
-    const Metrics m = Metrics::Measure(a.Buffer(), b.Buffer());
+    Bitmap a(4, 4);
+    Bitmap b(4, 4);
+    b.Pixels().Pixel(2, 3)[2] = 12;  // red of one pixel off by 12
+    const Metrics m = Metrics::Measure(a.Pixels(), b.Pixels());
     EXPECT_DOUBLE_EQ(m.mse, 144.0 / 48.0);
     EXPECT_DOUBLE_EQ(m.psnr, 10.0 * std::log10(255.0 * 255.0 / 3.0));
     EXPECT_DOUBLE_EQ(m.psnrR, 10.0 * std::log10(255.0 * 255.0 / 9.0));
@@ -113,19 +113,19 @@ TEST(MetricsTest, PsnrPoolsTheSamplesOfAllChannels) {
 // The sums are split by rows in a fixed way, never by thread: every bit is the same
 // on one thread and on many, and for the SSIM map's mean and its own values.
 TEST(MetricsTest, SameBitsForEveryThreadCount) {
-    OwnedPicture a(301, 197);
-    OwnedPicture b(301, 197);
+    Bitmap a(301, 197);
+    Bitmap b(301, 197);
     LabPicture::FillPair(a, b, 7);
-    const Metrics one = Metrics::Measure(a.Buffer(), b.Buffer(), 1);
+    const Metrics one = Metrics::Measure(a.Pixels(), b.Pixels(), 1);
     for (int threads : {2, 5, 16}) {
-        const Metrics many = Metrics::Measure(a.Buffer(), b.Buffer(), threads);
+        const Metrics many = Metrics::Measure(a.Pixels(), b.Pixels(), threads);
         EXPECT_EQ(one.mse, many.mse);
         EXPECT_EQ(one.psnrY, many.psnrY);
         EXPECT_EQ(*one.ssimY, *many.ssimY);
         EXPECT_EQ(*one.ssimRgb, *many.ssimRgb);
         const CodecExecution::SimdPath path = CodecExecution::SimdFromEnvironment();
-        EXPECT_EQ(Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, 1, path),
-                  Ssim::Map(a.Buffer(), b.Buffer(), Ssim::Channel::Y, threads, path));
+        EXPECT_EQ(Ssim::Map(a.Pixels(), b.Pixels(), Ssim::Channel::Y, 1, path),
+                  Ssim::Map(a.Pixels(), b.Pixels(), Ssim::Channel::Y, threads, path));
     }
 }
 
@@ -139,39 +139,39 @@ TEST(MetricsTest, SsimSameBitsOnEveryVectorPath) {
     const std::vector<Ssim::Channel> channels = {Ssim::Channel::Y, Ssim::Channel::Red, Ssim::Channel::Green,
                                                  Ssim::Channel::Blue};
     for (const auto& [width, height] : {std::pair{301, 197}, std::pair{141, 531}, std::pair{80, 23}}) {
-        OwnedPicture a(width, height);
-        OwnedPicture b(width, height);
-        OwnedPicture c(width, height);
-        OwnedPicture d(width, height);
+        Bitmap a(width, height);
+        Bitmap b(width, height);
+        Bitmap c(width, height);
+        Bitmap d(width, height);
         LabPicture::FillPair(a, b, width);
         LabPicture::FillPair(d, c, height);
-        const std::vector<const PixelBuffer*> tests = {&b.Buffer(), &c.Buffer(), &a.Buffer()};
-        const std::vector<double> plain = Ssim::Means(a.Buffer(), {&b.Buffer()}, channels, 3, SimdPath::Plain)[0];
-        const std::vector<std::vector<double>> each = Ssim::Means(a.Buffer(), tests, channels, 2, SimdPath::Plain);
+        const std::vector<const PixelBuffer*> tests = {&b.Pixels(), &c.Pixels(), &a.Pixels()};
+        const std::vector<double> plain = Ssim::Means(a.Pixels(), {&b.Pixels()}, channels, 3, SimdPath::Plain)[0];
+        const std::vector<std::vector<double>> each = Ssim::Means(a.Pixels(), tests, channels, 2, SimdPath::Plain);
         ASSERT_EQ(each.size(), tests.size());
         for (std::size_t t = 0; t < tests.size(); ++t)
-            EXPECT_EQ(each[t], Ssim::Means(a.Buffer(), {tests[t]}, channels, 1, SimdPath::Plain)[0]) << "test " << t;
+            EXPECT_EQ(each[t], Ssim::Means(a.Pixels(), {tests[t]}, channels, 1, SimdPath::Plain)[0]) << "test " << t;
         EXPECT_EQ(each[2], std::vector<double>(channels.size(), 1.0));  // the reference itself
         for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512}) {
             if (!CodecExecution::Supported(path)) {
                 std::printf("%s: not on this processor\n", CodecExecution::Name(path));
                 continue;
             }
-            EXPECT_EQ(Ssim::Means(a.Buffer(), {&b.Buffer()}, channels, 3, path)[0], plain)
+            EXPECT_EQ(Ssim::Means(a.Pixels(), {&b.Pixels()}, channels, 3, path)[0], plain)
                 << CodecExecution::Name(path) << ", " << width << " x " << height;
-            EXPECT_EQ(Ssim::Means(a.Buffer(), tests, channels, 2, path), each)
+            EXPECT_EQ(Ssim::Means(a.Pixels(), tests, channels, 2, path), each)
                 << CodecExecution::Name(path) << ", " << width << " x " << height;
         }
     }
 }
 
 TEST(DiffPictureTest, ModesAndGains) {
-    OwnedPicture a(12, 12);
-    OwnedPicture b(12, 12);
-    a.Buffer().Pixel(3, 4)[0] = 100;
-    b.Buffer().Pixel(3, 4)[0] = 90;   // B - A = -10 in blue
-    b.Buffer().Pixel(5, 6)[1] = 200;  // +200 in green
-    OwnedPicture out(12, 12);
+    Bitmap a(12, 12);
+    Bitmap b(12, 12);
+    a.Pixels().Pixel(3, 4)[0] = 100;
+    b.Pixels().Pixel(3, 4)[0] = 90;   // B - A = -10 in blue
+    b.Pixels().Pixel(5, 6)[1] = 200;  // +200 in green
+    Bitmap out(12, 12);
     struct Case {
         DiffPicture::Mode mode;
         double gain;
@@ -183,15 +183,15 @@ TEST(DiffPictureTest, ModesAndGains) {
         {DiffPicture::Mode::Signed, 20.0, 0, 255, 128},  // clamped below
     };
     for (const Case& c : cases) {
-        DiffPicture::Make(a.Buffer(), b.Buffer(), c.mode, c.gain, out.Buffer());
-        EXPECT_EQ(out.Buffer().Pixel(3, 4)[0], c.blueAt34);
-        EXPECT_EQ(out.Buffer().Pixel(5, 6)[1], c.greenAt56);
-        EXPECT_EQ(out.Buffer().Pixel(0, 0)[2], c.elsewhere);
+        DiffPicture::Make(a.Pixels(), b.Pixels(), c.mode, c.gain, out.Pixels());
+        EXPECT_EQ(out.Pixels().Pixel(3, 4)[0], c.blueAt34);
+        EXPECT_EQ(out.Pixels().Pixel(5, 6)[1], c.greenAt56);
+        EXPECT_EQ(out.Pixels().Pixel(0, 0)[2], c.elsewhere);
     }
     // Identical pictures: SSIM 1 everywhere, white, the border included.
-    DiffPicture::Make(a.Buffer(), a.Buffer(), DiffPicture::Mode::Ssim, 1.0, out.Buffer());
+    DiffPicture::Make(a.Pixels(), a.Pixels(), DiffPicture::Mode::Ssim, 1.0, out.Pixels());
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x) EXPECT_EQ(out.Buffer().Pixel(x, y)[1], 255);
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(out.Pixels().Pixel(x, y)[1], 255);
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ TEST(WaveletBandsTest, BandOfEachPosition) {
 // plane takes two different values, one per block: 1 bit for each of the two blocks
 // in three histograms, none elsewhere.
 TEST(BlockRateTest, FlatBlocksCostOnlyTheirDcDifferences) {
-    OwnedPicture picture(16, 8);
+    Bitmap picture(16, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            for (int k = 0; k < 3; ++k) picture.Buffer().Pixel(x, y)[k] = x < 8 ? 128 : 255;
-    CBlockCodec codec(picture.Buffer());
+            for (int k = 0; k < 3; ++k) picture.Pixels().Pixel(x, y)[k] = x < 8 ? 128 : 255;
+    CBlockCodec codec(picture.Pixels());
     codec.Compress({CodecRun::ScaleForQuality(50), CodecExecution::FromEnvironment()});
     const Rate rate = RateEstimate::Block(codec);
     ASSERT_TRUE(rate.available);
@@ -97,27 +97,27 @@ TEST(BlockRateTest, FlatBlocksCostOnlyTheirDcDifferences) {
 // of them counted from the sums alone, as the window counts a part coded before its
 // sums existed) equal the histograms of the coefficients Compress leaves, bin for bin.
 TEST(BlockRateTest, CountsHeardFromTheSumsEqualTheCoefficientHistograms) {
-    OwnedPicture picture(61, 45);  // partial blocks at both edges
+    Bitmap picture(61, 45);  // partial blocks at both edges
     LabPicture::FillScene(picture);
-    CBlockCodec reader(picture.Buffer());
+    CBlockCodec reader(picture.Pixels());
     const std::size_t blocks = reader.BlockCount();
     std::vector<FloatBlock> sums(blocks * 3);
     reader.ForwardSums(sums.data(), CodecExecution::FromEnvironment());
     const QuantisedCounts::Magnitudes largest = QuantisedCounts::LargestSums(sums.data(), blocks, 3);
     for (int quality : {1, 37, 50, 99}) {
         for (int threads : {1, 4}) {
-            CBlockCodec fresh(picture.Buffer());
+            CBlockCodec fresh(picture.Pixels());
             fresh.Compress({CodecRun::ScaleForQuality(quality), CodecExecution::FromEnvironment()});
             const Histograms expected = RateEstimate::BlockHistograms(fresh, 1);
 
-            OwnedPicture target(61, 45);
-            CBlockCodec codec(target.Buffer());
+            Bitmap target(61, 45);
+            CBlockCodec codec(target.Pixels());
             const CBlockCodec::Run run{fresh.Scale(), {CodecExecution::SimdFromEnvironment(), threads}};
             QuantisedCounts counts(largest, run.scale);
             const CBlockCodec::BlockRange top{0, 2, 0, codec.BlockCols()};
             const CBlockCodec::BlockRange rest{2, codec.BlockRows(), 0, codec.BlockCols()};
             counts.CountBlocks(sums.data(), blocks, codec.BlockCols(), top);
-            codec.DecompressFromSums(sums.data(), run, rest, target.Buffer(), counts.Listener());
+            codec.DecompressFromSums(sums.data(), run, rest, target.Pixels(), counts.Listener());
             ASSERT_EQ(counts.Blocks(), blocks);
             const Histograms heard = counts.Take();
             for (int h = 0; h < 3 * 64; ++h) {
@@ -133,14 +133,14 @@ TEST(BlockRateTest, CountsHeardFromTheSumsEqualTheCoefficientHistograms) {
 // the planes the codec's own Threshold leaves; partial tiles and odd regions included.
 TEST(WaveletRateTest, EstimateFromTheDecompositionMatchesTheCodecsReset) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{37, 29}, std::pair{100, 16}, std::pair{64, 48}}) {
-        OwnedPicture picture(w, h);
+        Bitmap picture(w, h);
         LabPicture::FillScene(picture);
-        CWaveletCodec decomposed(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
+        CWaveletCodec decomposed(picture.Pixels(), CodecExecution::SimdPath::Plain, 1);
         std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
         decomposed.Decompose(4, temp.data());
         const WaveletRates rates(decomposed.Planes(), w, h, 4, 3);
         for (int quality : {1, 2, 37, 50, 90, 99, 100}) {
-            CWaveletCodec reset(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
+            CWaveletCodec reset(picture.Pixels(), CodecExecution::SimdPath::Plain, 1);
             reset.Decompose(4, temp.data());
             reset.Threshold(4, CodecRun::ThresholdForQuality(quality));
             const Rate direct = RateEstimate::Wavelet(reset.Planes(), w, h, 4, 2);
@@ -155,11 +155,11 @@ TEST(WaveletRateTest, EstimateFromTheDecompositionMatchesTheCodecsReset) {
 // A 2 x 2 picture has one level of 2 x 2, three detail samples per plane: with all
 // pixels equal every detail is 128, and the low band holds one value per plane.
 TEST(WaveletRateTest, FlatPictureHasOnlyZeroDetails) {
-    OwnedPicture picture(2, 2);
+    Bitmap picture(2, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
-            for (int k = 0; k < 3; ++k) picture.Buffer().Pixel(x, y)[k] = static_cast<std::uint8_t>(50 + 60 * k);
-    CWaveletCodec codec(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
+            for (int k = 0; k < 3; ++k) picture.Pixels().Pixel(x, y)[k] = static_cast<std::uint8_t>(50 + 60 * k);
+    CWaveletCodec codec(picture.Pixels(), CodecExecution::SimdPath::Plain, 1);
     std::vector<std::int32_t> temp(CWaveletCodec::TempSize(2, 2));
     codec.Decompose(4, temp.data());
     const Rate rate = RateEstimate::Wavelet(codec.Planes(), 2, 2, 4);

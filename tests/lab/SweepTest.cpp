@@ -56,27 +56,27 @@ const std::vector<std::int32_t> kQualities = {1, 2, 37, 50, 99, 100};
 TEST(SweepTest, EveryPointEqualsAFreshRunOfItsStep) {
     for (auto [w, h, perPass] : {std::tuple{37, 29, 1}, std::tuple{64, 48, 1}, std::tuple{9, 130, 1},
                                  std::tuple{37, 29, 4}, std::tuple{64, 48, 4}}) {
-        OwnedPicture picture(w, h);
+        Bitmap picture(w, h);
         LabPicture::FillScene(picture);
-        const std::vector<Point> got = RunSweep(picture.Buffer(), kQualities, perPass);
+        const std::vector<Point> got = RunSweep(picture.Pixels(), kQualities, perPass);
         ASSERT_EQ(got.size(), 2 * kQualities.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             const LabStep& step = got[i].point.step;
             EXPECT_EQ(step.codec, i < kQualities.size() ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet);
             EXPECT_EQ(step.quality, kQualities[i % kQualities.size()]);
             // A fresh session: both codecs over the picture as loaded, the one step.
-            OwnedPicture fresh(picture.Buffer());
-            CBlockCodec block(fresh.Buffer());
-            CWaveletCodec wavelet(fresh.Buffer());
+            Bitmap fresh(picture.Pixels());
+            CBlockCodec block(fresh.Pixels());
+            CWaveletCodec wavelet(fresh.Pixels());
             const Rate rate = step.codec == LabStep::Codec::Cosine ? StepProbe::RunCosine(block, step.quality)
                                                                    : StepProbe::RunWavelet(wavelet, step.quality);
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + step.Text() + ", " +
                          std::to_string(perPass) + " per pass");
-            EXPECT_TRUE(got[i].pixels == Bytes(fresh.Buffer()));
+            EXPECT_TRUE(got[i].pixels == Bytes(fresh.Pixels()));
             EXPECT_EQ(got[i].point.rate.available, rate.available);
             EXPECT_EQ(got[i].point.rate.bits, rate.bits);
             EXPECT_EQ(got[i].point.rate.zeroFraction, rate.zeroFraction);
-            ExpectSameMetrics(got[i].point.metrics, Metrics::Measure(picture.Buffer(), fresh.Buffer()));
+            ExpectSameMetrics(got[i].point.metrics, Metrics::Measure(picture.Pixels(), fresh.Pixels()));
         }
     }
 }
@@ -84,16 +84,16 @@ TEST(SweepTest, EveryPointEqualsAFreshRunOfItsStep) {
 // A wavelet codec that loads its planes with its first pass gives the same estimate
 // and pixels as one that loaded them when built.
 TEST(StepProbeTest, WaveletCodecLoadingWithItsFirstPass) {
-    OwnedPicture picture(37, 29);
+    Bitmap picture(37, 29);
     LabPicture::FillScene(picture);
-    OwnedPicture early(picture.Buffer());
-    OwnedPicture late(picture.Buffer());
-    CWaveletCodec now(early.Buffer(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::Now);
-    CWaveletCodec first(late.Buffer(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::WithFirstPass);
+    Bitmap early(picture.Pixels());
+    Bitmap late(picture.Pixels());
+    CWaveletCodec now(early.Pixels(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::Now);
+    CWaveletCodec first(late.Pixels(), CodecExecution::SimdFromEnvironment(), 2, CWaveletCodec::Load::WithFirstPass);
     const Rate a = StepProbe::RunWavelet(now, 40);
     const Rate b = StepProbe::RunWavelet(first, 40);
     EXPECT_EQ(a.bits, b.bits);
-    EXPECT_TRUE(Bytes(early.Buffer()) == Bytes(late.Buffer()));
+    EXPECT_TRUE(Bytes(early.Pixels()) == Bytes(late.Pixels()));
 }
 
 // The codecs take their path and thread count from the environment when built.
@@ -114,14 +114,14 @@ private:
 };
 
 TEST(SweepTest, PlainSingleThreadedGivesTheSameResults) {
-    OwnedPicture picture(131, 77);
+    Bitmap picture(131, 77);
     LabPicture::FillScene(picture);
-    const std::vector<Point> fast = RunSweep(picture.Buffer(), kQualities);
+    const std::vector<Point> fast = RunSweep(picture.Pixels(), kQualities);
     std::vector<Point> plain;
     {
         ScopedEnvironment simd("MOZARO_SIMD", "plain");
         ScopedEnvironment threads("MOZARO_THREADS", "1");
-        plain = RunSweep(picture.Buffer(), kQualities);
+        plain = RunSweep(picture.Pixels(), kQualities);
     }
     ASSERT_EQ(fast.size(), plain.size());
     for (std::size_t i = 0; i < fast.size(); ++i) {
@@ -132,7 +132,7 @@ TEST(SweepTest, PlainSingleThreadedGivesTheSameResults) {
 }
 
 TEST(SweepTest, ProgressReportsEveryPointAndCanStop) {
-    OwnedPicture picture(20, 20);
+    Bitmap picture(20, 20);
     LabPicture::FillScene(picture);
     for (int perPass : {1, 4}) {
         SCOPED_TRACE(std::to_string(perPass) + " per pass");
@@ -141,7 +141,7 @@ TEST(SweepTest, ProgressReportsEveryPointAndCanStop) {
         options.pointsPerPass = perPass;
         std::vector<std::pair<std::size_t, std::size_t>> calls;
         std::vector<SweepPoint> points;
-        EXPECT_TRUE(Sweep::Run(picture.Buffer(), options, &points, [&](std::size_t done, std::size_t total) {
+        EXPECT_TRUE(Sweep::Run(picture.Pixels(), options, &points, [&](std::size_t done, std::size_t total) {
             calls.emplace_back(done, total);
             return true;
         }));
@@ -150,7 +150,7 @@ TEST(SweepTest, ProgressReportsEveryPointAndCanStop) {
         EXPECT_EQ(calls, all);
         // Stopping after the fourth point keeps the four done.
         EXPECT_FALSE(
-            Sweep::Run(picture.Buffer(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
+            Sweep::Run(picture.Pixels(), options, &points, [](std::size_t done, std::size_t) { return done < 4; }));
         EXPECT_EQ(points.size(), 4u);
         EXPECT_EQ(points.back().step.codec, LabStep::Codec::Wavelet);
     }
@@ -194,29 +194,29 @@ TEST(SweepTest, QualityLists) {
 // The wavelet codec continues from its own planes: the second run at the same quality
 // changes nothing. The block codec starts from the picture shown each time.
 TEST(GenerationsTest, RepeatedStepsReachTheirFixedPoint) {
-    OwnedPicture picture(40, 24);
+    Bitmap picture(40, 24);
     LabPicture::FillScene(picture);
-    const Generations::Result wavelet = Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Wavelet, 30}, 5);
+    const Generations::Result wavelet = Generations::Run(picture.Pixels(), LabStep{LabStep::Codec::Wavelet, 30}, 5);
     ASSERT_EQ(wavelet.points.size(), 5u);
     EXPECT_GT(wavelet.points[0].changedPixels, 0);
     EXPECT_EQ(wavelet.fixedPoint, 2);
     for (const GenerationPoint& g : wavelet.points) EXPECT_EQ(g.metrics.mse, wavelet.points[0].metrics.mse);
 
     // Grey 128 comes back as 127 at quality 50, then settles.
-    OwnedPicture grey(16, 16);
+    Bitmap grey(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            for (int k = 0; k < 3; ++k) grey.Buffer().Pixel(x, y)[k] = 128;
-    const Generations::Result block = Generations::Run(grey.Buffer(), LabStep{LabStep::Codec::Cosine, 50}, 4);
+            for (int k = 0; k < 3; ++k) grey.Pixels().Pixel(x, y)[k] = 128;
+    const Generations::Result block = Generations::Run(grey.Pixels(), LabStep{LabStep::Codec::Cosine, 50}, 4);
     EXPECT_EQ(block.points[0].changedPixels, 256);
     EXPECT_EQ(block.points[0].metrics.maxAbsError, 1);
     ASSERT_TRUE(block.fixedPoint.has_value());
     EXPECT_GE(*block.fixedPoint, 2);
 
     // No fixed point within the count: none reported; stopping keeps what was done.
-    const Generations::Result once = Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Wavelet, 30}, 1);
+    const Generations::Result once = Generations::Run(picture.Pixels(), LabStep{LabStep::Codec::Wavelet, 30}, 1);
     EXPECT_FALSE(once.fixedPoint.has_value());
-    const Generations::Result stopped = Generations::Run(picture.Buffer(), LabStep{LabStep::Codec::Cosine, 50}, 10,
+    const Generations::Result stopped = Generations::Run(picture.Pixels(), LabStep{LabStep::Codec::Cosine, 50}, 10,
                                                          [](std::size_t done, std::size_t) { return done < 3; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.points.size(), 3u);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Bitmap.h"
 #include "core/PixelBuffer.h"
-#include "platform/bitmap/Bitmap.h"
 #include "tests/support/ScriptedUi.h"
 
 class CMozaroView;

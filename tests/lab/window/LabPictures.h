@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Bitmap.h"
 #include "lab/window/LabStep.h"
-#include "platform/bitmap/Bitmap.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
 

@@ -1,9 +1,9 @@
-#include "core/CodecMemory.h"
+#include "core/LargeBuffers.h"
 
 #include <atomic>
 #include <cstdlib>
 
-namespace CodecMemory {
+namespace LargeBuffers {
 
 namespace {
 
@@ -26,4 +26,4 @@ void* AllocateZeroed(std::size_t count, std::size_t size) {
 
 void* Allocate(std::size_t bytes) { return Report(std::malloc(bytes), bytes); }
 
-}  // namespace CodecMemory
+}  // namespace LargeBuffers
