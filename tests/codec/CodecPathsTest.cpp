@@ -20,6 +20,7 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "core/CodecExecution.h"
+#include "tests/core/SimdPaths.h"
 #include "tests/codec/TestPicture.h"
 
 namespace {
@@ -28,23 +29,8 @@ using CodecExecution::SimdPath;
 
 constexpr int kManyThreads = 5;  // odd, so rows and bands split unevenly
 
-template <SimdPath P, int Threads>
-struct Path {
-    static constexpr SimdPath kSimd = P;
-    static constexpr int kThreads = Threads;
-};
-
-using Paths =
-    ::testing::Types<Path<SimdPath::Plain, 1>, Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
-                     Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>, Path<SimdPath::Avx2, kManyThreads>,
-                     Path<SimdPath::Avx512, 1>, Path<SimdPath::Avx512, kManyThreads>>;
-
-struct PathNames {
-    template <class T>
-    static std::string GetName(int) {
-        return std::string(CodecExecution::Name(T::kSimd)) + "_" + std::to_string(T::kThreads) + "threads";
-    }
-};
+using Paths = SimdPaths::All<kManyThreads>;
+using PathNames = SimdPaths::Names;
 
 // Sizes: a single pixel, partial blocks and tiles on either edge, whole blocks and
 // tiles, a few hundred pixels wide.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CodecExecution.h"
+#include "tests/core/SimdPaths.h"
 #include "lab/MetricKernels.h"
 #include "lab/Metrics.h"
 #include "lab/Ssim.h"
@@ -26,23 +27,8 @@ using CodecExecution::SimdPath;
 
 constexpr int kManyThreads = 8;
 
-template <SimdPath P, int Threads>
-struct Path {
-    static constexpr SimdPath kSimd = P;
-    static constexpr int kThreads = Threads;
-};
-
-using Paths =
-    ::testing::Types<Path<SimdPath::Plain, 1>, Path<SimdPath::Plain, kManyThreads>, Path<SimdPath::Sse2, 1>,
-                     Path<SimdPath::Sse2, kManyThreads>, Path<SimdPath::Avx2, 1>, Path<SimdPath::Avx2, kManyThreads>,
-                     Path<SimdPath::Avx512, 1>, Path<SimdPath::Avx512, kManyThreads>>;
-
-struct PathNames {
-    template <class T>
-    static std::string GetName(int) {
-        return std::string(CodecExecution::Name(T::kSimd)) + "_" + std::to_string(T::kThreads) + "threads";
-    }
-};
+using Paths = SimdPaths::All<kManyThreads>;
+using PathNames = SimdPaths::Names;
 
 // Bit for bit, so that -0 and 0 (or two NaNs) would differ too.
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
