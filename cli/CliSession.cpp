@@ -14,31 +14,9 @@
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
 #include "core/LargeBuffers.h"
-#include "lab/NumberText.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"
 #include "platform/bitmap/ByteSource.h"
-
-bool CliSession::ParseStep(const std::string& text, Step* step) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string name = text.substr(0, colon);
-    const std::string number = text.substr(colon + 1);
-    if (name == "dct") {
-        step->codec = Codec::Cosine;
-    } else if (name == "wavelet") {
-        step->codec = Codec::Wavelet;
-    } else {
-        return false;
-    }
-    // The one rule for whole numbers (strtoll alone would also take leading white
-    // space and control characters); out-of-range values saturate and are then
-    // clamped like any other quality.
-    long long value = 0;
-    if (!NumberText::ParseInteger(number, &value)) return false;
-    step->quality = CodecRun::ClampQuality(value);
-    return true;
-}
 
 namespace {
 
@@ -94,7 +72,7 @@ struct FirstRows {
 
 }  // namespace
 
-int CliSession::Run(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+int CliSession::Run(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                     const Hooks* hooks) {
     // Only the codecs the steps use, both built before the first step: the wavelet
     // codec copies the pixels as they were loaded, and its steps start from that
@@ -102,16 +80,16 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // it refuses a picture whose codecs would not fit before loading it.
     PictureMemory::Codecs codecs;
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
-    for (const Step& step : steps) (step.codec == Codec::Cosine ? codecs.block : codecs.wavelet) = true;
+    for (const LabStep& step : steps) (step.codec == LabStep::Codec::Cosine ? codecs.block : codecs.wavelet) = true;
     if (hooks != nullptr) codecs.copies = hooks->copies;
     // A session with one wavelet step never reads the codec's planes after it, and
     // before it they would hold only the picture as loaded: that step reads the
     // pixels as loaded instead (or a copy of them, when block steps change the pixels
     // first) and writes its results straight into the pixels, with no codec built.
     std::size_t waveletSteps = 0;
-    for (const Step& step : steps) waveletSteps += step.codec == Codec::Wavelet ? 1 : 0;
+    for (const LabStep& step : steps) waveletSteps += step.codec == LabStep::Codec::Wavelet ? 1 : 0;
     const bool once = waveletSteps == 1 && (hooks == nullptr || !hooks->runStep);
-    const bool copyLoaded = once && steps.front().codec != Codec::Wavelet;
+    const bool copyLoaded = once && steps.front().codec != LabStep::Codec::Wavelet;
     // (The reader's check still counts the planes: more than the copy, so it errs on
     // the side of refusing, as before.)
     // The first step reads the file's rows itself, each just before its threads use
@@ -170,18 +148,18 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         if (codecLoadsPlanes) {
             // When the first step is a wavelet step nothing changes the pixels before
             // it, so its pass can load the planes as it goes.
-            const bool inPass = steps.front().codec == Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
+            const bool inPass = steps.front().codec == LabStep::Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
             wavelet.emplace(pixels, CodecExecution::SimdFromEnvironment(), codecs.threads,
                             inPass ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            const Step& step = steps[i];
+            const LabStep& step = steps[i];
             // A step run by a hook has no sink: its rows are written in Finish.
             const RowSink rows = i + 1 == steps.size() ? writer.Sink() : RowSink{};
             const RowSource need = i == 0 ? firstRows : RowSource{};
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
-            } else if (step.codec == Codec::Cosine) {
+            } else if (step.codec == LabStep::Codec::Cosine) {
                 CodecRun::RunCosinePixels(*block, step.quality, CodecExecution::FromEnvironment(), rows, need);
             } else if (once) {
                 CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/PixelBuffer.h"
+#include "lab/LabStep.h"
 
 class CBlockCodec;
 class CWaveletCodec;
@@ -16,22 +17,13 @@ class CWaveletCodec;
 // order as the two transform commands do, save the result.
 class CliSession {
 public:
-    enum class Codec { Cosine, Wavelet };
-    struct Step {
-        Codec codec;
-        std::int32_t quality;  // already clamped to 1..100
-    };
-
-    // Parses "dct:Q" or "wavelet:Q"; false for anything else.
-    static bool ParseStep(const std::string& text, Step* step);
-
     // What a measuring run adds to the session: `loaded` sees the picture as loaded,
     // before any step; `runStep`, when set, runs step `index` instead of CodecRun (it
     // must run it exactly as CodecRun does) on the codec the step uses (the other one
     // may be null) and sees the pixels after it.
     struct Hooks {
         std::function<void(const PixelBuffer& loaded)> loaded;
-        std::function<void(std::size_t index, const Step& step, CBlockCodec* block, CWaveletCodec* wavelet,
+        std::function<void(std::size_t index, const LabStep& step, CBlockCodec* block, CWaveletCodec* wavelet,
                            const PixelBuffer& pixels)>
             runStep;
         // Further pictures of the loaded size the hooks keep (the report's copy of the
@@ -41,6 +33,6 @@ public:
 
     // Runs the session; returns the process exit status (0 done, 1 picture could not
     // be read, processed or written) after printing one line on stderr for a failure.
-    static int Run(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+    static int Run(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                    const Hooks* hooks = nullptr);
 };

@@ -238,11 +238,6 @@ std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
            ", \"quality\": " + std::to_string(step.quality) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
 }
 
-LabStep ToLabStep(const CliSession::Step& step) {
-    return LabStep{step.codec == CliSession::Codec::Cosine ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet,
-                   step.quality};
-}
-
 // Where each machine format goes; the table goes to standard output unless one of
 // them does.
 struct Outputs {
@@ -513,9 +508,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
     const Options o(args, 1, {"count", "csv", "json", "svg"});
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --generations");
     if (o.positional.size() != 2) return Usage("--generations needs an INPUT picture and one STEP");
-    CliSession::Step cliStep{};
-    if (!CliSession::ParseStep(o.positional[1], &cliStep))
-        return Usage("bad step '" + o.positional[1] + "' (expected dct:Q or wavelet:Q)");
+    const std::optional<LabStep> parsed = LabStep::Parse(o.positional[1]);
+    if (!parsed) return Usage("bad step '" + o.positional[1] + "' (expected dct:Q or wavelet:Q)");
     int count = 50;
     if (o.Has("count")) {
         const std::string c = o.Value("count").value_or("");
@@ -534,7 +528,7 @@ int GenerationsMode(const std::vector<std::string>& args) {
     // generation's pixels too.
     if (!Load(input, {.block = true, .wavelet = true, .copies = 2}, &loaded, &error)) return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
-    const LabStep step = ToLabStep(cliStep);
+    const LabStep step = *parsed;
     Progress progress("generations:");
     const Generations::Result result = Generations::Run(picture, step, count, [&](std::size_t done, std::size_t total) {
         progress.Show(done, total);
@@ -834,7 +828,7 @@ int LabModes::Run(const std::vector<std::string>& args) {
     }
 }
 
-int LabModes::Report(const std::string& input, const std::string& output, const std::vector<CliSession::Step>& steps,
+int LabModes::Report(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                      const std::optional<std::string>& file) {
     if (file) {
         const std::string clash = Clash({input}, {output, *file});
@@ -850,11 +844,11 @@ int LabModes::Report(const std::string& input, const std::string& output, const 
     CliSession::Hooks hooks;
     hooks.loaded = [&](const PixelBuffer& pixels) { original = std::make_unique<Bitmap>(pixels); };
     hooks.copies = 1;
-    hooks.runStep = [&](std::size_t, const CliSession::Step& s, CBlockCodec* block, CWaveletCodec* wavelet,
+    hooks.runStep = [&](std::size_t, const LabStep& s, CBlockCodec* block, CWaveletCodec* wavelet,
                         const PixelBuffer& pixels) {
         Row row;
-        row.step = ToLabStep(s);
-        row.rate = s.codec == CliSession::Codec::Cosine ? StepProbe::RunCosine(*block, s.quality)
+        row.step = s;
+        row.rate = s.codec == LabStep::Codec::Cosine ? StepProbe::RunCosine(*block, s.quality)
                                                         : StepProbe::RunWavelet(*wavelet, s.quality);
         row.metrics = Metrics::Measure(original->Pixels(), pixels);
         rows.push_back(row);

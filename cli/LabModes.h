@@ -24,6 +24,6 @@ public:
     // The ordinary session, plus after each step its metrics against the picture as
     // loaded and its rate estimate: a table on standard output when `file` is empty,
     // else JSON into the file ("-" for standard output).
-    static int Report(const std::string& input, const std::string& output, const std::vector<CliSession::Step>& steps,
+    static int Report(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                       const std::optional<std::string>& file);
 };

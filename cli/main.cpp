@@ -89,14 +89,14 @@ int main(int argc, char* argv[]) {
         }
     }
     if (args.size() < 3) return UsageError("expected INPUT, OUTPUT and at least one STEP");
-    std::vector<CliSession::Step> steps;
+    std::vector<LabStep> steps;
     for (std::size_t i = 2; i < args.size(); ++i) {
-        CliSession::Step step{};
-        if (!CliSession::ParseStep(args[i], &step)) {
+        const std::optional<LabStep> step = LabStep::Parse(args[i]);
+        if (!step) {
             const std::string message = "bad step '" + args[i] + "' (expected dct:Q or wavelet:Q)";
             return UsageError(message.c_str());
         }
-        steps.push_back(step);
+        steps.push_back(*step);
     }
     // An empty name can never be written; refusing it here spares running the whole session first.
     if (args[1].empty()) return UsageError("OUTPUT is an empty name");

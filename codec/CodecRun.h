@@ -14,7 +14,16 @@ class CWaveletCodec;
 // and the command-line runner both come through here, so they cannot drift apart.
 namespace CodecRun {
 
-// Clamps to 1..100.
+// The one quality rule: whatever number a user wrote becomes 1..100 by clamping,
+// never an error. Two readings of the text come before it, each documented with its
+// front end:
+// - the command line (and the lab, which writes steps the same way) reads "dct:Q"
+//   with LabStep::Parse: Q must be a whole number by the strict rule of
+//   lab/NumberText, and text that is not one is a usage error;
+// - the quality dialog (CMozaroDialog::QualityFromText) reads only the first three
+//   characters, as atoi does, so that any text at all gives a quality
+//   (docs/reliability.md, "Text in the quality field").
+// The lab window's quality is a spin box already bounded to 1..100.
 std::int32_t ClampQuality(long long quality);
 
 // (100 - quality) * 0.02, product in double, rounded once to float.
