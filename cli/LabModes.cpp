@@ -20,6 +20,8 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/CliSession.h"
+#include "cli/CommandLine.h"
 #include "cli/LabOutput.h"
 #include "codec/CodecRun.h"
 #include "codec/PictureMemory.h"
@@ -42,78 +44,7 @@ using namespace LabOutput;
 
 namespace {
 
-const char kUsage[] =
-    "Lab modes (measure what the codecs lose and what their output would cost):\n"
-    "\n"
-    "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE]\n"
-    "      The ordinary run, plus after each step its metrics against the picture as\n"
-    "      loaded and its rate estimate: a table, or JSON into FILE ('-' for standard\n"
-    "      output). OUTPUT is the same as without --report.\n"
-    "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--diff=OUT.bmp\n"
-    "             [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
-    "      The metrics of two pictures of the same size, and a difference picture:\n"
-    "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
-    "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
-    "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
-    "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
-    "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
-    "      each codec (default both), each point alone on the picture as loaded: the\n"
-    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q'. The SVG is the\n"
-    "      rate-distortion chart, estimated bits per pixel against PSNR.\n"
-    "      CSV columns: codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,\n"
-    "      ssim_y,ssim_rgb (an infinite PSNR is 'inf', a missing value empty).\n"
-    "  mozaro-cli --generations INPUT STEP [--count=N] [--csv[=FILE]] [--json[=FILE]]\n"
-    "             [--svg=FILE]\n"
-    "      The step repeated N times (default 50) in one session, as the window's\n"
-    "      repeated commands run it: the metrics after each generation, the pixels\n"
-    "      changed since the one before, and the first generation that changed\n"
-    "      nothing (the fixed point). The SVG plots PSNR against generation.\n"
-    "  mozaro-cli --bdrate A.csv B.csv [--metric=psnr_db|ssim_y] [--interp=pchip|cubic]\n"
-    "             [--codec=NAME|NAME_A,NAME_B]\n"
-    "      The Bjontegaard delta rate of curve B against curve A (CSV files as --sweep\n"
-    "      writes them): log10(rate) against the metric, integrated over the range both\n"
-    "      cover, as (10^mean - 1) x 100 %; PCHIP interpolation by default, or the\n"
-    "      cubic fit; also the mean metric difference (BD-PSNR). --codec picks the\n"
-    "      curve from files holding both codecs. Each curve needs 4 points. A result\n"
-    "      that is not a finite number is refused (exit 1). The files are read as\n"
-    "      text of at most 100000 rows of 4096 bytes, each with the header's fields.\n"
-    "\n"
-    "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
-    "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
-    "sign, point and exponent, like 30, 0.25 or 3.1e-05. No spaces, hexadecimal, inf\n"
-    "or nan; in CSV an empty value is missing and inf is an infinite PSNR.\n"
-    "\n"
-    "Without FILE, --csv and --json write to standard output instead of the table.\n"
-    "Long runs show their progress on standard error when it is a terminal.\n"
-    "\n"
-    "Metrics (double precision): MSE over all W x H x 3 samples, the largest sample\n"
-    "error, the pixels that differ; PSNR = 10 log10(255^2 / MSE) pooled over all\n"
-    "samples, per channel, and on Y = 0.299 R + 0.587 G + 0.114 B (unrounded); 'inf'\n"
-    "(JSON null, \"identical\": true) for identical pictures. SSIM as Wang et al.\n"
-    "(2004): 11 x 11 Gaussian window, sigma 1.5, K1 0.01, K2 0.03, L 255, population\n"
-    "variances, over the positions where the window fits, plainly averaged; the same as\n"
-    "scikit-image's structural_similarity(gaussian_weights=True, sigma=1.5,\n"
-    "use_sample_covariance=False, data_range=255). SSIM-RGB is the mean of the three\n"
-    "channels' SSIM; pictures under 11 pixels wide or high have none (n/a, null).\n"
-    "\n"
-    "Rate estimates: the zeroth-order entropy of the coefficients, the ideal cost of a\n"
-    "memoryless entropy coder. dct: per plane and coefficient position, the histogram\n"
-    "of the quantised coefficients over all blocks (n/a at quality 100, which does not\n"
-    "quantise). wavelet: per plane and band, the thresholded planes before\n"
-    "reconstruction. bpp = bits / pixels, ratio = 24 / bpp. Note that dct:Q follows the\n"
-    "usual JPEG quality scaling only for Q >= 50.\n"
-    "\n"
-    "Examples:\n"
-    "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
-    "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
-    "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
-    "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
-    "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n";
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "mozaro-cli: %s\nTry 'mozaro-cli --help'.\n", message.c_str());
-    return 2;
-}
+int Usage(const std::string& message) { return CommandLine::UsageError(message); }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());
@@ -143,32 +74,7 @@ std::string Clash(const std::vector<std::string>& inputs, const std::vector<std:
     return {};
 }
 
-// The mode's options: --name, --name=VALUE; everything else is positional.
-struct Options {
-    std::vector<std::string> positional;
-    std::map<std::string, std::optional<std::string>> named;
-    std::string unknown;
-
-    Options(const std::vector<std::string>& args, std::size_t first, const std::set<std::string>& known) {
-        for (std::size_t i = first; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-                const std::size_t eq = a.find('=');
-                const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-                if (known.count(name) == 0 && unknown.empty()) unknown = a;
-                named[name] = eq == std::string::npos ? std::nullopt : std::optional<std::string>(a.substr(eq + 1));
-            } else {
-                positional.push_back(a);
-            }
-        }
-    }
-    bool Has(const std::string& name) const { return named.count(name) != 0; }
-    // The value of --name=VALUE; nullopt without one.
-    std::optional<std::string> Value(const std::string& name) const {
-        auto it = named.find(name);
-        return it == named.end() ? std::nullopt : it->second;
-    }
-};
+using Options = CommandLine::Options;
 
 struct Loaded {
     std::unique_ptr<Bitmap> bitmap;
@@ -285,7 +191,7 @@ bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
 }
 
 int Compare(const std::vector<std::string>& args) {
-    const Options o(args, 1, {"json", "diff", "diff-mode", "gain"});
+    const Options o = CommandLine::ParseMode(CommandLine::Mode::Compare, args);
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --compare");
     if (o.positional.size() != 2) return Usage("--compare needs two pictures, A and B");
     if (o.Has("diff") && !o.Value("diff")) return Usage("--diff needs a file: --diff=OUT.bmp");
@@ -422,7 +328,7 @@ int Compare(const std::vector<std::string>& args) {
 }
 
 int SweepMode(const std::vector<std::string>& args) {
-    const Options o(args, 1, {"codec", "qualities", "csv", "json", "svg"});
+    const Options o = CommandLine::ParseMode(CommandLine::Mode::Sweep, args);
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --sweep");
     if (o.positional.size() != 1) return Usage("--sweep needs one INPUT picture");
     Sweep::Options options;
@@ -505,7 +411,7 @@ int SweepMode(const std::vector<std::string>& args) {
 }
 
 int GenerationsMode(const std::vector<std::string>& args) {
-    const Options o(args, 1, {"count", "csv", "json", "svg"});
+    const Options o = CommandLine::ParseMode(CommandLine::Mode::Generations, args);
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --generations");
     if (o.positional.size() != 2) return Usage("--generations needs an INPUT picture and one STEP");
     const std::optional<LabStep> parsed = LabStep::Parse(o.positional[1]);
@@ -764,7 +670,7 @@ bool ReadCurve(const std::string& path, const std::string& metric, const std::st
 }
 
 int BdRateMode(const std::vector<std::string>& args) {
-    const Options o(args, 1, {"metric", "interp", "codec"});
+    const Options o = CommandLine::ParseMode(CommandLine::Mode::BdRate, args);
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --bdrate");
     if (o.positional.size() != 2) return Usage("--bdrate needs two CSV files, A and B");
     const std::string metric = o.Has("metric") ? o.Value("metric").value_or("") : "psnr_db";
@@ -811,18 +717,16 @@ int BdRateMode(const std::vector<std::string>& args) {
 
 }  // namespace
 
-const char* LabModes::Usage() { return kUsage; }
-
-bool LabModes::IsMode(const std::string& first) {
-    return first == "--compare" || first == "--sweep" || first == "--generations" || first == "--bdrate";
-}
-
-int LabModes::Run(const std::vector<std::string>& args) {
+int LabModes::Run(CommandLine::Mode mode, const std::vector<std::string>& args) {
     try {
-        if (args[0] == "--compare") return Compare(args);
-        if (args[0] == "--sweep") return SweepMode(args);
-        if (args[0] == "--generations") return GenerationsMode(args);
-        return BdRateMode(args);
+        switch (mode) {
+            case CommandLine::Mode::Compare: return Compare(args);
+            case CommandLine::Mode::Sweep: return SweepMode(args);
+            case CommandLine::Mode::Generations: return GenerationsMode(args);
+            case CommandLine::Mode::BdRate: return BdRateMode(args);
+            case CommandLine::Mode::Runner: break;
+        }
+        return 2;
     } catch (const std::bad_alloc&) {
         return Fail("picture too large for memory");
     }

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliSession.h"
+#include "cli/CommandLine.h"
+#include "lab/LabStep.h"
 
 // The command line's lab modes: measuring what the codecs lose and what their output
 // would cost. Each returns the process exit status (0 done, 1 a file could not be read
@@ -12,14 +13,8 @@
 // a failure.
 class LabModes {
 public:
-    // The help text of the modes below.
-    static const char* Usage();
-
-    // True when the first argument names one of the modes that take their own
-    // arguments (--compare, --sweep, --generations, --bdrate).
-    static bool IsMode(const std::string& first);
-    // Runs such a mode with all the arguments.
-    static int Run(const std::vector<std::string>& args);
+    // Runs the lab mode that CommandLine found in the arguments.
+    static int Run(CommandLine::Mode mode, const std::vector<std::string>& args);
 
     // The ordinary session, plus after each step its metrics against the picture as
     // loaded and its rate estimate: a table on standard output when `file` is empty,

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/OutputFile.h"
+#include "core/ErrorText.h"
 
 namespace LabOutput {
 
@@ -86,11 +87,7 @@ std::string Fixed(const std::optional<double>& value, int decimals) {
 
 namespace {
 
-std::string Reason() {
-    std::string reason = std::strerror(errno);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    return reason;
-}
+std::string Reason() { return ErrorText::For(errno); }
 
 }  // namespace
 

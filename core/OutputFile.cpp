@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/OutputTarget.h"
+#include "core/ErrorText.h"
 
 namespace {
 
@@ -103,16 +104,7 @@ void Unregister(int slot)
 
 // ---- names and reasons ---------------------------------------------------------------
 
-std::string Lowercase(const char* text)
-{
-    std::string out(text);
-    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') {
-        out[0] = static_cast<char>(out[0] - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string Reason(const char* what, int error) { return std::string(what) + ": " + Lowercase(std::strerror(error)); }
+std::string Reason(const char* what, int error) { return std::string(what) + ": " + ErrorText::For(error); }
 
 // "<folder>/.mz" and six letters: short, so that the temporary of a target whose name
 // has the longest length a folder entry may have still fits.

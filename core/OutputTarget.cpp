@@ -9,16 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ErrorText.h"
+
 namespace {
 
-std::string Because(const char* what, int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    }
-    return std::string(what) + ": " + text;
-}
+std::string Because(const char* what, int error) { return std::string(what) + ": " + ErrorText::For(error); }
 
 // The folder part of a path with its closing slash, "" for a bare name.
 std::string FolderPrefix(const std::string& path)

@@ -1,0 +1,238 @@
+#include "cli/CommandLine.h"
+
+#include <cstdio>
+
+#include "core/OutputTarget.h"
+
+namespace {
+
+// --help: the runner's part, then the lab modes'. Every flag below is in the table
+// after it, and every flag of the table is here (CommandLineTest).
+const char kHelp[] =
+    "Usage: mozaro-cli INPUT.bmp OUTPUT.bmp STEP...\n"
+    "\n"
+    "Loads INPUT, runs the steps in order on it as the program's Transform menu does,\n"
+    "and saves the result as a 24-bit BMP in OUTPUT.\n"
+    "\n"
+    "  STEP = dct:Q | wavelet:Q    Q is a whole number (an optional sign and ASCII\n"
+    "                              digits, nothing else), clamped to 1..100\n"
+    "\n"
+    "  dct:Q      the 8 x 8 block cosine-transform codec at quantiser scale\n"
+    "             (100 - Q) * 0.02; its losses build up over repeated steps\n"
+    "  wavelet:Q  the four-level integer wavelet codec at detail threshold\n"
+    "             (100 - Q) * 0.2; it keeps its own copy of the picture as loaded,\n"
+    "             so a wavelet step replaces the results of earlier dct steps\n"
+    "\n"
+    "As in the program, the codecs are built once over the loaded picture, before\n"
+    "the first step; only the codecs the steps use are built, so a session of dct\n"
+    "steps alone needs no memory for the wavelet codec, and the other way round.\n"
+    "BMP files of any common depth are read and converted to 24 bits; INPUT is never\n"
+    "modified, and OUTPUT is replaced only when the whole session succeeds. A\n"
+    "symbolic link stays a link to the new picture; a device or FIFO (/dev/null,\n"
+    "a pipe) and standard output or a descriptor the shell opened (/dev/stdout,\n"
+    "/dev/fd/3) are written straight into; a file with other hard links, or one\n"
+    "that may not be written, is refused.\n"
+    "\n"
+    "Exit status: 0 done, 1 a picture could not be read, processed or written,\n"
+    "2 usage error.\n"
+    "\n"
+    "Environment: MOZARO_THREADS sets the number of worker threads (default: all);\n"
+    "MOZARO_SIMD = plain | sse2 | avx2 | avx512 picks the codecs' kernels (default:\n"
+    "the widest the processor has; every choice gives the same bytes).\n"
+    "\n"
+    "Example:\n"
+    "  mozaro-cli photo.bmp out.bmp dct:75 dct:75 wavelet:40\n"
+    "\n"
+    "Lab modes (measure what the codecs lose and what their output would cost):\n"
+    "\n"
+    "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE]\n"
+    "      The ordinary run, plus after each step its metrics against the picture as\n"
+    "      loaded and its rate estimate: a table, or JSON into FILE ('-' for standard\n"
+    "      output). OUTPUT is the same as without --report.\n"
+    "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--diff=OUT.bmp\n"
+    "             [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
+    "      The metrics of two pictures of the same size, and a difference picture:\n"
+    "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
+    "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
+    "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
+    "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
+    "      each codec (default both), each point alone on the picture as loaded: the\n"
+    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q'. The SVG is the\n"
+    "      rate-distortion chart, estimated bits per pixel against PSNR.\n"
+    "      CSV columns: codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,\n"
+    "      ssim_y,ssim_rgb (an infinite PSNR is 'inf', a missing value empty).\n"
+    "  mozaro-cli --generations INPUT STEP [--count=N] [--csv[=FILE]] [--json[=FILE]]\n"
+    "             [--svg=FILE]\n"
+    "      The step repeated N times (default 50) in one session, as the window's\n"
+    "      repeated commands run it: the metrics after each generation, the pixels\n"
+    "      changed since the one before, and the first generation that changed\n"
+    "      nothing (the fixed point). The SVG plots PSNR against generation.\n"
+    "  mozaro-cli --bdrate A.csv B.csv [--metric=psnr_db|ssim_y] [--interp=pchip|cubic]\n"
+    "             [--codec=NAME|NAME_A,NAME_B]\n"
+    "      The Bjontegaard delta rate of curve B against curve A (CSV files as --sweep\n"
+    "      writes them): log10(rate) against the metric, integrated over the range both\n"
+    "      cover, as (10^mean - 1) x 100 %; PCHIP interpolation by default, or the\n"
+    "      cubic fit; also the mean metric difference (BD-PSNR). --codec picks the\n"
+    "      curve from files holding both codecs. Each curve needs 4 points. A result\n"
+    "      that is not a finite number is refused (exit 1). The files are read as\n"
+    "      text of at most 100000 rows of 4096 bytes, each with the header's fields.\n"
+    "\n"
+    "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
+    "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
+    "sign, point and exponent, like 30, 0.25 or 3.1e-05. No spaces, hexadecimal, inf\n"
+    "or nan; in CSV an empty value is missing and inf is an infinite PSNR.\n"
+    "\n"
+    "Without FILE, --csv and --json write to standard output instead of the table.\n"
+    "Long runs show their progress on standard error when it is a terminal.\n"
+    "\n"
+    "Metrics (double precision): MSE over all W x H x 3 samples, the largest sample\n"
+    "error, the pixels that differ; PSNR = 10 log10(255^2 / MSE) pooled over all\n"
+    "samples, per channel, and on Y = 0.299 R + 0.587 G + 0.114 B (unrounded); 'inf'\n"
+    "(JSON null, \"identical\": true) for identical pictures. SSIM as Wang et al.\n"
+    "(2004): 11 x 11 Gaussian window, sigma 1.5, K1 0.01, K2 0.03, L 255, population\n"
+    "variances, over the positions where the window fits, plainly averaged; the same as\n"
+    "scikit-image's structural_similarity(gaussian_weights=True, sigma=1.5,\n"
+    "use_sample_covariance=False, data_range=255). SSIM-RGB is the mean of the three\n"
+    "channels' SSIM; pictures under 11 pixels wide or high have none (n/a, null).\n"
+    "\n"
+    "Rate estimates: the zeroth-order entropy of the coefficients, the ideal cost of a\n"
+    "memoryless entropy coder. dct: per plane and coefficient position, the histogram\n"
+    "of the quantised coefficients over all blocks (n/a at quality 100, which does not\n"
+    "quantise). wavelet: per plane and band, the thresholded planes before\n"
+    "reconstruction. bpp = bits / pixels, ratio = 24 / bpp. Note that dct:Q follows the\n"
+    "usual JPEG quality scaling only for Q >= 50.\n"
+    "\n"
+    "Examples:\n"
+    "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
+    "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
+    "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
+    "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
+    "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n";
+
+constexpr unsigned Bit(CommandLine::Mode mode) { return 1u << static_cast<unsigned>(mode); }
+
+constexpr unsigned kRunner = Bit(CommandLine::Mode::Runner);
+constexpr unsigned kCompare = Bit(CommandLine::Mode::Compare);
+constexpr unsigned kSweep = Bit(CommandLine::Mode::Sweep);
+constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
+constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
+
+}  // namespace
+
+const std::vector<CommandLine::Flag>& CommandLine::Flags() {
+    static const std::vector<Flag> flags = {
+        {"report", "[=FILE]", kRunner},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations},
+        {"csv", "[=FILE]", kSweep | kGenerations},
+        {"svg", "=FILE", kSweep | kGenerations},
+        {"diff", "=OUT.bmp", kCompare},
+        {"diff-mode", "=abs|signed|ssim", kCompare},
+        {"gain", "=G", kCompare},
+        {"codec", "=...", kSweep | kBdRate},
+        {"qualities", "=LIST", kSweep},
+        {"count", "=N", kGenerations},
+        {"metric", "=psnr_db|ssim_y", kBdRate},
+        {"interp", "=pchip|cubic", kBdRate},
+    };
+    return flags;
+}
+
+const std::vector<const char*>& CommandLine::ModeNames() {
+    static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate"};
+    return names;
+}
+
+const std::string& CommandLine::HelpText() {
+    static const std::string text = kHelp;
+    return text;
+}
+
+bool CommandLine::WantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") return true;
+    return false;
+}
+
+CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
+    if (args.empty()) return Mode::Runner;
+    if (args[0] == "--compare") return Mode::Compare;
+    if (args[0] == "--sweep") return Mode::Sweep;
+    if (args[0] == "--generations") return Mode::Generations;
+    if (args[0] == "--bdrate") return Mode::BdRate;
+    return Mode::Runner;
+}
+
+int CommandLine::UsageError(const std::string& message) {
+    std::fprintf(stderr, "mozaro-cli: %s\nTry 'mozaro-cli --help'.\n", message.c_str());
+    return 2;
+}
+
+std::optional<std::string> CommandLine::Options::Value(const std::string& name) const {
+    auto it = named.find(name);
+    return it == named.end() ? std::nullopt : it->second;
+}
+
+CommandLine::Options CommandLine::ParseMode(Mode mode, const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            const std::size_t eq = a.find('=');
+            const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            bool known = false;
+            for (const Flag& flag : Flags()) known = known || (name == flag.name && (flag.modes & Bit(mode)) != 0);
+            if (!known && o.unknown.empty()) o.unknown = a;
+            o.named[name] = eq == std::string::npos ? std::nullopt : std::optional<std::string>(a.substr(eq + 1));
+        } else {
+            o.positional.push_back(a);
+        }
+    }
+    return o;
+}
+
+bool CommandLine::ParseRunner(std::vector<std::string> args, Runner* runner, std::string* usage) {
+    // --report[=FILE] anywhere after the session's own arguments.
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--report" || args[i].rfind("--report=", 0) == 0) {
+            if (runner->report) {
+                *usage = "--report given twice";
+                return false;
+            }
+            runner->report = true;
+            if (args[i] != "--report") runner->reportFile = args[i].substr(9);
+            if (runner->reportFile && runner->reportFile->empty()) {
+                *usage = "--report= needs a file (or - for standard output)";
+                return false;
+            }
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (args.size() < 3) {
+        *usage = "expected INPUT, OUTPUT and at least one STEP";
+        return false;
+    }
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::optional<LabStep> step = LabStep::Parse(args[i]);
+        if (!step) {
+            *usage = "bad step '" + args[i] + "' (expected dct:Q or wavelet:Q)";
+            return false;
+        }
+        runner->steps.push_back(*step);
+    }
+    // An empty name can never be written; refusing it here spares running the whole session first.
+    if (args[1].empty()) {
+        *usage = "OUTPUT is an empty name";
+        return false;
+    }
+    // Whatever the names, links and folders (./in.bmp, /proc/self/cwd/in.bmp, a link).
+    if (OutputTarget::Find(args[1]).Overwrites(OutputTarget::Find(args[0]))) {
+        *usage = "OUTPUT is the same file as INPUT";
+        return false;
+    }
+    runner->input = args[0];
+    runner->output = args[1];
+    return true;
+}
