@@ -72,45 +72,55 @@ struct FirstRows {
 
 }  // namespace
 
-int CliSession::Run(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
-                    const Hooks* hooks) {
+CliSession::Plan CliSession::Plan::For(const std::vector<LabStep>& steps, int threads, const Hooks* hooks) {
+    Plan plan;
+    const bool hookRunsSteps = hooks != nullptr && hooks->runStep;
     // Only the codecs the steps use, both built before the first step: the wavelet
     // codec copies the pixels as they were loaded, and its steps start from that
     // copy whatever block steps ran before them. The reader is told which, so that
     // it refuses a picture whose codecs would not fit before loading it.
-    PictureMemory::Codecs codecs;
-    codecs.threads = CodecExecution::ThreadsFromEnvironment();
-    for (const LabStep& step : steps) (step.codec == LabStep::Codec::Cosine ? codecs.block : codecs.wavelet) = true;
-    if (hooks != nullptr) codecs.copies = hooks->copies;
+    plan.codecs.threads = threads;
+    for (const LabStep& step : steps) (step.codec == LabStep::Codec::Cosine ? plan.codecs.block : plan.codecs.wavelet) = true;
+    if (hooks != nullptr) plan.codecs.copies = hooks->copies;
     // A session with one wavelet step never reads the codec's planes after it, and
     // before it they would hold only the picture as loaded: that step reads the
     // pixels as loaded instead (or a copy of them, when block steps change the pixels
     // first) and writes its results straight into the pixels, with no codec built.
-    std::size_t waveletSteps = 0;
-    for (const LabStep& step : steps) waveletSteps += step.codec == LabStep::Codec::Wavelet ? 1 : 0;
-    const bool once = waveletSteps == 1 && (hooks == nullptr || !hooks->runStep);
-    const bool copyLoaded = once && steps.front().codec != LabStep::Codec::Wavelet;
     // (The reader's check still counts the planes: more than the copy, so it errs on
     // the side of refusing, as before.)
+    std::size_t waveletSteps = 0;
+    for (const LabStep& step : steps) waveletSteps += step.codec == LabStep::Codec::Wavelet ? 1 : 0;
+    const bool firstIsWavelet = !steps.empty() && steps.front().codec == LabStep::Codec::Wavelet;
+    plan.waveletOnce = waveletSteps == 1 && !hookRunsSteps;
+    plan.copyLoaded = plan.waveletOnce && !firstIsWavelet;
+    plan.waveletCodec = plan.codecs.wavelet && !plan.waveletOnce;
+    // When the first step is a wavelet step nothing changes the pixels before it, so
+    // its pass can load the planes as it goes.
+    plan.planesInFirstPass = plan.waveletCodec && firstIsWavelet && !hookRunsSteps;
     // The first step reads the file's rows itself, each just before its threads use
     // them, unless something reads the pixels before it: a hook, or a wavelet codec
     // that loads its planes when it is built or in a pass of its own. On fewer threads
     // than the reader's own, a thread of the reader's reads the rows ahead of the
     // step instead, so that the step's few threads never wait on the file: pulling
     // the rows on 1 and 2 threads was slower than reading the whole file first, and
-    // on 4 threads and more faster (bench/README.md, "Behind other choices in the
-    // code").
-    const bool codecLoadsPlanes = codecs.wavelet && !once;
-    const bool pull = hooks == nullptr && !codecLoadsPlanes;
-    const bool fewThreads = codecs.threads < ByteSource::kReadThreads;
+    // on 4 threads and more faster.
+    plan.pullRows = hooks == nullptr && !plan.waveletCodec;
+    plan.fewThreads = threads < ByteSource::kReadThreads;
+    // On as many threads as the reader's, the pass's threads copy their rows into the
+    // file themselves, which made wavelet:50 into tmpfs faster on many threads; on
+    // fewer, the writer's own thread copies them meanwhile.
+    plan.writerCopyThreads = plan.fewThreads ? 1 : threads;
+    return plan;
+}
+
+int CliSession::Run(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
+                    const Hooks* hooks) {
+    const Plan plan = Plan::For(steps, CodecExecution::ThreadsFromEnvironment(), hooks);
+    const PictureMemory::Codecs& codecs = plan.codecs;
     // The output is opened as soon as the picture's size is known, so that the file
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
-    // put in place only when all is written, and discarded when anything fails. On
-    // as many threads as the reader's, the pass's threads copy their rows into the
-    // file themselves, which made wavelet:50 into tmpfs faster on many threads
-    // (bench/README.md, "Behind other choices in the code"); on fewer, the writer's
-    // own thread copies them meanwhile.
+    // put in place only when all is written, and discarded when anything fails.
     BmpStreamWriter writer;
     std::string error;
     struct Opening {
@@ -118,7 +128,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         const std::string& output;
         std::string& error;
         int copyThreads;
-    } opening{writer, output, error, fewThreads ? 1 : codecs.threads};
+    } opening{writer, output, error, plan.writerCopyThreads};
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
                                         if (o.writer.Open(o.output, allocated, &o.error, o.copyThreads)) return true;
@@ -126,31 +136,28 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
                                         return false;
                                     },
                                     &opening};
-    BmpReader::Result loaded = BmpReader::LoadFile(input, PictureMemory::Question(codecs), open, pull);
+    BmpReader::Result loaded = BmpReader::LoadFile(input, PictureMemory::Question(codecs), open, plan.pullRows);
     if (!loaded.bitmap) {
         if (!loaded.error.empty()) std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
-    if (loaded.rows && fewThreads) loaded.rows->ReadAhead();
+    if (loaded.rows && plan.fewThreads) loaded.rows->ReadAhead();
     try {
         if (hooks != nullptr && hooks->loaded) hooks->loaded(pixels);
         std::optional<CBlockCodec> block;
         std::optional<CWaveletCodec> wavelet;
         std::optional<LoadedCopy> loadedCopy;
         if (codecs.block) block.emplace(pixels);
-        if (copyLoaded) {
+        if (plan.copyLoaded) {
             loadedCopy.emplace(pixels);
             if (!loaded.rows) loadedCopy->CopyAll(codecs.threads);
         }
         FirstRows first{loaded.rows.get(), loadedCopy ? &*loadedCopy : nullptr};
         const RowSource firstRows = loaded.rows ? RowSource{&FirstRows::Need, &first} : RowSource{};
-        if (codecLoadsPlanes) {
-            // When the first step is a wavelet step nothing changes the pixels before
-            // it, so its pass can load the planes as it goes.
-            const bool inPass = steps.front().codec == LabStep::Codec::Wavelet && (hooks == nullptr || !hooks->runStep);
+        if (plan.waveletCodec) {
             wavelet.emplace(pixels, CodecExecution::SimdFromEnvironment(), codecs.threads,
-                            inPass ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
+                            plan.planesInFirstPass ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const LabStep& step = steps[i];
@@ -161,7 +168,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
             } else if (step.codec == LabStep::Codec::Cosine) {
                 CodecRun::RunCosinePixels(*block, step.quality, CodecExecution::FromEnvironment(), rows, need);
-            } else if (once) {
+            } else if (plan.waveletOnce) {
                 CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,
                                          CodecExecution::SimdFromEnvironment(), codecs.threads, rows, need);
             } else {
