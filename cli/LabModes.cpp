@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -23,11 +22,11 @@
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
 #include "cli/LabOutput.h"
+#include "cli/OutputFiles.h"
 #include "codec/CodecRun.h"
 #include "codec/PictureMemory.h"
 #include "core/Bitmap.h"
 #include "core/CodecExecution.h"
-#include "core/OutputTarget.h"
 #include "lab/BdRate.h"
 #include "lab/DiffPicture.h"
 #include "lab/Generations.h"
@@ -49,29 +48,6 @@ int Usage(const std::string& message) { return CommandLine::UsageError(message);
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());
     return 1;
-}
-
-// As the runner refuses an OUTPUT that is its INPUT: the usage error when an output
-// file is one of the inputs or another output, by what the names lead to (links,
-// dangling ones too, followed; "-" is standard output); empty when all are apart.
-// Outputs written in place (/dev/stdout, /dev/null, a pipe) may be named more than
-// once: their bytes follow each other.
-std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-    const auto find = [](const std::string& name) {
-        return name == "-" ? OutputTarget::StandardOutput() : OutputTarget::Find(name);
-    };
-    std::vector<OutputTarget> in;
-    for (const std::string& input : inputs) in.push_back(OutputTarget::Find(input));
-    std::vector<OutputTarget> out;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        out.push_back(find(outputs[i]));
-        for (std::size_t k = 0; k < inputs.size(); ++k)
-            if (out[i].Overwrites(in[k]))
-                return "output '" + outputs[i] + "' is the same file as input '" + inputs[k] + "'";
-        for (std::size_t j = 0; j < i; ++j)
-            if (out[i].Collides(out[j])) return "two outputs name the same file '" + outputs[i] + "'";
-    }
-    return {};
 }
 
 using Options = CommandLine::Options;
@@ -144,52 +120,6 @@ std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
            ", \"quality\": " + std::to_string(step.quality) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
 }
 
-// Where each machine format goes; the table goes to standard output unless one of
-// them does.
-struct Outputs {
-    std::optional<std::string> csv;
-    std::optional<std::string> json;
-    std::optional<std::string> svg;
-    bool Table() const { return csv.value_or("") != "-" && json.value_or("") != "-"; }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files;
-        for (const auto& f : {csv, json, svg})
-            if (f) files.push_back(*f);
-        return files;
-    }
-};
-
-// --csv and --json without a file write to standard output.
-void ReadOutputs(const Options& o, Outputs* out) {
-    if (o.Has("csv")) out->csv = o.Value("csv").value_or("-");
-    if (o.Has("json")) out->json = o.Value("json").value_or("-");
-    if (o.Has("svg")) out->svg = o.Value("svg");
-}
-
-// The outputs of a mode over one input picture that may also draw a chart (--sweep,
-// --generations): reads them, then the usage message for the first problem (a chart
-// with no file, an output that is the input or another output), or empty.
-std::string ReadChartOutputs(const Options& o, Outputs* out) {
-    ReadOutputs(o, out);
-    if (o.Has("svg") && !out->svg) return "--svg needs a file: --svg=FILE";
-    return Clash({o.positional[0]}, out->Files());
-}
-
-// Writes every file, standard output last; false (after the message) on a failure.
-bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string error;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [path, text] : files) {
-            if ((path == "-") != (pass == 1)) continue;
-            if (!WriteText(path, text, &error)) {
-                Fail(error);
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 int Compare(const std::vector<std::string>& args) {
     const Options o = CommandLine::ParseMode(CommandLine::Mode::Compare, args);
     if (!o.unknown.empty()) return Usage("unknown option '" + o.unknown + "' for --compare");
@@ -221,7 +151,7 @@ int Compare(const std::vector<std::string>& args) {
         std::vector<std::string> outputs;
         if (o.Has("json")) outputs.push_back(o.Value("json").value_or("-"));
         if (o.Has("diff")) outputs.push_back(*o.Value("diff"));
-        const std::string clash = Clash({pa, pb}, outputs);
+        const std::string clash = OutputFiles::Clash({pa, pb}, outputs);
         if (!clash.empty()) return Usage(clash);
     }
     // The difference picture, and for the SSIM map its doubles (8 bytes a pixel, at
@@ -324,7 +254,7 @@ int Compare(const std::vector<std::string>& args) {
         if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Pixels(), &error))
             return Fail(*o.Value("diff") + ": " + error);
     }
-    return WriteAll(files) ? 0 : 1;
+    return OutputFiles::WriteAll(files) ? 0 : 1;
 }
 
 int SweepMode(const std::vector<std::string>& args) {
@@ -339,8 +269,8 @@ int SweepMode(const std::vector<std::string>& args) {
     const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
     if (!Sweep::ParseQualities(list, &options.qualities))
         return Usage("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
-    Outputs out;
-    const std::string problem = ReadChartOutputs(o, &out);
+    OutputFiles out;
+    const std::string problem = out.ReadChart(o);
     if (!problem.empty()) return Usage(problem);
     const std::string& input = o.positional[0];
     Loaded loaded;
@@ -407,7 +337,7 @@ int SweepMode(const std::vector<std::string>& args) {
                  RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
         files.emplace_back("-", t);
     }
-    return WriteAll(files) ? 0 : 1;
+    return OutputFiles::WriteAll(files) ? 0 : 1;
 }
 
 int GenerationsMode(const std::vector<std::string>& args) {
@@ -424,8 +354,8 @@ int GenerationsMode(const std::vector<std::string>& args) {
             return Usage("--count must be a whole number from 1 to 100000");
         count = static_cast<int>(v);
     }
-    Outputs out;
-    const std::string problem = ReadChartOutputs(o, &out);
+    OutputFiles out;
+    const std::string problem = out.ReadChart(o);
     if (!problem.empty()) return Usage(problem);
     const std::string& input = o.positional[0];
     Loaded loaded;
@@ -483,7 +413,7 @@ int GenerationsMode(const std::vector<std::string>& args) {
              (result.fixedPoint ? "generation " + std::to_string(*result.fixedPoint) : std::string("none")) + "\n";
         files.emplace_back("-", t);
     }
-    return WriteAll(files) ? 0 : 1;
+    return OutputFiles::WriteAll(files) ? 0 : 1;
 }
 
 // Bounds of a CSV file that --bdrate reads, far above what --sweep writes (lines of
@@ -712,7 +642,7 @@ int BdRateMode(const std::vector<std::string>& args) {
     } else {
         t += "BD-metric: n/a (the rate ranges do not overlap)\n";
     }
-    return WriteAll({{"-", t}}) ? 0 : 1;
+    return OutputFiles::WriteAll({{"-", t}}) ? 0 : 1;
 }
 
 }  // namespace
@@ -735,7 +665,7 @@ int LabModes::Run(CommandLine::Mode mode, const std::vector<std::string>& args) 
 int LabModes::Report(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                      const std::optional<std::string>& file) {
     if (file) {
-        const std::string clash = Clash({input}, {output, *file});
+        const std::string clash = OutputFiles::Clash({input}, {output, *file});
         if (!clash.empty()) return ::Usage(clash);
     }
     std::unique_ptr<Bitmap> original;

@@ -1,0 +1,53 @@
+#include "cli/OutputFiles.h"
+
+#include <cstdio>
+
+#include "cli/LabOutput.h"
+#include "core/OutputTarget.h"
+
+std::vector<std::string> OutputFiles::Files() const {
+    std::vector<std::string> files;
+    for (const auto& f : {csv, json, svg})
+        if (f) files.push_back(*f);
+    return files;
+}
+
+std::string OutputFiles::ReadChart(const CommandLine::Options& o) {
+    if (o.Has("csv")) csv = o.Value("csv").value_or("-");
+    if (o.Has("json")) json = o.Value("json").value_or("-");
+    if (o.Has("svg")) svg = o.Value("svg");
+    if (o.Has("svg") && !svg) return "--svg needs a file: --svg=FILE";
+    return Clash({o.positional[0]}, Files());
+}
+
+std::string OutputFiles::Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    const auto find = [](const std::string& name) {
+        return name == "-" ? OutputTarget::StandardOutput() : OutputTarget::Find(name);
+    };
+    std::vector<OutputTarget> in;
+    for (const std::string& input : inputs) in.push_back(OutputTarget::Find(input));
+    std::vector<OutputTarget> out;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        out.push_back(find(outputs[i]));
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            if (out[i].Overwrites(in[k]))
+                return "output '" + outputs[i] + "' is the same file as input '" + inputs[k] + "'";
+        for (std::size_t j = 0; j < i; ++j)
+            if (out[i].Collides(out[j])) return "two outputs name the same file '" + outputs[i] + "'";
+    }
+    return {};
+}
+
+bool OutputFiles::WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string error;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [path, text] : files) {
+            if ((path == "-") != (pass == 1)) continue;
+            if (!LabOutput::WriteText(path, text, &error)) {
+                std::fprintf(stderr, "mozaro-cli: %s\n", error.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}

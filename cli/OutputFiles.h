@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/CommandLine.h"
+
+// The named outputs of a lab mode and the rules they share: where each machine
+// format goes (--csv and --json without a file mean standard output, and then no
+// table), that no output is an input or another output (core/OutputTarget decides
+// what a name leads to), and that every file is written whole, standard output last.
+class OutputFiles {
+public:
+    std::optional<std::string> csv;
+    std::optional<std::string> json;
+    std::optional<std::string> svg;
+
+    // The table goes to standard output unless a machine format does.
+    bool Table() const { return csv.value_or("") != "-" && json.value_or("") != "-"; }
+    std::vector<std::string> Files() const;
+
+    // Reads --csv, --json and --svg of a mode over one input picture that may draw a
+    // chart (--sweep, --generations); the usage message for the first problem (a chart
+    // with no file, an output that is the input or another output), or empty.
+    std::string ReadChart(const CommandLine::Options& o);
+
+    // As the runner refuses an OUTPUT that is its INPUT: the usage error when an output
+    // file is one of the inputs or another output, by what the names lead to (links,
+    // dangling ones too, followed; "-" is standard output); empty when all are apart.
+    // Outputs written in place (/dev/stdout, /dev/null, a pipe) may be named more than
+    // once: their bytes follow each other.
+    static std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+    // Writes every file (path, text), standard output ("-") last; false after the
+    // failure's message on stderr.
+    static bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files);
+};
