@@ -1,7 +1,6 @@
 #include "cli/CliSession.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,9 +10,9 @@
 #include "codec/PictureMemory.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "core/Bitmap.h"
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
-#include "core/LargeBuffers.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpStreamWriter.h"
 #include "platform/bitmap/ByteSource.h"
@@ -25,16 +24,11 @@ namespace {
 // copy keeps its 3.
 class LoadedCopy {
 public:
-    // Empty memory for the copy of `pixels`, filled by CopyRows (while the first step
-    // reads the rows) or by CopyAll.
-    explicit LoadedCopy(const PixelBuffer& pixels) : m_pixels(pixels), m_buffer(pixels) {
-        const std::size_t bytes = pixels.stride * static_cast<std::size_t>(pixels.height);
-        m_memory.reset(static_cast<std::uint8_t*>(LargeBuffers::Allocate(bytes)));
-        if (!m_memory) throw std::bad_alloc();
-        m_buffer.base = m_memory.get();
-    }
+    // Memory for the copy of `pixels` (of the same stride: both are Bitmaps), filled
+    // by CopyRows (while the first step reads the rows) or by CopyAll.
+    explicit LoadedCopy(const PixelBuffer& pixels) : m_pixels(pixels), m_copy(pixels.width, pixels.height) {}
     void CopyRows(std::int32_t first, std::int32_t count) {
-        std::memcpy(m_buffer.Pixel(0, first), m_pixels.Pixel(0, first),
+        std::memcpy(m_copy.Pixels().Pixel(0, first), m_pixels.Pixel(0, first),
                     m_pixels.stride * static_cast<std::size_t>(count));
     }
     // By the session's threads in bands of rows: fresh memory costs the system a page
@@ -46,15 +40,11 @@ public:
             CopyRows(y0, m_pixels.height - y0 < kBandRows ? m_pixels.height - y0 : kBandRows);
         });
     }
-    const PixelBuffer& Buffer() const { return m_buffer; }
+    const PixelBuffer& Pixels() const { return m_copy.Pixels(); }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t, Free> m_memory;
     PixelBuffer m_pixels;
-    PixelBuffer m_buffer;
+    Bitmap m_copy;
 };
 
 // The first step's source of rows: each run of rows read from the file just before
@@ -169,7 +159,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
             } else if (step.codec == LabStep::Codec::Cosine) {
                 CodecRun::RunCosinePixels(*block, step.quality, CodecExecution::FromEnvironment(), rows, need);
             } else if (plan.waveletOnce) {
-                CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Buffer() : pixels, pixels, step.quality,
+                CodecRun::RunWaveletOnce(loadedCopy ? loadedCopy->Pixels() : pixels, pixels, step.quality,
                                          CodecExecution::SimdFromEnvironment(), codecs.threads, rows, need);
             } else {
                 CodecRun::RunWavelet(*wavelet, step.quality, {CodecExecution::SimdFromEnvironment(), codecs.threads},
