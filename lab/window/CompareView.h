@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "core/PixelBuffer.h"
-#include "lab/window/RegionCoding.h"
+#include "lab/session/RegionCoding.h"
 
 // Shows two pictures of one size for comparison: the original on the left and the
 // right picture (the result, or a picture of the difference). Modes: a swipe with a

@@ -34,10 +34,10 @@
 #include <new>
 
 #include "codec/block/ColourConversion.h"
-#include "lab/window/BlockInspection.h"
+#include "lab/session/BlockInspection.h"
+#include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
-#include "lab/window/LabSession.h"
 #include "platform/framework/Document.h"
 
 namespace {

@@ -7,9 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "core/Bitmap.h"
+#include "lab/session/LabMeasures.h"
 #include "lab/window/CompareView.h"
-#include "lab/window/LabMeasures.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabStep.h"
 #include "lab/window/LabWorker.h"

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "lab/window/BlockRateTally.h"
-#include "lab/window/LabSession.h"
-#include "lab/window/PreviewRun.h"
+#include "lab/session/BlockRateTally.h"
+#include "lab/session/LabSession.h"
+#include "lab/session/PreviewRun.h"
 
 LabWorker::LabWorker() : m_thread(new QThread) {
     m_thread->setObjectName(QStringLiteral("lab worker"));

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/Bitmap.h"
-#include "lab/window/LabMeasures.h"
+#include "lab/session/LabMeasures.h"
+#include "lab/session/RegionCoding.h"
 #include "lab/window/LabStep.h"
-#include "lab/window/RegionCoding.h"
 
 class LabSession;
 class QThread;

@@ -30,13 +30,13 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
-#include "lab/window/BlockInspection.h"
+#include "lab/session/BlockInspection.h"
+#include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabPictureFile.h"
-#include "lab/window/LabSession.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
-#include "tests/lab/window/LabPictures.h"
+#include "tests/lab/session/LabPictures.h"
 #include "tests/support/TestApplication.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/PixelBuffer.h"
-#include "lab/window/LabStep.h"
+#include "lab/LabStep.h"
 
 // Runs a codec step over part of a picture with the same bytes the whole-picture run
 // gives there. The block codec cuts the picture into 8 x 8 blocks counted from column 0

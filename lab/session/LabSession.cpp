@@ -1,4 +1,4 @@
-#include "lab/window/LabSession.h"
+#include "lab/session/LabSession.h"
 
 #include <cstring>
 #include <new>
@@ -7,7 +7,7 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "core/CodecExecution.h"
-#include "lab/window/RegionCoding.h"
+#include "lab/session/RegionCoding.h"
 
 LabSession::LabSession(std::unique_ptr<Bitmap> original)
     : m_threads(CodecExecution::ThreadsFromEnvironment()), m_original(std::move(original)) {}

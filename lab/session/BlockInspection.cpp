@@ -1,4 +1,4 @@
-#include "lab/window/BlockInspection.h"
+#include "lab/session/BlockInspection.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "codec/block/BlockTables.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
-#include "lab/window/RegionCoding.h"
+#include "lab/session/RegionCoding.h"
 
 BlockInspection BlockInspection::Inspect(const PixelBuffer& pixels, std::int32_t x, std::int32_t y,
                                          std::int32_t quality) {

@@ -1,4 +1,4 @@
-#include "lab/window/RegionCoding.h"
+#include "lab/session/RegionCoding.h"
 
 #include <algorithm>
 #include <cstring>

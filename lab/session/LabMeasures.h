@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/PixelBuffer.h"
+#include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
 #include "lab/WaveletRates.h"
-#include "lab/window/LabStep.h"
 
 class BlockRateTally;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/Bitmap.h"
-#include "lab/window/LabStep.h"
+#include "lab/LabStep.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
 
-// Pictures and mozaro-cli runs for the lab window's tests.
+// Pictures and mozaro-cli runs for the tests of the lab's session and window.
 namespace LabPictures {
 
 // Gradients, hard edges and noise, so every coefficient and band has work.

@@ -7,11 +7,11 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "lab/RateEstimate.h"
-#include "lab/window/BlockRateTally.h"
-#include "lab/window/LabMeasures.h"
-#include "lab/window/LabSession.h"
-#include "lab/window/PreviewRun.h"
-#include "tests/lab/window/LabPictures.h"
+#include "lab/session/BlockRateTally.h"
+#include "lab/session/LabMeasures.h"
+#include "lab/session/LabSession.h"
+#include "lab/session/PreviewRun.h"
+#include "tests/lab/session/LabPictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lab/window/BlockRateTally.h"
+#include "lab/session/BlockRateTally.h"
 
 BlockRateTally::BlockRateTally() : m_counts(3 * 64) {}
 

@@ -4,8 +4,8 @@
 
 #include "codec/CodecRun.h"
 #include "codec/wavelet/CWaveletCodec.h"
-#include "lab/window/RegionCoding.h"
-#include "tests/lab/window/LabPictures.h"
+#include "lab/session/RegionCoding.h"
+#include "tests/lab/session/LabPictures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/Bitmap.h"
 #include "core/PixelBuffer.h"
 #include "lab/BlockSums.h"
+#include "lab/LabStep.h"
 #include "lab/QuantisedCounts.h"
-#include "lab/window/LabStep.h"
 
 class CWaveletCodec;
 struct FloatBlock;

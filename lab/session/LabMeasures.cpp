@@ -1,4 +1,4 @@
-#include "lab/window/LabMeasures.h"
+#include "lab/session/LabMeasures.h"
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
@@ -7,7 +7,7 @@
 #include "lab/Histograms.h"
 #include "lab/RateEstimate.h"
 #include "lab/Ssim.h"
-#include "lab/window/BlockRateTally.h"
+#include "lab/session/BlockRateTally.h"
 
 namespace LabMeasures {
 

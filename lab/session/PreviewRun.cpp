@@ -1,11 +1,11 @@
-#include "lab/window/PreviewRun.h"
+#include "lab/session/PreviewRun.h"
 
 #include <optional>
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
-#include "lab/window/BlockRateTally.h"
-#include "lab/window/LabSession.h"
+#include "lab/session/BlockRateTally.h"
+#include "lab/session/LabSession.h"
 
 namespace {
 

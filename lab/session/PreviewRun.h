@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "core/PixelBuffer.h"
-#include "lab/window/LabStep.h"
-#include "lab/window/RegionCoding.h"
+#include "lab/LabStep.h"
+#include "lab/session/RegionCoding.h"
 
 class BlockRateTally;
 class LabSession;

@@ -2,8 +2,8 @@
 
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
-#include "lab/window/BlockInspection.h"
-#include "tests/lab/window/LabPictures.h"
+#include "lab/session/BlockInspection.h"
+#include "tests/lab/session/LabPictures.h"
 
 namespace {
 
