@@ -30,14 +30,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "codec/block/ColourConversion.h"
-#include "lab/session/BlockInspection.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
+#include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
+#include "lab/window/NumbersPanel.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -59,10 +59,6 @@ QString ShellQuote(const QString& s) {
     QString quoted = s;
     quoted.replace('\'', QStringLiteral("'\\''"));
     return '\'' + quoted + '\'';
-}
-
-QString Decibels(double db) {
-    return std::isinf(db) ? QStringLiteral("inf") : QString::number(db, 'f', 2) + QStringLiteral(" dB");
 }
 
 }  // namespace
@@ -108,13 +104,13 @@ LabWindow::LabWindow()
     connect(m_worker.get(), &LabWorker::failed, this, &LabWindow::OnFailed);
     connect(m_worker.get(), &LabWorker::numbersReady, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
-        m_numbers = m_worker->Numbers();
-        UpdateNumbers();
+        const PixelBuffer& result = m_worker->Result();
+        m_numbersPanel->Show(m_worker->Numbers(), static_cast<double>(result.width) * result.height);
         // The shown result on the chart, where it has a rate: after steps applied before
         // it, it may lie off the curves of single steps.
-        m_charts->SetCurrent(m_numbers.step && m_numbers.rate.available
-                                 ? std::optional<QPointF>(QPointF(m_numbers.rate.bpp, m_numbers.metrics.psnr))
-                                 : std::nullopt);
+        const LabMeasures::Numbers& n = m_numbersPanel->Shown();
+        m_charts->SetCurrent(n.step && n.rate.available ? std::optional<QPointF>(QPointF(n.rate.bpp, n.metrics.psnr))
+                                                        : std::nullopt);
     });
     connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
@@ -223,19 +219,19 @@ void LabWindow::BuildControls() {
     layout->addWidget(m_stepList, 1);
 
     auto* history = new QHBoxLayout;
-    auto* undo = new QPushButton(tr("Undo"), panel);
-    auto* redo = new QPushButton(tr("Redo"), panel);
-    auto* back = new QPushButton(tr("Back to the original"), panel);
-    connect(undo, &QPushButton::clicked, this, &LabWindow::Undo);
-    connect(redo, &QPushButton::clicked, this, &LabWindow::Redo);
-    connect(back, &QPushButton::clicked, this, &LabWindow::BackToOriginal);
-    undo->setObjectName("undoButton");
-    redo->setObjectName("redoButton");
-    back->setObjectName("backButton");
-    history->addWidget(undo);
-    history->addWidget(redo);
+    m_undo = new QPushButton(tr("Undo"), panel);
+    m_redo = new QPushButton(tr("Redo"), panel);
+    m_back = new QPushButton(tr("Back to the original"), panel);
+    connect(m_undo, &QPushButton::clicked, this, &LabWindow::Undo);
+    connect(m_redo, &QPushButton::clicked, this, &LabWindow::Redo);
+    connect(m_back, &QPushButton::clicked, this, &LabWindow::BackToOriginal);
+    m_undo->setObjectName("undoButton");
+    m_redo->setObjectName("redoButton");
+    m_back->setObjectName("backButton");
+    history->addWidget(m_undo);
+    history->addWidget(m_redo);
     layout->addLayout(history);
-    layout->addWidget(back);
+    layout->addWidget(m_back);
 
     auto* show = new QFormLayout;
     m_show = new QComboBox(panel);
@@ -264,42 +260,22 @@ void LabWindow::BuildControls() {
 }
 
 void LabWindow::BuildNumbers() {
-    m_numbersText = new QLabel(this);
-    m_numbersText->setTextFormat(Qt::RichText);
-    m_numbersText->setWordWrap(true);
-    m_numbersText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_numbersText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_numbersText->setMargin(6);
+    m_numbersPanel = new NumbersPanel(this);
     auto* dock = new QDockWidget(tr("Numbers"), this);
     dock->setObjectName("numbersDock");
-    dock->setWidget(m_numbersText);
+    dock->setWidget(m_numbersPanel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
 void LabWindow::BuildInspector() {
-    auto* panel = new QWidget(this);
-    auto* layout = new QVBoxLayout(panel);
-    m_inspectPlane = new QComboBox(panel);
-    m_inspectPlane->addItems({tr("Y"), tr("Cr"), tr("Cb")});
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(tr("&Plane:"), panel);
-    label->setBuddy(m_inspectPlane);
-    row->addWidget(label);
-    row->addWidget(m_inspectPlane, 1);
-    layout->addLayout(row);
-    m_inspectorText = new QLabel(tr("Zoom in and click a block to see its numbers."), panel);
-    m_inspectorText->setTextFormat(Qt::RichText);
-    m_inspectorText->setWordWrap(true);
-    m_inspectorText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_inspectorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_inspectorText, 1);
-    connect(m_inspectPlane, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateInspector(); });
-    auto* dock = new QDockWidget(tr("Block Inspector"), this);
-    dock->setObjectName("inspectorDock");
-    dock->setWidget(panel);
-    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    m_inspector = new InspectorPanel(this);
+    connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
+    m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
+    m_inspectorDock->setObjectName("inspectorDock");
+    m_inspectorDock->setWidget(m_inspector);
+    m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, m_inspectorDock);
 }
 
 void LabWindow::BuildCharts() {
@@ -311,10 +287,8 @@ void LabWindow::BuildCharts() {
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     // The charts and the inspector share a place; the charts come first.
-    if (auto* inspector = findChild<QDockWidget*>("inspectorDock")) {
-        tabifyDockWidget(inspector, dock);
-        dock->raise();
-    }
+    tabifyDockWidget(m_inspectorDock, dock);
+    dock->raise();
 }
 
 void LabWindow::OnExportChart() {
@@ -334,47 +308,16 @@ void LabWindow::OnPixelClicked(int x, int row) {
     UpdateInspector();
 }
 
-QString LabWindow::InspectorText() const { return m_inspectorText->text(); }
+QString LabWindow::InspectorText() const { return m_inspector->Text(); }
+
+QString LabWindow::NumbersText() const { return m_numbersPanel->Text(); }
 
 void LabWindow::UpdateInspector() {
     if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
     // The block as the next block step finds it: the session's current picture, read
     // only while no change of it is queued (live results only read it too).
     if (m_changesQueued > 0) return;
-    const BlockInspection b =
-        BlockInspection::Inspect(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
-    const BlockInspection::Plane& p = b.planes[std::max(0, m_inspectPlane->currentIndex())];
-    auto table = [](const QString& title, auto cell) {
-        QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1>").arg(title);
-        for (int r = 0; r < 8; ++r) {
-            html += QStringLiteral("<tr>");
-            for (int c = 0; c < 8; ++c) html += cell(8 * r + c);
-            html += QStringLiteral("</tr>");
-        }
-        return html + QStringLiteral("</table>");
-    };
-    auto number = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
-    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, "
-                      "bottom row first.")
-                       .arg(b.column)
-                       .arg(b.row)
-                       .arg(m_quality->value());
-    html += table(tr("Samples"), [&](int k) {
-        return QStringLiteral("<td align=right>%1</td>")
-            .arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
-    });
-    html += table(tr("Coefficients before quantisation"),
-                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.coefficients[k], 1)); });
-    html += table(tr("Quantiser steps"),
-                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.steps[k], 2)); });
-    html +=
-        table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), [&](int k) {
-            const bool zero = p.quantised[k] == 0.0f;
-            return QStringLiteral("<td align=right%1>%2</td>")
-                .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
-                     number(p.quantised[k], b.quantised ? 0 : 1));
-        });
-    m_inspectorText->setText(html);
+    m_inspector->Show(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
 }
 
 void LabWindow::BuildActions() {
@@ -722,16 +665,14 @@ void LabWindow::OnResultReady(quint64 request, bool complete) {
     UpdateRight(true);
     m_view->RefreshPictures();
     if (!complete) {
-        m_numbers = LabMeasures::Numbers{};
-        UpdateNumbers();
+        m_numbersPanel->Clear();
     }
     UpdateEnabled();
 }
 
 void LabWindow::OnFailed(quint64, const QString& reason) {
     // The numbers shown were of a result that is no longer shown.
-    m_numbers = LabMeasures::Numbers{};
-    UpdateNumbers();
+    m_numbersPanel->Clear();
     ShowError(reason);
 }
 
@@ -769,79 +710,9 @@ void LabWindow::UpdateEnabled() {
     m_apply->setEnabled(has);
     m_copyAction->setEnabled(has);
     m_exportAction->setEnabled(has);
-    if (auto* b = findChild<QPushButton*>("undoButton")) b->setEnabled(m_undoAction->isEnabled());
-    if (auto* b = findChild<QPushButton*>("redoButton")) b->setEnabled(m_redoAction->isEnabled());
-    if (auto* b = findChild<QPushButton*>("backButton")) b->setEnabled(m_backAction->isEnabled());
-}
-
-void LabWindow::UpdateNumbers() {
-    const LabMeasures::Numbers& n = m_numbers;
-    if (!n.available) {
-        m_numbersText->setText(QString());
-        return;
-    }
-    const Metrics& m = n.metrics;
-    QString html = QStringLiteral("<table cellspacing=2>");
-    auto row = [&html](const QString& name, const QString& value) {
-        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
-    };
-    row(tr("PSNR"), Decibels(m.psnr));
-    row(tr("PSNR R"), Decibels(m.psnrR));
-    row(tr("PSNR G"), Decibels(m.psnrG));
-    row(tr("PSNR B"), Decibels(m.psnrB));
-    row(tr("PSNR Y"), Decibels(m.psnrY));
-    row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
-    row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
-    row(tr("MSE"), QString::number(m.mse, 'f', 4));
-    row(tr("Maximum error"), QString::number(m.maxAbsError));
-    row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
-                                  .arg(m.changedPixels)
-                                  .arg(100.0 * static_cast<double>(m.changedPixels) /
-                                           (static_cast<double>(m_worker->Result().width) * m_worker->Result().height),
-                                       0, 'f', 1));
-    if (!n.step) {
-        row(tr("Rate estimate"), tr("n/a (no live step)"));
-    } else if (!n.rate.available) {
-        row(tr("Rate estimate"), tr("n/a (not quantised)"));
-    } else {
-        row(tr("Rate estimate"), tr("%1 bpp").arg(n.rate.bpp, 0, 'f', 3));
-        row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(n.rate.CompressionRatio(), 0, 'f', 1));
-        row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
-    }
-    html += QStringLiteral("</table>");
-    if (n.step && n.rate.available && n.step->codec == LabStep::Codec::Cosine) {
-        // A small heat map: darker cells cost more bits.
-        double most = 0;
-        for (double b : n.positionBits) most = std::max(most, b);
-        html += QStringLiteral("<p>%1</p>")
-                    .arg(tr("Bits per block at each coefficient position (Y + Cr + Cb; DC top left):"));
-        html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
-        for (int u = 0; u < 8; ++u) {
-            html += QStringLiteral("<tr>");
-            for (int v = 0; v < 8; ++v) {
-                const double b = n.positionBits[8 * u + v];
-                const int shade = most > 0 ? static_cast<int>(255 - 200 * b / most) : 255;
-                html += QStringLiteral("<td align=right bgcolor=#%1%1ff><font color=%2>%3</font></td>")
-                            .arg(shade, 2, 16, QChar('0'))
-                            .arg(shade < 128 ? QStringLiteral("white") : QStringLiteral("black"))
-                            .arg(b, 0, 'f', b < 10 ? 1 : 0);
-            }
-            html += QStringLiteral("</tr>");
-        }
-        html += QStringLiteral("</table>");
-    }
-    if (n.step && n.rate.available && !n.bandBpp.empty()) {
-        html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
-        static const char* const kinds[] = {"HL", "LH", "HH"};
-        for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
-            const QString name =
-                b == 0 ? tr("low band") : tr("level %1 %2").arg((b - 1) / 3 + 1).arg(QLatin1String(kinds[(b - 1) % 3]));
-            html +=
-                QStringLiteral("<tr><td>%1</td><td align=right>%2</td></tr>").arg(name).arg(n.bandBpp[b], 0, 'f', 4);
-        }
-        html += QStringLiteral("</table>");
-    }
-    m_numbersText->setText(html);
+    m_undo->setEnabled(m_undoAction->isEnabled());
+    m_redo->setEnabled(m_redoAction->isEnabled());
+    m_back->setEnabled(m_backAction->isEnabled());
 }
 
 void LabWindow::OnPixelHovered(int x, int row) {
@@ -875,6 +746,8 @@ void LabWindow::OnPixelHovered(int x, int row) {
 }
 
 QString LabWindow::PixelText() const { return m_pixelLabel->text(); }
+
+const LabMeasures::Numbers& LabWindow::ShownNumbers() const { return m_numbersPanel->Shown(); }
 
 void LabWindow::WaitForResult() {
     // The worker's signals are queued to this thread: let them arrive.

@@ -15,9 +15,12 @@
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
+class InspectorPanel;
+class NumbersPanel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -61,7 +64,8 @@ public:
     ChartPanel* Charts() const { return m_charts; }
     QString PixelText() const;
     QString InspectorText() const;
-    const LabMeasures::Numbers& ShownNumbers() const { return m_numbers; }
+    QString NumbersText() const;
+    const LabMeasures::Numbers& ShownNumbers() const;
 
 public slots:
     void Apply();
@@ -100,7 +104,6 @@ private:
     void OnPixelHovered(int x, int row);
     void UpdateRight(bool wholePicture);
     void UpdateEnabled();
-    void UpdateNumbers();
     void OnOpen();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
@@ -126,7 +129,6 @@ private:
     bool m_complete = true;   // the shown result is whole
     std::vector<LabStep> m_steps;
     std::size_t m_position = 0;
-    LabMeasures::Numbers m_numbers;
 
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;
@@ -135,9 +137,12 @@ private:
     QSpinBox* m_quality = nullptr;
     QPushButton* m_apply = nullptr;
     QListWidget* m_stepList = nullptr;
-    QLabel* m_numbersText = nullptr;
-    QLabel* m_inspectorText = nullptr;
-    QComboBox* m_inspectPlane = nullptr;
+    QPushButton* m_undo = nullptr;
+    QPushButton* m_redo = nullptr;
+    QPushButton* m_back = nullptr;
+    NumbersPanel* m_numbersPanel = nullptr;
+    InspectorPanel* m_inspector = nullptr;
+    QDockWidget* m_inspectorDock = nullptr;
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -89,6 +89,53 @@
     </message>
 </context>
 <context>
+    <name>InspectorPanel</name>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Cr</source>
+        <translation>Cr</translation>
+    </message>
+    <message>
+        <source>Cb</source>
+        <translation>Cb</translation>
+    </message>
+    <message>
+        <source>&amp;Plane:</source>
+        <translation>平面(&amp;P)：</translation>
+    </message>
+    <message>
+        <source>Zoom in and click a block to see its numbers.</source>
+        <translation>放大后单击一个块以查看其数值。</translation>
+    </message>
+    <message>
+        <source>Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, bottom row first.</source>
+        <translation>块列 %1，行 %2（从底部数起），质量 %3；行按内存顺序排列，底行在前。</translation>
+    </message>
+    <message>
+        <source>Samples</source>
+        <translation>样本</translation>
+    </message>
+    <message>
+        <source>Coefficients before quantisation</source>
+        <translation>量化前的系数</translation>
+    </message>
+    <message>
+        <source>Quantiser steps</source>
+        <translation>量化步长</translation>
+    </message>
+    <message>
+        <source>Quantised (%1 zeros)</source>
+        <translation>量化后（%1 个零）</translation>
+    </message>
+    <message>
+        <source>Not quantised at quality 100</source>
+        <translation>质量 100 时不量化</translation>
+    </message>
+</context>
+<context>
     <name>LabPictureFile</name>
     <message>
         <source>cannot open the file</source>
@@ -218,26 +265,6 @@
         <translation>数值</translation>
     </message>
     <message>
-        <source>Y</source>
-        <translation>Y</translation>
-    </message>
-    <message>
-        <source>Cr</source>
-        <translation>Cr</translation>
-    </message>
-    <message>
-        <source>Cb</source>
-        <translation>Cb</translation>
-    </message>
-    <message>
-        <source>&amp;Plane:</source>
-        <translation>平面(&amp;P)：</translation>
-    </message>
-    <message>
-        <source>Zoom in and click a block to see its numbers.</source>
-        <translation>放大后单击一个块以查看其数值。</translation>
-    </message>
-    <message>
         <source>Block Inspector</source>
         <translation>块检查器</translation>
     </message>
@@ -260,30 +287,6 @@
     <message>
         <source>Cannot save %1: %2</source>
         <translation>无法保存 %1：%2</translation>
-    </message>
-    <message>
-        <source>Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, bottom row first.</source>
-        <translation>块列 %1，行 %2（从底部数起），质量 %3；行按内存顺序排列，底行在前。</translation>
-    </message>
-    <message>
-        <source>Samples</source>
-        <translation>样本</translation>
-    </message>
-    <message>
-        <source>Coefficients before quantisation</source>
-        <translation>量化前的系数</translation>
-    </message>
-    <message>
-        <source>Quantiser steps</source>
-        <translation>量化步长</translation>
-    </message>
-    <message>
-        <source>Quantised (%1 zeros)</source>
-        <translation>量化后（%1 个零）</translation>
-    </message>
-    <message>
-        <source>Not quantised at quality 100</source>
-        <translation>质量 100 时不量化</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -450,6 +453,64 @@
         <translation>SSIM 图需要至少 11 × 11 像素的图片。</translation>
     </message>
     <message>
+        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
+        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
+    </message>
+    <message>
+        <source>no picture</source>
+        <translation>没有图片</translation>
+    </message>
+    <message>
+        <source>Open Picture</source>
+        <translation>打开图片</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>导出结果</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>已保存 %1</translation>
+    </message>
+    <message>
+        <source>Opening cancelled</source>
+        <translation>已取消打开</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>正在打开 %1...</translation>
+    </message>
+    <message>
+        <source>%1 (live)</source>
+        <translation>%1（实时）</translation>
+    </message>
+    <message>
+        <source>Result (no steps)</source>
+        <translation>结果（无步骤）</translation>
+    </message>
+    <message>
+        <source>Result: %1</source>
+        <translation>结果：%1</translation>
+    </message>
+    <message>
+        <source>Step cancelled</source>
+        <translation>已取消此步</translation>
+    </message>
+    <message>
+        <source>Stop the step or the rest of the result</source>
+        <translation>停止此步或结果的其余部分</translation>
+    </message>
+</context>
+<context>
+    <name>LabWorker</name>
+    <message>
+        <source>Not enough memory for this step.</source>
+        <translation>内存不足，无法执行此步骤。</translation>
+    </message>
+</context>
+<context>
+    <name>NumbersPanel</name>
+    <message>
         <source>PSNR</source>
         <translation>PSNR</translation>
     </message>
@@ -532,61 +593,6 @@
     <message>
         <source>level %1 %2</source>
         <translation>第 %1 级 %2</translation>
-    </message>
-    <message>
-        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
-        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
-    </message>
-    <message>
-        <source>no picture</source>
-        <translation>没有图片</translation>
-    </message>
-    <message>
-        <source>Open Picture</source>
-        <translation>打开图片</translation>
-    </message>
-    <message>
-        <source>Export Result</source>
-        <translation>导出结果</translation>
-    </message>
-    <message>
-        <source>Saved %1</source>
-        <translation>已保存 %1</translation>
-    </message>
-    <message>
-        <source>Opening cancelled</source>
-        <translation>已取消打开</translation>
-    </message>
-    <message>
-        <source>Opening %1...</source>
-        <translation>正在打开 %1...</translation>
-    </message>
-    <message>
-        <source>%1 (live)</source>
-        <translation>%1（实时）</translation>
-    </message>
-    <message>
-        <source>Result (no steps)</source>
-        <translation>结果（无步骤）</translation>
-    </message>
-    <message>
-        <source>Result: %1</source>
-        <translation>结果：%1</translation>
-    </message>
-    <message>
-        <source>Step cancelled</source>
-        <translation>已取消此步</translation>
-    </message>
-    <message>
-        <source>Stop the step or the rest of the result</source>
-        <translation>停止此步或结果的其余部分</translation>
-    </message>
-</context>
-<context>
-    <name>LabWorker</name>
-    <message>
-        <source>Not enough memory for this step.</source>
-        <translation>内存不足，无法执行此步骤。</translation>
     </message>
 </context>
 </TS>

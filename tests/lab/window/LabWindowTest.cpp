@@ -633,10 +633,15 @@ TEST_F(LabWindowTest, RecentFilesAreCappedAndSharedBetweenWindows) {
     EXPECT_EQ(RecentPaths(third), expected);
 }
 
-// The Simplified Chinese texts are built in and reach the window; English, the source
-// language, loads nothing.
+// The Simplified Chinese texts are built in and reach the window and its panels;
+// English, the source language, loads nothing.
 TEST(LabTranslationsTest, SimplifiedChineseReachesTheWindow) {
     TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("in.bmp");
+    std::string error;
+    ASSERT_TRUE(BmpWriter::SaveFile(path.toStdString(), LabPictures::Pattern(64, 48, 3)->Pixels(), &error)) << error;
     QTranslator english;
     EXPECT_FALSE(LabTranslations::Load(english, QLocale(QLocale::English, QLocale::UnitedStates)));
     QTranslator chinese;
@@ -648,6 +653,12 @@ TEST(LabTranslationsTest, SimplifiedChineseReachesTheWindow) {
         QStringList menus;
         for (QAction* a : window.menuBar()->actions()) menus << a->text();
         EXPECT_EQ(menus.join('|'), QStringLiteral("文件(&F)|编辑(&E)|图表(&C)|视图(&V)"));
+        EXPECT_EQ(window.InspectorText(), QStringLiteral("放大后单击一个块以查看其数值。"));
+        ASSERT_TRUE(window.OpenFile(path));
+        window.WaitForResult();
+        const QString numbers = window.NumbersText();
+        EXPECT_TRUE(numbers.contains(QStringLiteral("最大误差")) && numbers.contains(QStringLiteral("码率估计")))
+            << numbers.toStdString();
     }
     QCoreApplication::removeTranslator(&chinese);
 }

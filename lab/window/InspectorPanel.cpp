@@ -1,0 +1,66 @@
+#include "lab/window/InspectorPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "lab/session/BlockInspection.h"
+
+InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new QComboBox(this)) {
+    auto* layout = new QVBoxLayout(this);
+    m_plane->addItems({tr("Y"), tr("Cr"), tr("Cb")});
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(tr("&Plane:"), this);
+    label->setBuddy(m_plane);
+    row->addWidget(label);
+    row->addWidget(m_plane, 1);
+    layout->addLayout(row);
+    m_text = new QLabel(tr("Zoom in and click a block to see its numbers."), this);
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_text, 1);
+    connect(m_plane, qOverload<int>(&QComboBox::currentIndexChanged), this, &InspectorPanel::planeChanged);
+}
+
+QString InspectorPanel::Text() const { return m_text->text(); }
+
+void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality) {
+    const BlockInspection b = BlockInspection::Inspect(picture, x, y, quality);
+    const BlockInspection::Plane& p = b.planes[std::max(0, m_plane->currentIndex())];
+    auto table = [](const QString& title, auto cell) {
+        QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1>").arg(title);
+        for (int r = 0; r < 8; ++r) {
+            html += QStringLiteral("<tr>");
+            for (int c = 0; c < 8; ++c) html += cell(8 * r + c);
+            html += QStringLiteral("</tr>");
+        }
+        return html + QStringLiteral("</table>");
+    };
+    auto number = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, "
+                      "bottom row first.")
+                       .arg(b.column)
+                       .arg(b.row)
+                       .arg(quality);
+    html += table(tr("Samples"), [&](int k) {
+        return QStringLiteral("<td align=right>%1</td>")
+            .arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
+    });
+    html += table(tr("Coefficients before quantisation"),
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.coefficients[k], 1)); });
+    html += table(tr("Quantiser steps"),
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.steps[k], 2)); });
+    html +=
+        table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), [&](int k) {
+            const bool zero = p.quantised[k] == 0.0f;
+            return QStringLiteral("<td align=right%1>%2</td>")
+                .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
+                     number(p.quantised[k], b.quantised ? 0 : 1));
+        });
+    m_text->setText(html);
+}

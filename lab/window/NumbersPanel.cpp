@@ -1,0 +1,97 @@
+#include "lab/window/NumbersPanel.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Decibels(double db) {
+    return std::isinf(db) ? QStringLiteral("inf") : QString::number(db, 'f', 2) + QStringLiteral(" dB");
+}
+
+}  // namespace
+
+NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text);
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setMargin(6);
+}
+
+QString NumbersPanel::Text() const { return m_text->text(); }
+
+void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
+    m_numbers = numbers;
+    const LabMeasures::Numbers& n = m_numbers;
+    if (!n.available) {
+        m_text->setText(QString());
+        return;
+    }
+    const Metrics& m = n.metrics;
+    QString html = QStringLiteral("<table cellspacing=2>");
+    auto row = [&html](const QString& name, const QString& value) {
+        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
+    };
+    row(tr("PSNR"), Decibels(m.psnr));
+    row(tr("PSNR R"), Decibels(m.psnrR));
+    row(tr("PSNR G"), Decibels(m.psnrG));
+    row(tr("PSNR B"), Decibels(m.psnrB));
+    row(tr("PSNR Y"), Decibels(m.psnrY));
+    row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
+    row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
+    row(tr("MSE"), QString::number(m.mse, 'f', 4));
+    row(tr("Maximum error"), QString::number(m.maxAbsError));
+    row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
+                                  .arg(m.changedPixels)
+                                  .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
+    if (!n.step) {
+        row(tr("Rate estimate"), tr("n/a (no live step)"));
+    } else if (!n.rate.available) {
+        row(tr("Rate estimate"), tr("n/a (not quantised)"));
+    } else {
+        row(tr("Rate estimate"), tr("%1 bpp").arg(n.rate.bpp, 0, 'f', 3));
+        row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(n.rate.CompressionRatio(), 0, 'f', 1));
+        row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
+    }
+    html += QStringLiteral("</table>");
+    if (n.step && n.rate.available && n.step->codec == LabStep::Codec::Cosine) {
+        // A small heat map: darker cells cost more bits.
+        double most = 0;
+        for (double b : n.positionBits) most = std::max(most, b);
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(tr("Bits per block at each coefficient position (Y + Cr + Cb; DC top left):"));
+        html += QStringLiteral("<table cellspacing=0 cellpadding=2>");
+        for (int u = 0; u < 8; ++u) {
+            html += QStringLiteral("<tr>");
+            for (int v = 0; v < 8; ++v) {
+                const double b = n.positionBits[8 * u + v];
+                const int shade = most > 0 ? static_cast<int>(255 - 200 * b / most) : 255;
+                html += QStringLiteral("<td align=right bgcolor=#%1%1ff><font color=%2>%3</font></td>")
+                            .arg(shade, 2, 16, QChar('0'))
+                            .arg(shade < 128 ? QStringLiteral("white") : QStringLiteral("black"))
+                            .arg(b, 0, 'f', b < 10 ? 1 : 0);
+            }
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+    }
+    if (n.step && n.rate.available && !n.bandBpp.empty()) {
+        html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
+        static const char* const kinds[] = {"HL", "LH", "HH"};
+        for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
+            const QString name =
+                b == 0 ? tr("low band") : tr("level %1 %2").arg((b - 1) / 3 + 1).arg(QLatin1String(kinds[(b - 1) % 3]));
+            html +=
+                QStringLiteral("<tr><td>%1</td><td align=right>%2</td></tr>").arg(name).arg(n.bandBpp[b], 0, 'f', 4);
+        }
+        html += QStringLiteral("</table>");
+    }
+    m_text->setText(html);
+}

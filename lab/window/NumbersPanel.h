@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "lab/session/LabMeasures.h"
+
+class QLabel;
+
+// The numbers of the shown result: its metrics, the live step's rate estimate and,
+// for a block step, the bits at each coefficient position as a small heat map, or for
+// a wavelet step the bits of each band.
+class NumbersPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit NumbersPanel(QWidget* parent = nullptr);
+
+    // Shows the numbers of a result of `pixels` pixels; numbers not available show
+    // nothing.
+    void Show(const LabMeasures::Numbers& numbers, double pixels);
+    void Clear() { Show(LabMeasures::Numbers{}, 0); }
+    const LabMeasures::Numbers& Shown() const { return m_numbers; }
+    QString Text() const;
+
+private:
+    LabMeasures::Numbers m_numbers;
+    QLabel* m_text;
+};
