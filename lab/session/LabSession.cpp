@@ -98,18 +98,16 @@ bool LabSession::Replay(std::size_t position, const Control& control) {
         if (Cancelled(control)) return false;
         m_current.reset();
         m_wavelet.reset();
-        m_position = 0;
         return true;
     }
     std::unique_ptr<Bitmap> next = CopyOf(m_original->Pixels());
     std::unique_ptr<CWaveletCodec> planes;
     for (std::size_t i = 0; i < position; ++i) {
         const double span = 1.0 / static_cast<double>(position);
-        if (!RunOn(m_steps[i], *next, planes, control, span * static_cast<double>(i), span)) return false;
+        if (!RunOn(m_history.Steps()[i], *next, planes, control, span * static_cast<double>(i), span)) return false;
     }
     m_current = std::move(next);
     m_wavelet = std::move(planes);
-    m_position = position;
     return true;
 }
 
@@ -122,25 +120,31 @@ bool LabSession::Apply(const LabStep& step, const Control& control) {
     if (!RunOn(step, *next, planes, control, 0.0, 1.0)) return false;
     m_current = std::move(next);
     if (planes) m_wavelet = std::move(planes);
-    m_steps.resize(m_position);
-    m_steps.push_back(step);
-    m_position = m_steps.size();
+    m_history.Apply(step);
     return true;
 }
 
-bool LabSession::Undo(const Control& control) { return CanUndo() && Replay(m_position - 1, control); }
+bool LabSession::Undo(const Control& control) {
+    if (!CanUndo() || !Replay(Position() - 1, control)) return false;
+    m_history.Undo();
+    return true;
+}
 
 bool LabSession::Redo(const Control& control) {
     if (!CanRedo()) return false;
     m_blockSums.reset();
-    const LabStep step = m_steps[m_position];
+    const LabStep step = m_history.Steps()[Position()];
     std::unique_ptr<Bitmap> next = CopyOf(Current());
     std::unique_ptr<CWaveletCodec> planes = step.codec == LabStep::Codec::Wavelet ? CopyOfPlanes() : nullptr;
     if (!RunOn(step, *next, planes, control, 0.0, 1.0)) return false;
     m_current = std::move(next);
     if (planes) m_wavelet = std::move(planes);
-    ++m_position;
+    m_history.Redo();
     return true;
 }
 
-bool LabSession::BackToOriginal(const Control& control) { return Replay(0, control); }
+bool LabSession::BackToOriginal(const Control& control) {
+    if (!Replay(0, control)) return false;
+    m_history.BackToOriginal();
+    return true;
+}

@@ -11,6 +11,7 @@
 #include "lab/BlockSums.h"
 #include "lab/LabStep.h"
 #include "lab/QuantisedCounts.h"
+#include "lab/session/StepHistory.h"
 
 class CWaveletCodec;
 struct FloatBlock;
@@ -49,10 +50,12 @@ public:
     // bounds the values a quality can give there (QuantisedCounts).
     const QuantisedCounts::Magnitudes& LargestBlockSums() const;
 
-    const std::vector<LabStep>& Steps() const { return m_steps; }
-    std::size_t Position() const { return m_position; }
-    bool CanUndo() const { return m_position > 0; }
-    bool CanRedo() const { return m_position < m_steps.size(); }
+    // The steps and how many are in force: the session's one undo stack.
+    const StepHistory& History() const { return m_history; }
+    const std::vector<LabStep>& Steps() const { return m_history.Steps(); }
+    std::size_t Position() const { return m_history.Position(); }
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
 
     // How a change reports and stops: `cancelled` is asked before and after every step
     // it runs (an Undo replays the steps in force, so it stops between them);
@@ -83,6 +86,8 @@ private:
                double from, double span) const;
     std::unique_ptr<Bitmap> CopyOf(const PixelBuffer& pixels) const;
     std::unique_ptr<CWaveletCodec> CopyOfPlanes() const;
+    // The pictures and planes of the first `position` steps; the caller moves the
+    // history once it ran.
     bool Replay(std::size_t position, const Control& control);
 
     std::unique_ptr<Bitmap> m_original;
@@ -91,6 +96,5 @@ private:
 
     mutable std::unique_ptr<CWaveletCodec> m_wavelet;
     mutable std::unique_ptr<::BlockSums> m_blockSums;
-    std::vector<LabStep> m_steps;
-    std::size_t m_position = 0;
+    StepHistory m_history;
 };

@@ -75,18 +75,13 @@ LabWindow::LabWindow()
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
         --m_changesQueued;
-        // The list was changed as each change was queued; once none is left it must be
-        // the session's, which differs only where a change failed.
-        if (m_changesQueued == 0) {
-            LabWorker::StepsInForce inForce = m_worker->SessionSteps();
-            if (inForce.steps != m_steps || inForce.position != m_position) {
-                m_steps = std::move(inForce.steps);
-                m_position = inForce.position;
-                ShowSteps();
-                UpdateEnabled();
-            }
-        }
         UpdateInspector();
+    });
+    // The list shows the history as each change is queued; a change that was cancelled
+    // or failed leaves the session's as it was, shown again once no change is left.
+    connect(m_worker.get(), &LabWorker::historyCorrected, this, [this] {
+        ShowSteps();
+        UpdateEnabled();
     });
     connect(m_worker.get(), &LabWorker::changeCancelled, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
@@ -504,8 +499,6 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_path = path;
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
-    m_steps.clear();
-    m_position = 0;
     m_inspectAt = QPoint(-1, -1);
     const PixelBuffer& original = m_worker->Session()->Original();
     setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
@@ -541,19 +534,9 @@ void LabWindow::OnControlsChanged() {
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
-    // The worker makes the same change to the session in order; the window keeps its
-    // own copy of the steps so that it never reads the session while it changes.
-    switch (change) {
-    case LabWorker::Change::Apply:
-        m_steps.resize(m_position);
-        m_steps.push_back(ControlsStep());
-        m_position = m_steps.size();
-        break;
-    case LabWorker::Change::Undo: --m_position; break;
-    case LabWorker::Change::Redo: ++m_position; break;
-    case LabWorker::Change::BackToOriginal: m_position = 0; break;
-    case LabWorker::Change::None: break;
-    }
+    // The worker moves the session's history as it queues the change, so the list and
+    // the actions follow at once, never reading the session while it changes.
+    m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
     if (change != LabWorker::Change::None) {
         ++m_changesQueued;
         ShowSteps();
@@ -563,7 +546,6 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         m_progress->show();
         m_cancel->show();
     }
-    m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
     if (change == LabWorker::Change::Apply) m_trialActive = false;
     m_busy = true;
     m_statusLabel->setText(tr("Computing..."));
@@ -581,14 +563,14 @@ void LabWindow::KeepTrialForCancel() {
 }
 
 void LabWindow::Undo() {
-    if (m_position == 0) return;
+    if (!m_worker->History().CanUndo()) return;
     KeepTrialForCancel();
     m_trialActive = false;
     RequestResult(LabWorker::Change::Undo);
 }
 
 void LabWindow::Redo() {
-    if (m_position >= m_steps.size()) return;
+    if (!m_worker->History().CanRedo()) return;
     KeepTrialForCancel();
     m_trialActive = false;
     RequestResult(LabWorker::Change::Redo);
@@ -604,7 +586,9 @@ void LabWindow::BackToOriginal() {
 QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
-    for (std::size_t i = 0; i < m_position; ++i) steps << QString::fromStdString(m_steps[i].Text());
+    const StepHistory history = m_worker->History();
+    for (std::size_t i = 0; i < history.Position(); ++i)
+        steps << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
     return steps.isEmpty() ? tr("Result (no steps)") : tr("Result: %1").arg(steps.join(QStringLiteral(" + ")));
 }
@@ -614,7 +598,8 @@ QString LabWindow::CommandLine() const {
     const QFileInfo in(m_path);
     const QString out = in.dir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
     QStringList words{QStringLiteral("mozaro-cli"), ShellQuote(m_path), ShellQuote(out)};
-    for (std::size_t i = 0; i < m_position; ++i) words << QString::fromStdString(m_steps[i].Text());
+    const StepHistory history = m_worker->History();
+    for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) words << QString::fromStdString(ControlsStep().Text());
     return words.join(' ');
 }
@@ -631,15 +616,16 @@ void LabWindow::CopyCommandLine() {
 
 void LabWindow::ShowSteps() {
     m_stepList->clear();
+    const StepHistory history = m_worker->History();
     auto* original = new QListWidgetItem(tr("Original"), m_stepList);
     QFont bold = original->font();
     bold.setBold(true);
-    if (m_position == 0) original->setFont(bold);
-    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+    if (history.Position() == 0) original->setFont(bold);
+    for (std::size_t i = 0; i < history.Steps().size(); ++i) {
         auto* item = new QListWidgetItem(
-            QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(m_steps[i].Text())), m_stepList);
-        if (i >= m_position) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-        if (i + 1 == m_position) item->setFont(bold);
+            QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(history.Steps()[i].Text())), m_stepList);
+        if (i >= history.Position()) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        if (i + 1 == history.Position()) item->setFont(bold);
     }
     UpdateEnabled();
 }
@@ -703,9 +689,10 @@ void LabWindow::UpdateRight(bool wholePicture) {
 
 void LabWindow::UpdateEnabled() {
     const bool has = m_worker->HasSession();
-    m_undoAction->setEnabled(has && m_position > 0);
-    m_redoAction->setEnabled(has && m_position < m_steps.size());
-    m_backAction->setEnabled(has && m_position > 0);
+    const StepHistory history = m_worker->History();
+    m_undoAction->setEnabled(has && history.CanUndo());
+    m_redoAction->setEnabled(has && history.CanRedo());
+    m_backAction->setEnabled(has && history.CanUndo());
     m_applyAction->setEnabled(has);
     m_apply->setEnabled(has);
     m_copyAction->setEnabled(has);

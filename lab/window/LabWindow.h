@@ -127,8 +127,6 @@ private:
     bool m_busy = false;
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole
-    std::vector<LabStep> m_steps;
-    std::size_t m_position = 0;
 
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;

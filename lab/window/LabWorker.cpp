@@ -35,10 +35,25 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
             throw std::bad_alloc();
         }
     }
-    KeepSteps();
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    m_history = m_session ? m_session->History() : StepHistory{};
+    m_changesQueued = 0;
 }
 
 std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible) {
+    if (change != Change::None) {
+        const std::lock_guard<std::mutex> lock(m_numbersLock);
+        switch (change) {
+        case Change::Apply:
+            if (trial) m_history.Apply(*trial);
+            break;
+        case Change::Undo: m_history.Undo(); break;
+        case Change::Redo: m_history.Redo(); break;
+        case Change::BackToOriginal: m_history.BackToOriginal(); break;
+        case Change::None: break;
+        }
+        ++m_changesQueued;
+    }
     const std::uint64_t request = m_latest.fetch_add(1) + 1;
     // Set after the number: a run that starts before it sees the flag and stops; one
     // that starts after it sees the newer number.
@@ -58,15 +73,21 @@ const PixelBuffer& LabWorker::Result() const {
     return m_resultFilled.load(std::memory_order_acquire) ? m_result->Pixels() : m_session->Original();
 }
 
-LabWorker::StepsInForce LabWorker::SessionSteps() const {
+StepHistory LabWorker::History() const {
     const std::lock_guard<std::mutex> lock(m_numbersLock);
-    return m_steps;
+    return m_history;
 }
 
-void LabWorker::KeepSteps() {
-    const std::lock_guard<std::mutex> lock(m_numbersLock);
-    m_steps.steps = m_session ? m_session->Steps() : std::vector<LabStep>{};
-    m_steps.position = m_session ? m_session->Position() : 0;
+void LabWorker::SettleChange(std::uint64_t request) {
+    bool corrected = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_numbersLock);
+        if (--m_changesQueued == 0 && !(m_history == m_session->History())) {
+            m_history = m_session->History();
+            corrected = true;
+        }
+    }
+    if (corrected) emit historyCorrected(request);
 }
 
 void LabWorker::Cancel() {
@@ -113,7 +134,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             case Change::None: break;
             }
             changed = true;
-            KeepSteps();
+            SettleChange(request);
             emit sessionChanged(request);
             if (!ran) {
                 // The result picture still shows what it showed before the change.
@@ -165,10 +186,10 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         emit numbersReady(request);
     } catch (const std::bad_alloc&) {
         // A session change that fails leaves the session as it was (every step takes
-        // its working memory before it writes); the window counts the changes it
-        // queued, so a failed one still reports back, with the steps still in force.
+        // its working memory before it writes); the window and the history count the
+        // changes queued, so a failed one still reports back, with the steps still in force.
         if (!changed) {
-            KeepSteps();
+            SettleChange(request);
             emit sessionChanged(request);
         }
         // A result cut short shows the session's own picture, not a mix of the two.

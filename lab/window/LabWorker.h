@@ -13,6 +13,7 @@
 #include "core/Bitmap.h"
 #include "lab/session/LabMeasures.h"
 #include "lab/session/RegionCoding.h"
+#include "lab/session/StepHistory.h"
 #include "lab/window/LabStep.h"
 
 class LabSession;
@@ -55,13 +56,11 @@ public:
     // The numbers of the last result that got them (see numbersReady).
     LabMeasures::Numbers Numbers() const;
 
-    // The session's steps and position as the last change left them, whether it ran or
-    // failed (safe to read at sessionChanged, while later changes run).
-    struct StepsInForce {
-        std::vector<LabStep> steps;
-        std::size_t position = 0;
-    };
-    StepsInForce SessionSteps() const;
+    // The session's history as the changes queued so far will leave it: moved at each
+    // Post, and the session's own again once no change is left queued (a change that
+    // was cancelled or failed leaves the session's as it was). Safe to read at any time
+    // on the thread that posts.
+    StepHistory History() const;
 
 signals:
     void sessionChanged(quint64 request);
@@ -74,6 +73,10 @@ signals:
     // The whole result is done; `complete` is false when it was cancelled.
     void resultReady(quint64 request, bool complete);
     void failed(quint64 request, QString reason);
+    // The last queued change is done and the session's history is not the one its
+    // changes were expected to leave: one of them was cancelled or failed. Comes before
+    // that change's sessionChanged.
+    void historyCorrected(quint64 request);
     // The numbers of a whole result are ready (after resultReady).
     void numbersReady(quint64 request);
     // The request is done with, whether it ran, was cancelled or was overtaken.
@@ -81,7 +84,8 @@ signals:
 
 private:
     void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
-    void KeepSteps();
+    // A queued change is done (run, cancelled or failed).
+    void SettleChange(std::uint64_t request);
 
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
@@ -96,5 +100,7 @@ private:
     std::atomic<bool> m_resultFilled{false};
     mutable std::mutex m_numbersLock;
     LabMeasures::Numbers m_numbers;
-    StepsInForce m_steps;
+    // Under m_numbersLock: the history as queued, and how many changes are queued.
+    StepHistory m_history;
+    int m_changesQueued = 0;
 };

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -113,6 +114,36 @@ TEST_F(LabWindowTest, ShownResultFollowsTheCommandLineThroughASession) {
     expectShown({});
     window.Redo();
     expectShown({{Codec::Cosine, 30}});
+}
+
+// Changes queued faster than the worker runs them move the list, the actions and the
+// command line at once, and the session's history is the same once they are done.
+TEST_F(LabWindowTest, QueuedChangesShowAtOnce) {
+    ASSERT_TRUE(window.OpenFile(path));
+    auto* undo = window.findChild<QPushButton*>("undoButton");
+    auto* redo = window.findChild<QPushButton*>("redoButton");
+    auto* back = window.findChild<QPushButton*>("backButton");
+    auto* list = window.findChild<QListWidget*>();
+    ASSERT_TRUE(undo && redo && back && list);
+    EXPECT_FALSE(undo->isEnabled() || redo->isEnabled() || back->isEnabled());
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.SetControls({Codec::Wavelet, 20});
+    window.Apply();
+    window.Undo();
+    window.Undo();
+    window.Undo();  // nothing left to undo
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_FALSE(undo->isEnabled() || back->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(window.ResultCaption(), QStringLiteral("Result (no steps)"));
+    window.Redo();
+    EXPECT_TRUE(undo->isEnabled() && redo->isEnabled() && back->isEnabled());
+    EXPECT_TRUE(window.CommandLine().endsWith(QStringLiteral("-lab.bmp dct:30"))) << window.CommandLine().toStdString();
+    window.WaitForResult();
+    EXPECT_EQ(window.Worker().Session()->History(), window.Worker().History());
+    EXPECT_EQ(window.Worker().Session()->Position(), 1u);
+    EXPECT_EQ(window.ResultCaption(), QStringLiteral("Result: dct:30"));
 }
 
 // Apply, Undo, Redo and Back to the original, cancelled as they run (from the worker's
