@@ -78,18 +78,18 @@ int Memory(const char* path) {
     std::atomic<bool> cancel{false};
     for (const LabStep& step : {LabStep{LabStep::Codec::Cosine, 50}, LabStep{LabStep::Codec::Wavelet, 40},
                                 LabStep{LabStep::Codec::Cosine, 30}}) {
-        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads);
+        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.Threads());
         LabMeasures::Measure(original, result->Pixels(), session.Current(),
                              step.codec == LabStep::Codec::Wavelet ? session.WaveletPlanes() : nullptr, step,
-                             session.m_threads);
+                             session.Threads());
         session.Apply(step);
     }
     LabMeasures::Difference(original, result->Pixels(), LabMeasures::DiffMode::Ssim, 1, diff->Pixels(),
-                            session.m_threads);
+                            session.Threads());
     std::vector<SweepPoint> points;
     Sweep::Options options;
     options.qualities = ChartPanel::SweepQualities();
-    options.threads = std::max(1, session.m_threads / 2);
+    options.threads = std::max(1, session.Threads() / 2);
     Sweep::Run(original, options, &points);
     std::printf("%.1f\n", double(PeakBytes()) / pixels);
     return 0;
@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
             visible.push_back(Seconds(t));
             cancel = true;
         };
-        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, hooks, session.m_threads);
+        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, hooks, session.Threads());
         cancel = false;
         t = Clock::now();
         // As the window's worker does: the rate estimate counted from the pieces.
         BlockRateTally tally;
-        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.m_threads, &tally);
-        LabMeasures::Measure(original, result->Pixels(), session.Current(), nullptr, step, session.m_threads, &tally);
+        PreviewRun::Run(session, step, Centre(original), result->Pixels(), cancel, {}, session.Threads(), &tally);
+        LabMeasures::Measure(original, result->Pixels(), session.Current(), nullptr, step, session.Threads(), &tally);
         whole.push_back(Seconds(t));
     }
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         pclose(child);
     }
 
-    std::printf("picture: %.1f MP, %d runs (medians), %d threads\n", megapixels, runs, session.m_threads);
+    std::printf("picture: %.1f MP, %d runs (medians), %d threads\n", megapixels, runs, session.Threads());
     std::printf("%-58s %9s %9s %8s %8s\n", "what", "seconds", "yardstick", "ratio", "target");
     auto row = [](const char* what, double s, double base, const char* target) {
         std::printf("%-58s %9.4f %9.4f %8.3f %8s\n", what, s, base, s / base, target);

@@ -76,9 +76,11 @@ public:
     // The picture as loaded; every step stays for redo.
     bool BackToOriginal(const Control& control = {});
 
-    int m_threads;
+    // The threads the session's steps and measures run on (MOZARO_THREADS).
+    int Threads() const { return m_threads; }
 
 private:
+    int m_threads;
     // Runs `step` on `pixels` (the picture it starts from); a wavelet step uses and
     // advances `planes`, made from the picture as loaded when null. Reports progress
     // from `from` over `span`; false when cancelled.

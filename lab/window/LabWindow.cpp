@@ -680,7 +680,7 @@ void LabWindow::UpdateRight(bool wholePicture) {
     const auto mode = index == 1 ? LabMeasures::DiffMode::Abs
                                  : (index == 2 ? LabMeasures::DiffMode::Signed : LabMeasures::DiffMode::Ssim);
     if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(),
-                                 m_worker->Session()->m_threads)) {
+                                 m_worker->Session()->Threads())) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());

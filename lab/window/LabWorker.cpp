@@ -165,7 +165,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             hooks.progress = [this, request](double fraction) { emit progress(request, fraction); };
             if (trial->codec == LabStep::Codec::Cosine) tally.emplace();
             const bool complete = PreviewRun::Run(*m_session, *trial, visible, target, m_cancel, hooks,
-                                                  m_session->m_threads, tally ? &*tally : nullptr);
+                                                  m_session->Threads(), tally ? &*tally : nullptr);
             resultDone = complete;
             emit resultReady(request, complete);
             if (!complete) return;
@@ -175,10 +175,10 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         const bool wavelet = trial && trial->codec == LabStep::Codec::Wavelet;
         if (wavelet && !m_waveletRates)
             m_waveletRates =
-                LabMeasures::WaveletRatesOf(m_session->Current(), m_session->WaveletPlanes(), m_session->m_threads);
+                LabMeasures::WaveletRatesOf(m_session->Current(), m_session->WaveletPlanes(), m_session->Threads());
         LabMeasures::Numbers numbers = LabMeasures::Measure(
             m_session->Original(), target, m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, trial,
-            m_session->m_threads, tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
+            m_session->Threads(), tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);
