@@ -101,9 +101,8 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
     }
     // The same writer as the pictures': whole files or none, links kept, devices and
     // FIFOs written into, hard links and sockets refused, no temporary left by a signal.
-    OutputFile file;
-    if (!file.Open(path, error) || !file.Write(text.data(), text.size(), error) || !file.Commit(error)) {
-        *error = path + ": " + *error;
+    if (const Status written = OutputFile::WriteWhole(path, text.data(), text.size()); !written.Ok()) {
+        *error = path + ": " + written.Message();
         return false;
     }
     return true;

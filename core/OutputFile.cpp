@@ -155,7 +155,7 @@ void OutputFile::Discard()
     m_target.clear();
 }
 
-bool OutputFile::Open(const std::string& path, std::string* error)
+Status OutputFile::Open(const std::string& path)
 {
     Discard();
     InstallSignalHandling();
@@ -163,11 +163,9 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     const OutputTarget target = OutputTarget::Find(path);
     switch (target.What()) {
     case OutputTarget::Kind::Failed:
-        *error = target.Reason();
-        return false;
+        return Status::Error(target.Reason());
     case OutputTarget::Kind::Folder:
-        *error = Reason("cannot write file", EISDIR);
-        return false;
+        return Status::Error(Reason("cannot write file", EISDIR));
     case OutputTarget::Kind::Descriptor:
         // Standard output or error, or a descriptor the caller opened (3>file),
         // written through a copy of it: it shares the caller's offset, so what the
@@ -176,13 +174,12 @@ bool OutputFile::Open(const std::string& path, std::string* error)
         // has no name to open, works too.
         m_fd = ::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0);
         if (m_fd < 0) {
-            *error = Reason("cannot write file", errno);
-            return false;
+            return Status::Error(Reason("cannot write file", errno));
         }
         m_direct = true;
-        return true;
+        return {};
     case OutputTarget::Kind::Special:
-        return OpenInPlace(path, error);
+        return OpenInPlace(path);
     case OutputTarget::Kind::Regular:
     case OutputTarget::Kind::Missing:
         break;
@@ -191,9 +188,8 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     m_target = target.Path();
     const bool regular = target.What() == OutputTarget::Kind::Regular;
     if (regular && target.Links() > 1) {
-        *error = "cannot write file: file has other hard links";
         m_target.clear();
-        return false;
+        return Status::Error("cannot write file: file has other hard links");
     }
     // A file the process may not write is left alone, as the shell's ">" leaves it,
     // although the folder would let it be replaced. One with no write bit at all is
@@ -202,9 +198,8 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     if (regular && ((target.Mode() & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                     (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 &&
                      (errno == EACCES || errno == EPERM)))) {
-        *error = "cannot write file: file is write-protected";
         m_target.clear();
-        return false;
+        return Status::Error("cannot write file: file is write-protected");
     }
 
     // Mode 0666 lets the umask decide the permissions of a new file, as for any file.
@@ -231,9 +226,9 @@ bool OutputFile::Open(const std::string& path, std::string* error)
             }
         }
         if (m_fd < 0) {
-            *error = Reason("cannot create file", errno);
+            Status failed = Status::Error(Reason("cannot create file", errno));
             m_target.clear();
-            return false;
+            return failed;
         }
     }
     // A replaced file keeps its owner and group where the process may give them (root
@@ -245,22 +240,21 @@ bool OutputFile::Open(const std::string& path, std::string* error)
         }
         static_cast<void>(::fchmod(m_fd, target.Mode() & 07777));
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::OpenInPlace(const std::string& path, std::string* error)
+Status OutputFile::OpenInPlace(const std::string& path)
 {
     struct stat followed {};
     if (::stat(path.c_str(), &followed) == 0 && S_ISSOCK(followed.st_mode)) {
-        *error = "cannot write file: it is a socket";  // a socket cannot be opened by name
-        return false;
+        return Status::Error("cannot write file: it is a socket");  // a socket cannot be opened by name
     }
     // Opened without waiting: a FIFO that no process reads gives ENXIO at once.
     m_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) {
-        *error = errno == ENXIO && S_ISFIFO(followed.st_mode) ? std::string("cannot write file: no process reads it")
-                                                              : Reason("cannot write file", errno);
-        return false;
+        return Status::Error(errno == ENXIO && S_ISFIFO(followed.st_mode)
+                                 ? std::string("cannot write file: no process reads it")
+                                 : Reason("cannot write file", errno));
     }
     // The name may have been swapped for a regular file since it was looked at: that
     // is not written in place.
@@ -268,18 +262,17 @@ bool OutputFile::OpenInPlace(const std::string& path, std::string* error)
     if (::fstat(m_fd, &open) != 0 || S_ISREG(open.st_mode) || S_ISDIR(open.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
-        *error = "cannot write file: it changed while being opened";
-        return false;
+        return Status::Error("cannot write file: it changed while being opened");
     }
     const int flags = ::fcntl(m_fd, F_GETFL);
     if (flags >= 0) {
         static_cast<void>(::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK));
     }
     m_direct = true;
-    return true;
+    return {};
 }
 
-bool OutputFile::Write(const void* data, std::size_t count, std::string* error)
+Status OutputFile::Write(const void* data, std::size_t count)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (count > 0) {
@@ -288,20 +281,18 @@ bool OutputFile::Write(const void* data, std::size_t count, std::string* error)
             if (errno == EINTR) {
                 continue;
             }
-            *error = Reason("cannot write file", errno);
-            return false;
+            return Status::Error(Reason("cannot write file", errno));
         }
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::Commit(std::string* error)
+Status OutputFile::Commit()
 {
     if (m_fd < 0) {
-        *error = "cannot write file: not open";
-        return false;
+        return Status::Error("cannot write file: not open");
     }
     int failure = 0;
     if (m_unnamed) {
@@ -336,10 +327,18 @@ bool OutputFile::Commit(std::string* error)
     }
     if (failure != 0) {
         Discard();
-        *error = Reason("cannot write file", failure);
-        return false;
+        return Status::Error(Reason("cannot write file", failure));
     }
     m_temporary.clear();  // it is the target now
     Discard();
-    return true;
+    return {};
+}
+
+Status OutputFile::WriteWhole(const std::string& path, const void* data, std::size_t count)
+{
+    OutputFile file;
+    Status status = file.Open(path);
+    if (status.Ok()) status = file.Write(data, count);
+    if (status.Ok()) status = file.Commit();
+    return status;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/Status.h"
+
 // A file written whole or not at all. Open decides by what the path is (see
 // OutputTarget), never by how it is spelt: /dev/shm/x, /dev/../tmp/x and
 // /proc/self/cwd/x are ordinary files like any other.
@@ -40,13 +42,15 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // On failure returns false with a reason such as "cannot create file: ...".
-    bool Open(const std::string& path, std::string* error);
-    // Writes all of the bytes; on failure returns false with "cannot write file: ...".
-    bool Write(const void* data, std::size_t count, std::string* error);
-    // Puts the finished file in place (or closes the device); false with a reason
-    // when that fails, and then nothing of this file is left.
-    bool Commit(std::string* error);
+    // Fails with a reason such as "cannot create file: ...".
+    Status Open(const std::string& path);
+    // Writes all of the bytes; fails with "cannot write file: ...".
+    Status Write(const void* data, std::size_t count);
+    // Puts the finished file in place (or closes the device); fails with a reason
+    // when that cannot be done, and then nothing of this file is left.
+    Status Commit();
+    // Open, Write and Commit of one block of bytes held in memory.
+    static Status WriteWhole(const std::string& path, const void* data, std::size_t count);
 
     // The descriptor being written, for writers that issue their own writes.
     int Descriptor() const { return m_fd; }
@@ -59,7 +63,7 @@ public:
 
 private:
     void Discard();
-    bool OpenInPlace(const std::string& path, std::string* error);
+    Status OpenInPlace(const std::string& path);
 
     bool m_preferUnnamed;
     int m_fd = -1;

@@ -367,10 +367,8 @@ QString ChartPanel::ExportChart(const QString& path) {
         return tr("cannot write PNG");
     }
     const QByteArray& bytes = file.data();
-    OutputFile output;
-    std::string error;
-    if (!output.Open(QFile::encodeName(path).toStdString(), &error) ||
-        !output.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &error) || !output.Commit(&error))
-        return QString::fromStdString(error);
+    const Status written = OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                                  static_cast<std::size_t>(bytes.size()));
+    if (!written.Ok()) return QString::fromStdString(written.Message());
     return QString();
 }

@@ -166,11 +166,9 @@ QString Save(const QString& path, const PixelBuffer& pixels) {
     QImageWriter writer(&encoded, "png");
     if (!writer.write(image)) return writer.errorString();
     const QByteArray& png = encoded.data();
-    OutputFile file;
-    std::string error;
-    if (!file.Open(QFile::encodeName(path).toStdString(), &error) ||
-        !file.Write(png.constData(), static_cast<std::size_t>(png.size()), &error) || !file.Commit(&error))
-        return QString::fromStdString(error);
+    const Status written =
+        OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), png.constData(), static_cast<std::size_t>(png.size()));
+    if (!written.Ok()) return QString::fromStdString(written.Message());
     return QString();
 }
 

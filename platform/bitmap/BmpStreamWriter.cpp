@@ -224,7 +224,10 @@ bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, s
 {
     State& s = *m_state;
     if (!BmpWriter::MakeHeader(pixels, s.header, &s.fileStride, error)) return false;
-    if (!s.file.Open(path, error)) return false;
+    if (Status opened = s.file.Open(path); !opened.Ok()) {
+        *error = opened.Message();
+        return false;
+    }
     s.pixels = pixels;
     s.copyThreads = copyThreads;
     s.rows.assign(static_cast<std::size_t>(pixels.height), State::kPending);
@@ -232,7 +235,10 @@ bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, s
         s.headerWaits = true;
         return true;  // no writer thread: Finish writes everything
     }
-    if (!s.file.Write(s.header, sizeof s.header, error)) return false;
+    if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) {
+        *error = written.Message();
+        return false;
+    }
     pthread_attr_t attributes;
     const bool haveAttributes = pthread_attr_init(&attributes) == 0;
     if (haveAttributes) pthread_attr_setstacksize(&attributes, kWriterStack);
@@ -284,7 +290,12 @@ bool BmpStreamWriter::Finish(std::string* error)
         *error = "no picture to save";
         return false;
     }
-    if (s.headerWaits && !s.file.Write(s.header, sizeof s.header, error)) return false;
+    if (s.headerWaits) {
+        if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) {
+            *error = written.Message();
+            return false;
+        }
+    }
     RowsReady(0, s.pixels.height);
     if (s.running) {
         s.Join();
@@ -298,5 +309,7 @@ bool BmpStreamWriter::Finish(std::string* error)
     // Every row is final and, when mapped, copied: the pass reported its rows before
     // Finish, and the rows reported here were copied above.
     s.Unmap();
-    return s.file.Commit(error);
+    const Status committed = s.file.Commit();
+    if (!committed.Ok()) *error = committed.Message();
+    return committed.Ok();
 }

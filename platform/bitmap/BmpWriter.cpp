@@ -40,17 +40,16 @@ bool PaddingIsZero(const PixelBuffer& pixels, std::size_t used)
 // Writes the rows in file layout. Usually the pixel memory already is that layout and
 // goes out in one call; otherwise rows are copied through a buffer that carries zeros
 // in the padding.
-bool WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t fileStride, std::string& reason)
+Status WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t fileStride)
 {
     const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
     if (pixels.stride == fileStride && PaddingIsZero(pixels, used)) {
-        return file.Write(pixels.base, fileStride * static_cast<std::size_t>(pixels.height), &reason);
+        return file.Write(pixels.base, fileStride * static_cast<std::size_t>(pixels.height));
     }
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t{1} << 20) / fileStride);
     std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[rowsPerChunk * fileStride]);
     if (!chunk) {
-        reason = "cannot write file: out of memory";
-        return false;
+        return Status::Error("cannot write file: out of memory");
     }
     std::memset(chunk.get(), 0, rowsPerChunk * fileStride);
     const std::size_t height = static_cast<std::size_t>(pixels.height);
@@ -59,11 +58,11 @@ bool WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t fileSt
         for (std::size_t i = 0; i < rows; ++i) {
             std::memcpy(chunk.get() + i * fileStride, pixels.base + (y + i) * pixels.stride, used);
         }
-        if (!file.Write(chunk.get(), rows * fileStride, &reason)) {
-            return false;
+        if (Status written = file.Write(chunk.get(), rows * fileStride); !written.Ok()) {
+            return written;
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -111,11 +110,17 @@ bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std
         return false;
     }
     OutputFile file;
-    return file.Open(path, &reason) && file.Write(header, sizeof header, &reason) &&
-           WritePixels(file, pixels, fileStride, reason) && file.Commit(&reason);
+    Status status = file.Open(path);
+    if (status.Ok()) status = file.Write(header, sizeof header);
+    if (status.Ok()) status = WritePixels(file, pixels, fileStride);
+    if (status.Ok()) status = file.Commit();
+    if (!status.Ok()) reason = status.Message();
+    return status.Ok();
 }
 
 bool BmpWriter::WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride, std::string* error)
 {
-    return WritePixels(file, rows, fileStride, *error);
+    const Status status = WritePixels(file, rows, fileStride);
+    if (!status.Ok()) *error = status.Message();
+    return status.Ok();
 }

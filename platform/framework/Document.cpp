@@ -97,11 +97,10 @@ bool Document::OnSaveDocument(const QString& path) {
         Serialize(archive);
     }
     const QByteArray& bytes = buffer.data();
-    std::string error;
-    OutputFile file;
-    if (!file.Open(QFile::encodeName(path).toStdString(), &error) ||
-        !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &error) || !file.Commit(&error)) {
-        Report(AFX_IDP_FAILED_TO_SAVE_DOC, path, QString::fromStdString(error));
+    const Status written = OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                                  static_cast<std::size_t>(bytes.size()));
+    if (!written.Ok()) {
+        Report(AFX_IDP_FAILED_TO_SAVE_DOC, path, QString::fromStdString(written.Message()));
         return false;
     }
     return true;

@@ -127,15 +127,14 @@ std::string CheckOutputNames(const fs::path& dir, const fs::path& foreign)
     }
     for (const NameCase& c : cases) {
         const std::string before = Bytes(c.file);
-        std::string error;
         {
             OutputFile file;
-            const bool opened = file.Open(c.path, &error);
-            if (opened != c.error.empty() || (!opened && error != c.error)) {
-                fail(c.label, "Open gave '" + error + "'");
+            const Status opened = file.Open(c.path);
+            if (opened.Ok() != c.error.empty() || (!opened.Ok() && opened.Message() != c.error)) {
+                fail(c.label, "Open gave '" + opened.Message() + "'");
                 continue;
             }
-            if (!opened) {
+            if (!opened.Ok()) {
                 if (Bytes(c.file) != before) {
                     fail(c.label, "a refused name changed the file");
                 }
@@ -146,14 +145,17 @@ std::string CheckOutputNames(const fs::path& dir, const fs::path& foreign)
             }
             if (!c.inPlace) {
                 // Abandoned: the file keeps every byte it had.
-                if (!file.Write("new", 3, &error) || Bytes(c.file) != before) {
+                if (!file.Write("new", 3).Ok() || Bytes(c.file) != before) {
                     fail(c.label, "the file changed before commit: '" + Bytes(c.file) + "'");
                 }
             }
         }
         OutputFile file;
-        if (!file.Open(c.path, &error) || !file.Write("new", 3, &error) || !file.Commit(&error)) {
-            fail(c.label, "cannot write: " + error);
+        Status written = file.Open(c.path);
+        if (written.Ok()) written = file.Write("new", 3);
+        if (written.Ok()) written = file.Commit();
+        if (!written.Ok()) {
+            fail(c.label, "cannot write: " + written.Message());
         } else if (Bytes(c.file) != c.after) {
             fail(c.label, "holds '" + Bytes(c.file) + "'");
         }
@@ -186,9 +188,8 @@ protected:
     [[noreturn]] void WriteThenDie(bool preferUnnamed, int signal) const
     {
         OutputFile file(preferUnnamed);
-        std::string error;
         const std::vector<char> bytes(100000, 'x');
-        if (!file.Open((m_dir / "out.bmp").string(), &error) || !file.Write(bytes.data(), bytes.size(), &error)) {
+        if (!file.Open((m_dir / "out.bmp").string()).Ok() || !file.Write(bytes.data(), bytes.size()).Ok()) {
             std::_Exit(3);
         }
         std::raise(signal);
@@ -238,8 +239,10 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsOwnerGroupAndMode)
         ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
         OutputFile file;
-        std::string error;
-        ASSERT_TRUE(file.Open(target.string(), &error) && file.Write("new", 3, &error) && file.Commit(&error)) << error;
+        Status written = file.Open(target.string());
+        if (written.Ok()) written = file.Write("new", 3);
+        if (written.Ok()) written = file.Commit();
+        ASSERT_TRUE(written.Ok()) << written.Message();
         struct stat info {};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
         EXPECT_EQ(Bytes(target), "new");
@@ -283,17 +286,21 @@ TEST_F(OutputFileTest, CommitPutsTheFileInPlaceAndAbandonedFilesVanish)
     for (bool preferUnnamed : {true, false}) {
         SCOPED_TRACE(preferUnnamed);
         const fs::path target = m_dir / "out.bmp";
-        std::string error;
         {
             OutputFile file(preferUnnamed);
-            ASSERT_TRUE(file.Open(target.string(), &error)) << error;
-            ASSERT_TRUE(file.Write("abc", 3, &error)) << error;
+            Status status = file.Open(target.string());
+            ASSERT_TRUE(status.Ok()) << status.Message();
+            status = file.Write("abc", 3);
+            ASSERT_TRUE(status.Ok()) << status.Message();
         }
         EXPECT_TRUE(Empty());
         OutputFile file(preferUnnamed);
-        ASSERT_TRUE(file.Open(target.string(), &error)) << error;
-        ASSERT_TRUE(file.Write("abc", 3, &error)) << error;
-        ASSERT_TRUE(file.Commit(&error)) << error;
+        Status status = file.Open(target.string());
+        ASSERT_TRUE(status.Ok()) << status.Message();
+        status = file.Write("abc", 3);
+        ASSERT_TRUE(status.Ok()) << status.Message();
+        status = file.Commit();
+        ASSERT_TRUE(status.Ok()) << status.Message();
         EXPECT_EQ(fs::file_size(target), 3u);
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
         fs::remove(target);
@@ -308,12 +315,13 @@ TEST_F(OutputFileTest, ReaderThatLeavesFailsTheWrite)
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.Open("/dev/fd/" + std::to_string(ends[1]), &error)) << error;
+    const Status opened = file.Open("/dev/fd/" + std::to_string(ends[1]));
+    ASSERT_TRUE(opened.Ok()) << opened.Message();
     ::close(ends[1]);
     ::close(ends[0]);
-    EXPECT_FALSE(file.Write("abc", 3, &error));
-    EXPECT_EQ(error, "cannot write file: broken pipe");
+    const Status written = file.Write("abc", 3);
+    EXPECT_FALSE(written.Ok());
+    EXPECT_EQ(written.Message(), "cannot write file: broken pipe");
 }
 
 }  // namespace
