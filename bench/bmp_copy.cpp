@@ -16,12 +16,11 @@ int main(int argc, char* argv[]) {
     }
     BmpReader::Result loaded = BmpReader::LoadFile(argv[1]);
     if (!loaded.bitmap) {
-        std::fprintf(stderr, "bmp_copy: %s: %s\n", argv[1], loaded.error.c_str());
+        std::fprintf(stderr, "bmp_copy: %s: %s\n", argv[1], loaded.status.Message().c_str());
         return 1;
     }
-    std::string error;
-    if (!BmpWriter::SaveFile(argv[2], loaded.bitmap->Pixels(), &error)) {
-        std::fprintf(stderr, "bmp_copy: %s: %s\n", argv[2], error.c_str());
+    if (const Status saved = BmpWriter::SaveFile(argv[2], loaded.bitmap->Pixels()); !saved.Ok()) {
+        std::fprintf(stderr, "bmp_copy: %s: %s\n", argv[2], saved.Message().c_str());
         return 1;
     }
     return 0;

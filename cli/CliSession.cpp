@@ -112,23 +112,24 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // step's last pass still produces rows (the file keeps the memory's row order),
     // put in place only when all is written, and discarded when anything fails.
     BmpStreamWriter writer;
-    std::string error;
     struct Opening {
         BmpStreamWriter& writer;
         const std::string& output;
-        std::string& error;
         int copyThreads;
-    } opening{writer, output, error, plan.writerCopyThreads};
+    } opening{writer, output, plan.writerCopyThreads};
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
-                                        if (o.writer.Open(o.output, allocated, &o.error, o.copyThreads)) return true;
-                                        std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(), o.error.c_str());
+                                        const Status opened = o.writer.Open(o.output, allocated, o.copyThreads);
+                                        if (opened.Ok()) return true;
+                                        std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(),
+                                                     opened.Message().c_str());
                                         return false;
                                     },
                                     &opening};
     BmpReader::Result loaded = BmpReader::LoadFile(input, PictureMemory::Question(codecs), open, plan.pullRows);
     if (!loaded.bitmap) {
-        if (!loaded.error.empty()) std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.error.c_str());
+        if (!loaded.status.Ok())
+            std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.status.Message().c_str());
         return 1;
     }
     const PixelBuffer& pixels = loaded.bitmap->Pixels();
@@ -167,17 +168,19 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
             }
             // Every pass reads every row, so the first has read the whole file; a read
             // that failed on the way fails the session here.
-            if (i == 0 && loaded.rows && !loaded.rows->Finish(&error)) {
-                std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), error.c_str());
-                return 1;
+            if (i == 0 && loaded.rows) {
+                if (const Status read = loaded.rows->Finish(); !read.Ok()) {
+                    std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), read.Message().c_str());
+                    return 1;
+                }
             }
         }
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mozaro-cli: %s: picture too large for memory\n", input.c_str());
         return 1;
     }
-    if (!writer.Finish(&error)) {
-        std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), error.c_str());
+    if (const Status written = writer.Finish(); !written.Ok()) {
+        std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), written.Message().c_str());
         return 1;
     }
     return 0;

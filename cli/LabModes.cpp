@@ -62,7 +62,7 @@ bool Load(const std::string& path, PictureMemory::Codecs codecs, Loaded* out, st
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
     BmpReader::Result result = BmpReader::LoadFile(path, PictureMemory::Question(codecs));
     if (!result.bitmap) {
-        *error = path + ": " + result.error;
+        *error = path + ": " + result.status.Message();
         return false;
     }
     out->bitmap = std::move(result.bitmap);
@@ -251,8 +251,8 @@ int Compare(const std::vector<std::string>& args) {
         files.emplace_back("-", t);
     }
     if (diff) {
-        if (!BmpWriter::SaveFile(*o.Value("diff"), diff->Pixels(), &error))
-            return Fail(*o.Value("diff") + ": " + error);
+        if (const Status saved = BmpWriter::SaveFile(*o.Value("diff"), diff->Pixels()); !saved.Ok())
+            return Fail(*o.Value("diff") + ": " + saved.Message());
     }
     return OutputFiles::WriteAll(files) ? 0 : 1;
 }

@@ -58,9 +58,8 @@ QString PictureFile(int width, int height) {
         std::uint8_t* row = pixels.Pixel(0, y);
         for (int x = 0; x < width * 3; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
     }
-    std::string error;
-    if (!BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), error.c_str());
+    if (const Status saved = BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels); !saved.Ok()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), saved.Message().c_str());
         return QString();
     }
     return path;

@@ -62,7 +62,7 @@ Loaded Load(const QString& path) {
     if (LooksLikeBmp(path)) {
         BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), PictureMemory::Question(session));
         loaded.bitmap = std::move(r.bitmap);
-        if (!loaded.bitmap) loaded.error = QString::fromStdString(r.error);
+        if (!loaded.bitmap) loaded.error = QString::fromStdString(r.status.Message());
         return loaded;
     }
     const QString tooLarge = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
@@ -148,9 +148,9 @@ QString ExportFilter() {
 
 QString Save(const QString& path, const PixelBuffer& pixels) {
     if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0) {
-        std::string error;
-        if (BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) return QString();
-        return QString::fromStdString(error);
+        const Status saved = BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels);
+        if (saved.Ok()) return QString();
+        return QString::fromStdString(saved.Message());
     }
     // Memory row 0 is the bottom row: the image is built top row first.
     QImage image(pixels.width, pixels.height, QImage::Format_BGR888);

@@ -104,23 +104,23 @@ struct HeaderFields {
 
 // Reads the file header and the information header of whichever of its lengths the
 // file has.
-const char* ReadInfoHeader(ByteSource& source, HeaderFields& f, BmpInfo& info)
+Status ReadInfoHeader(ByteSource& source, HeaderFields& f, BmpInfo& info)
 {
     info.fileSize = source.Size();
     f.headLength = static_cast<std::size_t>(std::min<std::uint64_t>(info.fileSize, kHeaderBytes));
     if (!source.ReadAt(0, f.head, f.headLength)) {
-        return "cannot read file";
+        return Status::Error("cannot read file");
     }
     if (f.headLength < 2 || f.head[0] != 'B' || f.head[1] != 'M') {
-        return "not a BMP file";
+        return Status::Error("not a BMP file");
     }
     if (f.headLength < 18) {
-        return "bad header";
+        return Status::Error("bad header");
     }
     info.pixelOffset = U32(f.head + 10);
     f.headerSize = U32(f.head + 14);
     if (!ValidHeaderSize(f.headerSize) || f.headLength < 14 + f.headerSize) {
-        return "bad header";
+        return Status::Error("bad header");
     }
     const std::uint8_t* h = f.Info();
     f.paletteOffset = 14 + f.headerSize;
@@ -143,12 +143,12 @@ const char* ReadInfoHeader(ByteSource& source, HeaderFields& f, BmpInfo& info)
     // Header sizes 16 and 64 only occur in OS/2 2.x files, where compression codes 3
     // and 4 mean Huffman 1D and RLE24 instead of bit fields and JPEG.
     f.os2 = f.headerSize == 16 || f.headerSize == 64;
-    return nullptr;
+    return {};
 }
 
 // Chooses the coding from the compression code and checks that it fits the bit
 // depth, then checks the picture's size and row order.
-const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
+Status ChooseCoding(HeaderFields& f, BmpInfo& info)
 {
     switch (f.compression) {
     case 0: info.coding = Coding::Rgb; break;
@@ -156,14 +156,14 @@ const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
     case 2: info.coding = Coding::Rle4; break;
     case 3:
         if (f.os2) {
-            return "unsupported compression";
+            return Status::Error("unsupported compression");
         }
         info.coding = Coding::Bitfields;
         f.maskBytes = f.headerSize == 40 ? 12 : 0;
         break;
     case 4:
         if (!f.os2) {
-            return "unsupported compression";  // embedded JPEG
+            return Status::Error("unsupported compression");  // embedded JPEG
         }
         info.coding = Coding::Rle24;
         break;
@@ -172,7 +172,7 @@ const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
         f.maskBytes = f.headerSize == 40 ? 16 : 0;
         break;
     default:  // 5 is embedded PNG
-        return "unsupported compression";
+        return Status::Error("unsupported compression");
     }
 
     switch (info.bitCount) {
@@ -183,14 +183,14 @@ const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
     case 16:
     case 24:
     case 32: break;
-    default: return "unsupported bit depth";
+    default: return Status::Error("unsupported bit depth");
     }
     const bool codingFitsDepth = (info.coding == Coding::Rgb) || (info.coding == Coding::Rle8 && info.bitCount == 8) ||
                                  (info.coding == Coding::Rle4 && info.bitCount == 4) ||
                                  (info.coding == Coding::Rle24 && info.bitCount == 24) ||
                                  (info.coding == Coding::Bitfields && (info.bitCount == 16 || info.bitCount == 32));
     if (!codingFitsDepth || f.planes != 1) {
-        return "bad header";
+        return Status::Error("bad header");
     }
 
     std::int64_t height = f.height;
@@ -199,26 +199,26 @@ const char* ChooseCoding(HeaderFields& f, BmpInfo& info)
         height = -height;  // int64, so -INT32_MIN is fine
     }
     if (f.width <= 0 || height == 0) {
-        return "bad picture size";
+        return Status::Error("bad picture size");
     }
     if (info.topDown && info.coding != Coding::Rgb && info.coding != Coding::Bitfields) {
-        return "bad header";  // compressed files are bottom-up by definition
+        return Status::Error("bad header");  // compressed files are bottom-up by definition
     }
     if (f.width > kMaxSide || height > kMaxSide) {
-        return "picture too large";
+        return Status::Error("picture too large");
     }
     info.width = static_cast<std::int32_t>(f.width);
     info.height = static_cast<std::int32_t>(height);
-    return nullptr;
+    return {};
 }
 
 // Reads the channel masks (or takes the default ones of the depth) and the palette
 // that lies between the headers and the pixels.
-const char* ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& info)
+Status ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& info)
 {
     if (info.coding == Coding::Bitfields) {
         if (f.headLength < 14 + f.headerSize + f.maskBytes) {
-            return "bad header";
+            return Status::Error("bad header");
         }
         // The masks sit at the same place whether they end a 40-byte header or belong
         // to a longer one.
@@ -226,7 +226,7 @@ const char* ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& in
         for (int c = 0; c < 3; ++c) {
             info.masks[c] = U32(m + 4 * c);
             if (!ValidMask(info.masks[c], info.bitCount)) {
-                return "bad bit fields";
+                return Status::Error("bad bit fields");
             }
         }
         f.paletteOffset += f.maskBytes;
@@ -241,7 +241,7 @@ const char* ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& in
     }
 
     if (info.pixelOffset < f.paletteOffset) {
-        return "bad header";
+        return Status::Error("bad header");
     }
     if (info.bitCount <= 8) {
         // The palette lies between the headers and the pixels. Without a declared count
@@ -251,61 +251,61 @@ const char* ReadMasksAndPalette(ByteSource& source, HeaderFields& f, BmpInfo& in
         const std::uint64_t room = (paletteEnd - std::min(paletteEnd, f.paletteOffset)) / f.paletteEntrySize;
         const std::uint64_t addressable = std::uint64_t{1} << info.bitCount;
         if (f.colorsUsed > room) {
-            return "bad palette";
+            return Status::Error("bad palette");
         }
         const std::uint64_t entries = std::min(f.colorsUsed != 0 ? f.colorsUsed : room, addressable);
         if (entries == 0) {
-            return "bad palette";
+            return Status::Error("bad palette");
         }
         std::uint8_t raw[256 * 4];
         if (!source.ReadAt(f.paletteOffset, raw, static_cast<std::size_t>(entries * f.paletteEntrySize))) {
-            return "cannot read file";
+            return Status::Error("cannot read file");
         }
         for (std::uint64_t i = 0; i < entries; ++i) {
             std::memcpy(info.palette[i], raw + i * f.paletteEntrySize, 3);
         }
     }
-    return nullptr;
+    return {};
 }
 
 // Checks that the pixel data starts inside the file, that uncompressed rows are all
 // there, and that the 24-bit pixel memory stays within its limit.
-const char* CheckPixelData(BmpInfo& info)
+Status CheckPixelData(BmpInfo& info)
 {
     // Rows are padded to whole 32-bit words in the file.
     info.rowBytes = (static_cast<std::uint64_t>(info.width) * info.bitCount + 31) / 32 * 4;
     if (info.pixelOffset >= info.fileSize) {
-        return "truncated pixel data";
+        return Status::Error("truncated pixel data");
     }
     if (info.coding == Coding::Rgb || info.coding == Coding::Bitfields) {
         // Only the last row may lack its padding.
         const std::uint64_t lastRow = (static_cast<std::uint64_t>(info.width) * info.bitCount + 7) / 8;
         const std::uint64_t needed = (static_cast<std::uint64_t>(info.height) - 1) * info.rowBytes + lastRow;
         if (info.fileSize - info.pixelOffset < needed) {
-            return "truncated pixel data";
+            return Status::Error("truncated pixel data");
         }
     }
     if (PixelBuffer::StrideFor(info.width) * static_cast<std::uint64_t>(info.height) > kMaxPixelBytes) {
-        return "picture too large";
+        return Status::Error("picture too large");
     }
-    return nullptr;
+    return {};
 }
 
 // The four steps in order, over one BmpInfo; the first refusal ends the parse.
-const char* ParseHeader(ByteSource& source, BmpInfo& info)
+Status ParseHeader(ByteSource& source, BmpInfo& info)
 {
     HeaderFields fields;
-    const char* error = ReadInfoHeader(source, fields, info);
-    if (error == nullptr) {
-        error = ChooseCoding(fields, info);
+    Status status = ReadInfoHeader(source, fields, info);
+    if (status.Ok()) {
+        status = ChooseCoding(fields, info);
     }
-    if (error == nullptr) {
-        error = ReadMasksAndPalette(source, fields, info);
+    if (status.Ok()) {
+        status = ReadMasksAndPalette(source, fields, info);
     }
-    if (error == nullptr) {
-        error = CheckPixelData(info);
+    if (status.Ok()) {
+        status = CheckPixelData(info);
     }
-    return error;
+    return status;
 }
 
 // ---- uncompressed rows -------------------------------------------------------------
@@ -411,17 +411,17 @@ void ZeroRowPadding(const PixelBuffer& pixels)
 
 // 24-bit files already have our exact row layout, so the rows are read straight into
 // the pixel memory in one go.
-const char* Decode24(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
+Status Decode24(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
 {
     const std::uint64_t total = static_cast<std::uint64_t>(pixels.stride) * pixels.height;
     const std::uint64_t present = std::min(total, info.fileSize - info.pixelOffset);
     if (!source.ReadAt(info.pixelOffset, pixels.base, static_cast<std::size_t>(present))) {
-        return "cannot read file";
+        return Status::Error("cannot read file");
     }
     if (info.topDown) {
         std::unique_ptr<std::uint8_t[]> spare(new (std::nothrow) std::uint8_t[pixels.stride]);
         if (!spare) {
-            return "picture too large for memory";
+            return Status::Error("picture too large for memory");
         }
         for (std::int32_t top = 0, bottom = pixels.height - 1; top < bottom; ++top, --bottom) {
             std::uint8_t* a = pixels.base + static_cast<std::size_t>(top) * pixels.stride;
@@ -432,17 +432,17 @@ const char* Decode24(ByteSource& source, const BmpInfo& info, const PixelBuffer&
         }
     }
     ZeroRowPadding(pixels);  // a file's padding bytes may hold anything
-    return nullptr;
+    return {};
 }
 
-const char* DecodeConverted(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
+Status DecodeConverted(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
 {
     const std::uint64_t rows = info.height;
     const std::uint64_t chunkRows = std::clamp<std::uint64_t>(kChunkBytes / info.rowBytes, 1, rows);
     const std::size_t chunkBytes = static_cast<std::size_t>(chunkRows * info.rowBytes);
     std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[chunkBytes]);
     if (!chunk) {
-        return "picture too large for memory";
+        return Status::Error("picture too large for memory");
     }
     const DirectConverter direct(info);
     const std::uint64_t available = info.fileSize - info.pixelOffset;
@@ -452,7 +452,7 @@ const char* DecodeConverted(ByteSource& source, const BmpInfo& info, const Pixel
         const std::size_t want = static_cast<std::size_t>(count * info.rowBytes);
         const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(want, available - offset));
         if (!source.ReadAt(info.pixelOffset + offset, chunk.get(), have)) {
-            return "cannot read file";
+            return Status::Error("cannot read file");
         }
         std::memset(chunk.get() + have, 0, want - have);  // the last row's missing padding
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -467,7 +467,7 @@ const char* DecodeConverted(ByteSource& source, const BmpInfo& info, const Pixel
             }
         }
     }
-    return nullptr;
+    return {};
 }
 
 // ---- run-length encoded pixels -----------------------------------------------------
@@ -521,7 +521,7 @@ private:
 // delta or an early end of line, or missing because the data ends early) stay black.
 // Runs and deltas that would pass the right edge are cut there; a move past the top
 // row ends the picture. Every step consumes input, so the loop always ends.
-const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
+Status DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer& pixels)
 {
     StreamReader in(source, info.pixelOffset, info.fileSize);
     const std::uint32_t width = static_cast<std::uint32_t>(info.width);
@@ -609,9 +609,9 @@ const char* DecodeRle(ByteSource& source, const BmpInfo& info, const PixelBuffer
         }
     }
     if (in.Failed()) {
-        return "cannot read file";
+        return Status::Error("cannot read file");
     }
-    return nullptr;
+    return {};
 }
 
 // With `deferred` set, a file whose rows are the pixel memory's own is not read:
@@ -622,39 +622,37 @@ BmpReader::Result DecodeSource(ByteSource& source, const MemoryRoom::PictureFits
     BmpReader::Result result;
     // BmpInfo carries a 768-byte palette; it lives on the stack only for this call.
     BmpInfo info;
-    if (const char* error = ParseHeader(source, info)) {
-        result.error = error;
+    result.status = ParseHeader(source, info);
+    if (!result.status.Ok()) {
         return result;
     }
     // The declared size is legal but may still be more than this process can hold
     // together with what the caller builds over it.
     if (!(fits ? fits(info.width, info.height) : MemoryRoom::PixelsFit(info.width, info.height))) {
-        result.error = "picture too large for memory";
+        result.status = Status::Error("picture too large for memory");
         return result;
     }
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(info.width, info.height);
     if (!bitmap) {
-        result.error = "picture too large for memory";
+        result.status = Status::Error("picture too large for memory");
         return result;
     }
     if (allocated != nullptr && !allocated->call(allocated->context, bitmap->Pixels())) {
         return result;
     }
-    const char* error = nullptr;
     if (deferred != nullptr && info.coding == Coding::Rgb && info.bitCount == 24 && !info.topDown) {
         *deferred = info.pixelOffset;
         result.bitmap = std::move(bitmap);
         return result;
     }
     if (info.coding == Coding::Rle8 || info.coding == Coding::Rle4 || info.coding == Coding::Rle24) {
-        error = DecodeRle(source, info, bitmap->Pixels());
+        result.status = DecodeRle(source, info, bitmap->Pixels());
     } else if (info.bitCount == 24) {
-        error = Decode24(source, info, bitmap->Pixels());
+        result.status = Decode24(source, info, bitmap->Pixels());
     } else {
-        error = DecodeConverted(source, info, bitmap->Pixels());
+        result.status = DecodeConverted(source, info, bitmap->Pixels());
     }
-    if (error) {
-        result.error = error;
+    if (!result.status.Ok()) {
         return result;
     }
     result.bitmap = std::move(bitmap);
@@ -667,7 +665,8 @@ BmpReader::Result LoadFrom(const std::string& path, const MemoryRoom::PictureFit
 {
     auto source = std::make_unique<ByteSource>();
     BmpReader::Result result;
-    if (!source->OpenFile(path, &result.error)) {
+    result.status = source->OpenFile(path);
+    if (!result.status.Ok()) {
         return result;
     }
     std::uint64_t offset = 0;
@@ -694,9 +693,8 @@ BmpReader::Result BmpReader::LoadFile(const std::string& path, const MemoryRoom:
 bool BmpReader::ReadSize(const std::string& path, std::int32_t* width, std::int32_t* height)
 {
     ByteSource source;
-    std::string error;
     BmpInfo info;
-    if (!source.OpenFile(path, &error) || ParseHeader(source, info) != nullptr) {
+    if (!source.OpenFile(path).Ok() || !ParseHeader(source, info).Ok()) {
         return false;
     }
     *width = info.width;

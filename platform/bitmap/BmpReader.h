@@ -7,6 +7,7 @@
 
 #include "core/Bitmap.h"
 #include "core/MemoryRoom.h"
+#include "core/Status.h"
 #include "platform/bitmap/BmpRowReader.h"
 
 // Reads BMP files of any common kind into 24-bit pixel memory. Every header field is
@@ -15,7 +16,7 @@ class BmpReader {
 public:
     struct Result {
         std::unique_ptr<Bitmap> bitmap;  // set on success
-        std::string error;               // set on failure: "not a BMP file", "truncated pixel data", ...
+        Status status;                   // failed: "not a BMP file", "truncated pixel data", ...
         // With deferred rows, for a file whose rows are the pixel memory's own: the
         // rows, not read yet (the bitmap's pixels are zero until they are). Declared
         // after the bitmap, so that it goes first: a read-ahead stops before the
@@ -31,7 +32,7 @@ public:
     // Told of the picture's pixel memory once it is allocated and before any pixel is
     // read into it, so that a caller can start work that needs only the picture's
     // size and place (preparing its output) while the pixels are read. Returning false
-    // stops the load: the result then has neither a bitmap nor an error, the caller
+    // stops the load: the result then has neither a bitmap nor a failed status, the caller
     // having given its own reason.
     struct Allocated {
         bool (*call)(void* context, const PixelBuffer& pixels);

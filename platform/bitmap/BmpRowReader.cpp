@@ -80,11 +80,10 @@ void BmpRowReader::Join()
     if (m_ahead.joinable()) m_ahead.join();
 }
 
-bool BmpRowReader::Finish(std::string* error)
+Status BmpRowReader::Finish()
 {
     Read(0, m_pixels.height);
     Join();
-    if (!m_failed.load()) return true;
-    *error = "cannot read file";
-    return false;
+    if (!m_failed.load()) return {};
+    return Status::Error("cannot read file");
 }

@@ -34,9 +34,9 @@ public:
     // a pass on few threads that takes rows in that order finds them read. Without a
     // thread to spare it does nothing: the rows are then read when needed.
     void ReadAhead();
-    // Reads every row not read yet; false with the reason ("cannot read file") when
-    // any read failed.
-    bool Finish(std::string* error);
+    // Reads every row not read yet; fails with "cannot read file" when any read
+    // failed.
+    Status Finish();
 
 private:
     enum State : int { kUnread, kReading, kDone };

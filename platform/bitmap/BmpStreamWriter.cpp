@@ -48,7 +48,7 @@ struct BmpStreamWriter::State {
     std::int32_t prefix = 0;         // rows [0, prefix) are all final
     bool stop = false;               // the owner gives up: write nothing more
     bool failed = false;
-    std::string error;            // the writer's reason when failed
+    Status failure;               // the writer's reason when failed
     std::uint8_t* map = nullptr;  // the whole file, once mapped
     bool mapped = false;          // set under the lock once rows go into `map`
 
@@ -79,11 +79,10 @@ struct BmpStreamWriter::State {
                 upTo = prefix;
             }
             const PixelBuffer rows{pixels.Pixel(0, written), pixels.width, upTo - written, pixels.stride};
-            std::string reason;
-            if (!BmpWriter::WriteRows(file, rows, fileStride, &reason)) {
+            if (Status status = BmpWriter::WriteRows(file, rows, fileStride); !status.Ok()) {
                 std::lock_guard<std::mutex> lock(mutex);
                 failed = true;
-                error = reason;
+                failure = std::move(status);
                 return;
             }
             written = upTo;
@@ -220,32 +219,26 @@ BmpStreamWriter::~BmpStreamWriter()
     m_state->Unmap();  // the OutputFile then discards the unfinished file
 }
 
-bool BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, std::string* error, int copyThreads)
+Status BmpStreamWriter::Open(const std::string& path, const PixelBuffer& pixels, int copyThreads)
 {
     State& s = *m_state;
-    if (!BmpWriter::MakeHeader(pixels, s.header, &s.fileStride, error)) return false;
-    if (Status opened = s.file.Open(path); !opened.Ok()) {
-        *error = opened.Message();
-        return false;
-    }
+    if (Status made = BmpWriter::MakeHeader(pixels, s.header, &s.fileStride); !made.Ok()) return made;
+    if (Status opened = s.file.Open(path); !opened.Ok()) return opened;
     s.pixels = pixels;
     s.copyThreads = copyThreads;
     s.rows.assign(static_cast<std::size_t>(pixels.height), State::kPending);
     if (s.file.WritesInPlace()) {
         s.headerWaits = true;
-        return true;  // no writer thread: Finish writes everything
+        return {};  // no writer thread: Finish writes everything
     }
-    if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) {
-        *error = written.Message();
-        return false;
-    }
+    if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) return written;
     pthread_attr_t attributes;
     const bool haveAttributes = pthread_attr_init(&attributes) == 0;
     if (haveAttributes) pthread_attr_setstacksize(&attributes, kWriterStack);
     s.running = pthread_create(&s.thread, haveAttributes ? &attributes : nullptr, &State::Run, &s) == 0;
     if (haveAttributes) pthread_attr_destroy(&attributes);
     // Without a thread the rows are all written in Finish.
-    return true;
+    return {};
 }
 
 void BmpStreamWriter::RowsReady(std::int32_t first, std::int32_t count)
@@ -283,18 +276,14 @@ RowSink BmpStreamWriter::Sink()
     return sink;
 }
 
-bool BmpStreamWriter::Finish(std::string* error)
+Status BmpStreamWriter::Finish()
 {
     State& s = *m_state;
     if (s.rows.empty()) {
-        *error = "no picture to save";
-        return false;
+        return Status::Error("no picture to save");
     }
     if (s.headerWaits) {
-        if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) {
-            *error = written.Message();
-            return false;
-        }
+        if (Status written = s.file.Write(s.header, sizeof s.header); !written.Ok()) return written;
     }
     RowsReady(0, s.pixels.height);
     if (s.running) {
@@ -303,13 +292,10 @@ bool BmpStreamWriter::Finish(std::string* error)
         s.Write();
     }
     if (s.failed) {
-        *error = s.error;
-        return false;
+        return s.failure;
     }
     // Every row is final and, when mapped, copied: the pass reported its rows before
     // Finish, and the rows reported here were copied above.
     s.Unmap();
-    const Status committed = s.file.Commit();
-    if (!committed.Ok()) *error = committed.Message();
-    return committed.Ok();
+    return s.file.Commit();
 }

@@ -6,6 +6,7 @@
 
 #include "core/PixelBuffer.h"
 #include "core/RowSink.h"
+#include "core/Status.h"
 
 // A BMP save that runs beside the pass producing the pixels. Open writes the header
 // and starts a writer thread; the pass reports runs of memory rows that hold their
@@ -32,14 +33,14 @@ public:
     BmpStreamWriter& operator=(const BmpStreamWriter&) = delete;
 
     // Opens the output for `pixels` (kept alive and unmoved by the caller until
-    // Finish) and starts writing. False with a reason as SaveFile gives.
-    bool Open(const std::string& path, const PixelBuffer& pixels, std::string* error, int copyThreads = 1);
+    // Finish) and starts writing. Fails with a reason as SaveFile gives.
+    Status Open(const std::string& path, const PixelBuffer& pixels, int copyThreads = 1);
     // Rows [first, first + count) of the pixels are final. Thread-safe.
     void RowsReady(std::int32_t first, std::int32_t count);
     // A sink for a codec pass that calls RowsReady.
     RowSink Sink();
-    // Every row is final now: writes the rest and commits. False with a reason.
-    bool Finish(std::string* error);
+    // Every row is final now: writes the rest and commits. Fails with a reason.
+    Status Finish();
 
 private:
     struct State;

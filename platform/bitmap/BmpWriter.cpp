@@ -67,20 +67,17 @@ Status WritePixels(OutputFile& file, const PixelBuffer& pixels, std::size_t file
 
 }  // namespace
 
-bool BmpWriter::MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHeaderBytes], std::size_t* fileStride,
-                           std::string* error)
+Status BmpWriter::MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHeaderBytes], std::size_t* fileStride)
 {
     const std::size_t used = static_cast<std::size_t>(pixels.width) * 3;
     if (pixels.base == nullptr || pixels.width <= 0 || pixels.height <= 0 || pixels.stride < used) {
-        *error = "no picture to save";
-        return false;
+        return Status::Error("no picture to save");
     }
     // The file's sizes are 32-bit fields.
     const std::uint64_t stride = PixelBuffer::StrideFor(pixels.width);
     const std::uint64_t imageBytes = stride * static_cast<std::uint64_t>(pixels.height);
     if (imageBytes > 0xFFFFFFFFu - kHeaderBytes) {
-        *error = "picture too large for a BMP file";
-        return false;
+        return Status::Error("picture too large for a BMP file");
     }
 
     std::memset(header, 0, kHeaderBytes);
@@ -97,30 +94,25 @@ bool BmpWriter::MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHe
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);
     *fileStride = static_cast<std::size_t>(stride);
-    return true;
+    return {};
 }
 
-bool BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels, std::string* error)
+Status BmpWriter::SaveFile(const std::string& path, const PixelBuffer& pixels)
 {
-    std::string ignored;
-    std::string& reason = error ? *error : ignored;
     std::uint8_t header[kHeaderBytes];
     std::size_t fileStride = 0;
-    if (!MakeHeader(pixels, header, &fileStride, &reason)) {
-        return false;
+    if (Status made = MakeHeader(pixels, header, &fileStride); !made.Ok()) {
+        return made;
     }
     OutputFile file;
     Status status = file.Open(path);
     if (status.Ok()) status = file.Write(header, sizeof header);
     if (status.Ok()) status = WritePixels(file, pixels, fileStride);
     if (status.Ok()) status = file.Commit();
-    if (!status.Ok()) reason = status.Message();
-    return status.Ok();
+    return status;
 }
 
-bool BmpWriter::WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride, std::string* error)
+Status BmpWriter::WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride)
 {
-    const Status status = WritePixels(file, rows, fileStride);
-    if (!status.Ok()) *error = status.Message();
-    return status.Ok();
+    return WritePixels(file, rows, fileStride);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/PixelBuffer.h"
+#include "core/Status.h"
 
 class OutputFile;
 
@@ -13,14 +14,13 @@ class OutputFile;
 // and FIFOs are written straight into.
 class BmpWriter {
 public:
-    // Returns true on success; on failure fills `error` with a reason.
-    static bool SaveFile(const std::string& path, const PixelBuffer& pixels, std::string* error);
+    // Fails with a reason such as "cannot write file: ...".
+    static Status SaveFile(const std::string& path, const PixelBuffer& pixels);
 
     static constexpr std::size_t kHeaderBytes = 14 + 40;
-    // The file header for `pixels` and the file's bytes per row; false with a reason
-    // when there is no picture or it is too large for a BMP file.
-    static bool MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHeaderBytes], std::size_t* fileStride,
-                           std::string* error);
+    // The file header for `pixels` and the file's bytes per row; fails when there is
+    // no picture or it is too large for a BMP file.
+    static Status MakeHeader(const PixelBuffer& pixels, std::uint8_t (&header)[kHeaderBytes], std::size_t* fileStride);
     // The rows of `rows` in file layout (zero padding), appended to `file`.
-    static bool WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride, std::string* error);
+    static Status WriteRows(OutputFile& file, const PixelBuffer& rows, std::size_t fileStride);
 };

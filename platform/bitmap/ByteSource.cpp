@@ -17,7 +17,7 @@ ByteSource::~ByteSource()
     }
 }
 
-bool ByteSource::OpenFile(const std::string& path, std::string* error)
+Status ByteSource::OpenFile(const std::string& path)
 {
     // What is no regular file is refused before it is opened: opening a device may do
     // something of its own (a watchdog starts counting, a tape rewinds, a terminal
@@ -26,30 +26,26 @@ bool ByteSource::OpenFile(const std::string& path, std::string* error)
     // check after the open, and for those the flags change nothing.
     struct stat named {};
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        *error = "not a regular file";
-        return false;
+        return Status::Error("not a regular file");
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            *error = "file not found";
-        } else if (errno == EACCES) {
-            *error = "permission denied";
-        } else {
-            *error = "cannot open file";
+            return Status::Error("file not found");
         }
-        return false;
+        if (errno == EACCES) {
+            return Status::Error("permission denied");
+        }
+        return Status::Error("cannot open file");
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        *error = "cannot open file";
-        return false;
+        return Status::Error("cannot open file");
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        *error = "not a regular file";
-        return false;
+        return Status::Error("not a regular file");
     }
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -57,7 +53,7 @@ bool ByteSource::OpenFile(const std::string& path, std::string* error)
     m_fd = fd;
     m_data = nullptr;
     m_size = static_cast<std::uint64_t>(info.st_size);
-    return true;
+    return {};
 }
 
 namespace {

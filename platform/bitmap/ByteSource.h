@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Status.h"
+
 // The bytes of a file being decoded, addressed by offset: either memory the caller
 // keeps alive, or a regular file read with pread. The reader asks for whole headers,
 // rows or chunks, never single pixels, so one branch per call costs nothing. A large
@@ -17,8 +19,8 @@ public:
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
 
-    // Opens a regular file for reading. On failure returns false with a reason.
-    bool OpenFile(const std::string& path, std::string* error);
+    // Opens a regular file for reading; fails with a reason ("file not found", ...).
+    Status OpenFile(const std::string& path);
 
     std::uint64_t Size() const { return m_size; }
 

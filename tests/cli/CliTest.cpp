@@ -25,6 +25,7 @@
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
+#include "tests/support/StatusAssert.h"
 
 namespace fs = std::filesystem;
 
@@ -70,8 +71,7 @@ protected:
                 p[2] = static_cast<std::uint8_t>(((x / 4 + y / 4) % 2) * 200 + 20);
             }
         const fs::path path = dir / name;
-        std::string error;
-        EXPECT_TRUE(BmpWriter::SaveFile(path.string(), px, &error)) << error;
+        EXPECT_TRUE(Succeeded(BmpWriter::SaveFile(path.string(), px)));
         return path;
     }
 };
@@ -121,7 +121,7 @@ TEST_F(CliTest, MixedSessionMatchesTheCodecsRunInProcess) {
         }
 
         auto got = BmpReader::LoadFile((dir / "out.bmp").string());
-        ASSERT_TRUE(got.bitmap) << got.error;
+        ASSERT_TRUE(got.bitmap) << got.status.Message();
         ASSERT_EQ(got.bitmap->Width(), 37);
         ASSERT_EQ(got.bitmap->Height(), 129);
         const std::size_t bytes = px.stride * static_cast<std::size_t>(px.height);

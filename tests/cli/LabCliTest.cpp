@@ -21,6 +21,7 @@
 #include "core/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
+#include "tests/support/StatusAssert.h"
 
 namespace fs = std::filesystem;
 
@@ -55,8 +56,7 @@ protected:
                     px.Pixel(x, y)[k] = static_cast<std::uint8_t>((x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 +
                                                                    (x * 7919 + y * 104729 + k * 31) % 23 + shift) %
                                                                   256);
-        std::string error;
-        ASSERT_TRUE(BmpWriter::SaveFile((dir / name).string(), px, &error)) << error;
+        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / name).string(), px)));
     }
 };
 

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const BmpReader::Result result = BmpReader::Decode(data, size);
     if (!result.bitmap) {
-        if (result.error.empty()) {
+        if (result.status.Ok()) {
             std::abort();  // a refusal must say why
         }
         return 0;

@@ -84,7 +84,7 @@ TEST_F(TransformTest, WithoutAPictureNeitherCommandAsks) {
 TEST_F(TransformTest, TheWindowShowsWhatTheCodecRunsGiveForTheSameSession) {
     Open();
     BmpReader::Result copy = BmpReader::LoadFile(QFile::encodeName(m_path).toStdString());
-    ASSERT_TRUE(copy.bitmap) << copy.error;
+    ASSERT_TRUE(copy.bitmap) << copy.status.Message();
     const PixelBuffer& expected = copy.bitmap->Pixels();
     CBlockCodec block(expected);
     CWaveletCodec wavelet(expected);

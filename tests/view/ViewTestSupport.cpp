@@ -14,6 +14,7 @@
 #include "platform/bitmap/BmpWriter.h"
 #include "view/CMozaroDialog.h"
 #include "view/CMozaroView.h"
+#include "tests/support/StatusAssert.h"
 
 std::function<int(QDialog&)> TypeQuality(const QString& text) {
     return [text](QDialog& dialog) {
@@ -50,8 +51,7 @@ std::unique_ptr<Bitmap> MakePicture(std::int32_t width, std::int32_t height, std
 }
 
 void SaveBmp(const QString& path, const PixelBuffer& pixels) {
-    std::string error;
-    ASSERT_TRUE(BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels, &error)) << error;
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels)));
 }
 
 QRgb PictureRgb(const PixelBuffer& pixels, int x, int y) {

@@ -66,9 +66,8 @@ inline std::unique_ptr<Bitmap> CliResult(const PixelBuffer& picture, const std::
     const std::filesystem::path dir = pattern;
     const std::string in = (dir / "in.bmp").string();
     const std::string out = (dir / "out.bmp").string();
-    std::string error;
     std::unique_ptr<Bitmap> result;
-    if (BmpWriter::SaveFile(in, picture, &error)) {
+    if (BmpWriter::SaveFile(in, picture).Ok()) {
         std::string command = MOZARO_CLI_PATH;
         for (const std::string& word : {in, out}) command.append(" ").append(word);
         for (const LabStep& s : steps) command.append(" ").append(s.Text());

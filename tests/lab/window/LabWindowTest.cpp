@@ -39,6 +39,7 @@
 #include "lab/window/LabWindow.h"
 #include "tests/lab/session/LabPictures.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/StatusAssert.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         picture = LabPictures::Pattern(150, 97, 11);
         path = dir.filePath("in.bmp");
-        std::string error;
-        ASSERT_TRUE(BmpWriter::SaveFile(path.toStdString(), picture->Pixels(), &error)) << error;
+        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
         window.resize(900, 600);
         window.show();
     }
@@ -401,8 +401,7 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
     auto tall = LabPictures::Pattern(64, 131072, 5);
     const QString tallPath = dir.filePath("tall.bmp");
-    std::string error;
-    ASSERT_TRUE(BmpWriter::SaveFile(tallPath.toStdString(), tall->Pixels(), &error)) << error;
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(tallPath.toStdString(), tall->Pixels())));
     ASSERT_TRUE(window.OpenFile(tallPath));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.Charts()->SweepDone(); }, 120000));
     window.SetControls({Codec::Cosine, 40});
@@ -671,8 +670,7 @@ TEST(LabTranslationsTest, SimplifiedChineseReachesTheWindow) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("in.bmp");
-    std::string error;
-    ASSERT_TRUE(BmpWriter::SaveFile(path.toStdString(), LabPictures::Pattern(64, 48, 3)->Pixels(), &error)) << error;
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), LabPictures::Pattern(64, 48, 3)->Pixels())));
     QTranslator english;
     EXPECT_FALSE(LabTranslations::Load(english, QLocale(QLocale::English, QLocale::UnitedStates)));
     QTranslator chinese;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bitmap/BmpReader.h"
+#include "tests/support/StatusAssert.h"
 
 #ifdef MOZARO_TEST_HAVE_QT
 #include <QImage>
@@ -76,7 +77,7 @@ std::vector<std::string> CorpusFiles(const char* dir)
 // memory path copies; they must agree exactly, error or picture.
 void ExpectSameResult(const BmpReader::Result& a, const BmpReader::Result& b)
 {
-    ASSERT_EQ(a.error, b.error);
+    ASSERT_EQ(a.status.Message(), b.status.Message());
     ASSERT_EQ(static_cast<bool>(a.bitmap), static_cast<bool>(b.bitmap));
     if (a.bitmap) {
         const PixelBuffer& p = a.bitmap->Pixels();
@@ -145,7 +146,7 @@ TEST(BmpCorpusTest, GoodFilesDecodeToTheirReferences)
     for (const std::string& name : CorpusFiles("g")) {
         SCOPED_TRACE(name);
         const BmpReader::Result result = BmpReader::LoadFile((CorpusDir() / name).string());
-        ASSERT_TRUE(result.bitmap) << result.error;
+        ASSERT_TRUE(result.bitmap) << result.status.Message();
         const PixelBuffer& pixels = result.bitmap->Pixels();
         EXPECT_EQ(pixels.stride, PixelBuffer::StrideFor(pixels.width));
         const auto found = references.find(name);
@@ -180,11 +181,11 @@ TEST(BmpCorpusTest, QuestionableAndBadFilesDecodeOrGiveAReason)
         SCOPED_TRACE(name);
         const BmpReader::Result result = BmpReader::LoadFile((CorpusDir() / name).string());
         if (!result.bitmap) {
-            EXPECT_FALSE(result.error.empty());
-            std::printf("  %-28s refused: %s\n", name.c_str(), result.error.c_str());
+            EXPECT_FALSE(result.status.Ok());
+            std::printf("  %-28s refused: %s\n", name.c_str(), result.status.Message().c_str());
             continue;
         }
-        EXPECT_TRUE(result.error.empty());
+        EXPECT_TRUE(result.status.Ok());
         std::printf("  %-28s decoded %dx%d\n", name.c_str(), result.bitmap->Width(), result.bitmap->Height());
 #ifdef MOZARO_TEST_HAVE_QT
         const auto found = references.find(name);
@@ -207,9 +208,8 @@ TEST(BmpCorpusTest, FileAndMemoryAgreeOnEveryFile)
             // With the rows left to be read as they are needed, then all at once.
             const BmpReader::Allocated any{[](void*, const PixelBuffer&) { return true; }, nullptr};
             const BmpReader::Result deferred = BmpReader::LoadFile((CorpusDir() / name).string(), {}, any, true);
-            std::string error;
             if (deferred.rows) {
-                EXPECT_TRUE(deferred.rows->Finish(&error)) << error;
+                EXPECT_TRUE(Succeeded(deferred.rows->Finish()));
             }
             ExpectSameResult(deferred, BmpReader::Decode(bytes.data(), bytes.size()));
             // Every cut of the first kilobyte or so, and of the last bytes: a short file
@@ -217,7 +217,7 @@ TEST(BmpCorpusTest, FileAndMemoryAgreeOnEveryFile)
             for (std::size_t size = 0; size < bytes.size(); size += size < 160 ? 1 : 97) {
                 const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(size));
                 const BmpReader::Result result = BmpReader::Decode(cut.data(), cut.size());
-                EXPECT_NE(static_cast<bool>(result.bitmap), !result.error.empty()) << "cut at " << size;
+                EXPECT_NE(static_cast<bool>(result.bitmap), !result.status.Ok()) << "cut at " << size;
             }
         }
     }

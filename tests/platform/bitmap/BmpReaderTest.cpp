@@ -15,6 +15,7 @@
 #include "codec/PictureMemory.h"
 #include "platform/bitmap/BmpReader.h"
 #include "tests/platform/bitmap/BmpBytes.h"
+#include "tests/support/StatusAssert.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::uint32_t PixelAt(const PixelBuffer& pixels, std::int32_t x, std::int32_t yF
 
 void ExpectPicture(const BmpReader::Result& result, const Rows& rows)
 {
-    ASSERT_TRUE(result.bitmap) << result.error;
+    ASSERT_TRUE(result.bitmap) << result.status.Message();
     const PixelBuffer& pixels = result.bitmap->Pixels();
     ASSERT_EQ(pixels.height, static_cast<std::int32_t>(rows.size()));
     ASSERT_EQ(pixels.width, static_cast<std::int32_t>(rows[0].size()));
@@ -310,14 +311,14 @@ TEST(BmpReaderTest, RefusesBadFilesWithAReason)
         SCOPED_TRACE(c.name);
         const BmpReader::Result result = BmpReader::Decode(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(result.bitmap);
-        EXPECT_EQ(result.error, c.reason);
+        EXPECT_EQ(result.status.Message(), c.reason);
     }
 }
 
 TEST(BmpReaderTest, NullInputIsNotABmp)
 {
-    EXPECT_EQ(BmpReader::Decode(nullptr, 0).error, "not a BMP file");
-    EXPECT_EQ(BmpReader::Decode(nullptr, 100).error, "not a BMP file");
+    EXPECT_EQ(BmpReader::Decode(nullptr, 0).status.Message(), "not a BMP file");
+    EXPECT_EQ(BmpReader::Decode(nullptr, 100).status.Message(), "not a BMP file");
 }
 
 TEST(BmpReaderTest, AcceptsTheSizeLimits)
@@ -329,13 +330,13 @@ TEST(BmpReaderTest, AcceptsTheSizeLimits)
     wide.pixels.assign(static_cast<std::size_t>(wide.width) * 3, 0x5A);
     const std::vector<std::uint8_t> wideBytes = wide.Build();
     const BmpReader::Result wideResult = BmpReader::Decode(wideBytes.data(), wideBytes.size());
-    ASSERT_TRUE(wideResult.bitmap) << wideResult.error;
+    ASSERT_TRUE(wideResult.bitmap) << wideResult.status.Message();
     EXPECT_EQ(wideResult.bitmap->Pixels().Pixel((1 << 20) - 1, 0)[2], 0x5A);
 
     for (auto [w, h] : {std::pair{16384, 16384}, std::pair{20000, 10000}}) {
         const std::vector<std::uint8_t> bytes = Rle8(w, h, Bytes({0, 1})).Build();
         const BmpReader::Result result = BmpReader::Decode(bytes.data(), bytes.size());
-        ASSERT_TRUE(result.bitmap) << w << " x " << h << ": " << result.error;
+        ASSERT_TRUE(result.bitmap) << w << " x " << h << ": " << result.status.Message();
         EXPECT_EQ(result.bitmap->Width(), w);
         EXPECT_EQ(result.bitmap->Height(), h);
     }
@@ -372,7 +373,7 @@ TEST(BmpReaderTest, DeclaredSizeMustFitInTheMemoryTheProcessMayHave)
                 if (inUse == 0 || setrlimit(resource, &limit) != 0) std::_Exit(2);
                 for (const std::vector<std::uint8_t>* file : {&huge, &codecsTooLarge}) {
                     const BmpReader::Result refused = BmpReader::Decode(file->data(), file->size(), both);
-                    if (refused.bitmap || refused.error != "picture too large for memory") std::_Exit(1);
+                    if (refused.bitmap || refused.status.Message() != "picture too large for memory") std::_Exit(1);
                 }
                 std::_Exit(BmpReader::Decode(fits.data(), fits.size(), both).bitmap ? 0 : 3);
             },
@@ -396,7 +397,7 @@ TEST(BmpReaderTest, TheCallersQuestionDecidesBeforeThePixelsAreAllocated)
             });
         EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{16000, 9000}}));
         EXPECT_EQ(result.bitmap != nullptr, answer);
-        EXPECT_EQ(result.error, answer ? "" : "picture too large for memory");
+        EXPECT_EQ(result.status.Message(), answer ? "" : "picture too large for memory");
     }
     const std::vector<std::uint8_t> small = Rle8(40, 30, Bytes({0, 1})).Build();
     EXPECT_TRUE(BmpReader::Decode(small.data(), small.size()).bitmap);
@@ -429,8 +430,8 @@ TEST_F(BmpReaderFileTest, JudgesContentNotTheName)
 {
     const std::vector<std::uint8_t> png =
         Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
-    EXPECT_EQ(BmpReader::LoadFile(Write("picture.bmp", png)).error, "not a BMP file");
-    EXPECT_EQ(BmpReader::LoadFile(Write("notes.bmp", Text("just some text\n"))).error, "not a BMP file");
+    EXPECT_EQ(BmpReader::LoadFile(Write("picture.bmp", png)).status.Message(), "not a BMP file");
+    EXPECT_EQ(BmpReader::LoadFile(Write("notes.bmp", Text("just some text\n"))).status.Message(), "not a BMP file");
 
     BmpBytes real;
     real.pixels = Bytes({1, 2, 3, 0});
@@ -469,8 +470,8 @@ TEST_F(BmpReaderFileTest, ReadsThePictureSizeFromTheHeadersAlone)
 
 TEST_F(BmpReaderFileTest, ReportsFilesThatCannotBeRead)
 {
-    EXPECT_EQ(BmpReader::LoadFile((m_dir / "missing.bmp").string()).error, "file not found");
-    EXPECT_EQ(BmpReader::LoadFile(m_dir.string()).error, "not a regular file");
+    EXPECT_EQ(BmpReader::LoadFile((m_dir / "missing.bmp").string()).status.Message(), "file not found");
+    EXPECT_EQ(BmpReader::LoadFile(m_dir.string()).status.Message(), "not a regular file");
 }
 
 TEST_F(BmpReaderFileTest, FileAndMemoryGiveTheSameResult)
@@ -503,8 +504,8 @@ TEST_F(BmpReaderFileTest, FileAndMemoryGiveTheSameResult)
         const std::vector<std::uint8_t> bytes = files[i].Build();
         const BmpReader::Result fromMemory = BmpReader::Decode(bytes.data(), bytes.size());
         const BmpReader::Result fromFile = BmpReader::LoadFile(Write("file.bmp", bytes));
-        ASSERT_TRUE(fromMemory.bitmap) << fromMemory.error;
-        ASSERT_TRUE(fromFile.bitmap) << fromFile.error;
+        ASSERT_TRUE(fromMemory.bitmap) << fromMemory.status.Message();
+        ASSERT_TRUE(fromFile.bitmap) << fromFile.status.Message();
         const PixelBuffer& a = fromMemory.bitmap->Pixels();
         const PixelBuffer& b = fromFile.bitmap->Pixels();
         ASSERT_EQ(a.height, b.height);
@@ -550,14 +551,13 @@ TEST_F(BmpReaderFileTest, DeferredRowsGiveTheWholeLoadsPixels)
             const std::string path = Write("file.bmp", files[i].Build());
             const BmpReader::Result whole = BmpReader::LoadFile(path);
             BmpReader::Result deferred = BmpReader::LoadFile(path, {}, any, true);
-            ASSERT_TRUE(whole.bitmap) << whole.error;
-            ASSERT_TRUE(deferred.bitmap) << deferred.error;
+            ASSERT_TRUE(whole.bitmap) << whole.status.Message();
+            ASSERT_TRUE(deferred.bitmap) << deferred.status.Message();
             ASSERT_EQ(static_cast<bool>(deferred.rows), i != 1);
             if (deferred.rows) {
                 if (ahead) deferred.rows->ReadAhead();
                 for (std::int32_t first : {100, 5, 0, 205, 100, 37}) deferred.rows->Read(first, 9);
-                std::string error;
-                ASSERT_TRUE(deferred.rows->Finish(&error)) << error;
+                ASSERT_TRUE(Succeeded(deferred.rows->Finish()));
             }
             const PixelBuffer& a = whole.bitmap->Pixels();
             EXPECT_EQ(0,
@@ -591,9 +591,9 @@ TEST_F(BmpReaderFileTest, DeferredRowsOfAFileThatShrankFailAtTheEnd)
         deferred.rows->Read(0, 10);
         std::filesystem::resize_file(path, 1000);
         if (ahead) deferred.rows->ReadAhead();
-        std::string error;
-        EXPECT_FALSE(deferred.rows->Finish(&error));
-        EXPECT_EQ(error, "cannot read file");
+        const Status read = deferred.rows->Finish();
+        EXPECT_FALSE(read.Ok());
+        EXPECT_EQ(read.Message(), "cannot read file");
     }
 }
 

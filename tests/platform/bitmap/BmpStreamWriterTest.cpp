@@ -20,6 +20,7 @@
 
 #include "platform/bitmap/BmpStreamWriter.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "tests/support/StatusAssert.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
         for (auto& b : memory) b = static_cast<std::uint8_t>(random());
         const PixelBuffer pixels{memory.data(), c.width, c.height, stride};
 
-        std::string error;
-        ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
+        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels)));
         const std::vector<std::uint8_t> expected = ReadAll(dir / "expected.bmp");
         // Written by the writer thread alone, or mapped and copied by the reporters.
         // (A new file each time, so that each run starts from nothing.)
@@ -128,9 +128,9 @@ TEST_F(BmpStreamWriterTest, WritesTheFileSaveFileWritesInAnyReportOrder)
                 fs::remove(path);
                 {
                     BmpStreamWriter writer;
-                    ASSERT_TRUE(writer.Open(path.string(), pixels, &error, copyThreads)) << error;
+                    ASSERT_TRUE(Succeeded(writer.Open(path.string(), pixels, copyThreads)));
                     Report(writer, c.height, c.order);
-                    ASSERT_TRUE(writer.Finish(&error)) << error;
+                    ASSERT_TRUE(Succeeded(writer.Finish()));
                 }
                 EXPECT_EQ(ReadAll(path), expected)
                     << c.width << "x" << c.height << " in " << folder << ", " << copyThreads << " copy threads";
@@ -143,12 +143,11 @@ TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing)
 {
     std::vector<std::uint8_t> memory(PixelBuffer::StrideFor(50) * 50, 7);
     const PixelBuffer pixels{memory.data(), 50, 50, PixelBuffer::StrideFor(50)};
-    std::string error;
     for (const fs::path& folder : folders) {
         for (const int copyThreads : {1, 4}) {
             {
                 BmpStreamWriter writer;
-                ASSERT_TRUE(writer.Open((folder / "out.bmp").string(), pixels, &error, copyThreads)) << error;
+                ASSERT_TRUE(Succeeded(writer.Open((folder / "out.bmp").string(), pixels, copyThreads)));
                 writer.RowsReady(0, 30);  // the pass fails after 30 rows
             }
             EXPECT_TRUE(fs::is_empty(folder)) << folder << ", " << copyThreads << " copy threads";
@@ -157,8 +156,9 @@ TEST_F(BmpStreamWriterTest, AnUnfinishedOrRefusedSaveLeavesNothing)
 
     BmpStreamWriter folder;
     fs::create_directory(dir / "folder");
-    EXPECT_FALSE(folder.Open((dir / "folder").string(), pixels, &error));
-    EXPECT_FALSE(error.empty());
+    const Status opened = folder.Open((dir / "folder").string(), pixels);
+    EXPECT_FALSE(opened.Ok());
+    EXPECT_FALSE(opened.Message().empty());
 }
 
 // A FIFO cannot take bytes back: a save into one that is never finished writes
@@ -175,17 +175,16 @@ TEST_F(BmpStreamWriterTest, AFifoGetsNothingUnlessTheSaveFinishes)
         for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
         return bytes;
     };
-    std::string error;
-    ASSERT_TRUE(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels, &error)) << error;
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / "expected.bmp").string(), pixels)));
     for (bool finish : {false, true}) {
         const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a reader, so the FIFO is not refused
         ASSERT_GE(reader, 0);
         {
             BmpStreamWriter writer;
-            ASSERT_TRUE(writer.Open(fifo.string(), pixels, &error)) << error;
+            ASSERT_TRUE(Succeeded(writer.Open(fifo.string(), pixels)));
             writer.RowsReady(0, 30);
             if (finish) {
-                ASSERT_TRUE(writer.Finish(&error)) << error;
+                ASSERT_TRUE(Succeeded(writer.Finish()));
             }
         }
         fcntl(reader, F_SETFL, 0);

@@ -15,6 +15,7 @@
 #include "core/Bitmap.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
+#include "tests/support/StatusAssert.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ TEST_F(BmpWriterTest, RoundTripsEveryPaddingCase)
             const PixelBuffer& pixels = bitmap->Pixels();
             Fill(pixels, static_cast<std::uint32_t>(width * 31 + height));
             const fs::path path = m_dir / "out.bmp";
-            std::string error;
-            ASSERT_TRUE(BmpWriter::SaveFile(path.string(), pixels, &error)) << error;
+            ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.string(), pixels)));
 
             const std::vector<std::uint8_t> file = ReadAll(path);
             const std::size_t image = pixels.stride * static_cast<std::size_t>(height);
@@ -101,7 +101,7 @@ TEST_F(BmpWriterTest, RoundTripsEveryPaddingCase)
             EXPECT_EQ(0, std::memcmp(file.data() + 54, pixels.base, image));
 
             const BmpReader::Result loaded = BmpReader::LoadFile(path.string());
-            ASSERT_TRUE(loaded.bitmap) << loaded.error;
+            ASSERT_TRUE(loaded.bitmap) << loaded.status.Message();
             EXPECT_EQ(loaded.bitmap->Width(), width);
             EXPECT_EQ(loaded.bitmap->Height(), height);
             EXPECT_EQ(0, std::memcmp(loaded.bitmap->Pixels().base, pixels.base, image));
@@ -122,8 +122,7 @@ TEST_F(BmpWriterTest, WritesZerosWhateverThePaddingOrStrideHolds)
         PixelBuffer pixels{memory.data(), width, height, stride};
         Fill(pixels, 7);
         const fs::path path = m_dir / "junk.bmp";
-        std::string error;
-        ASSERT_TRUE(BmpWriter::SaveFile(path.string(), pixels, &error)) << error;
+        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.string(), pixels)));
         const std::vector<std::uint8_t> file = ReadAll(path);
         ASSERT_EQ(file.size(), 54 + fileStride * height);
         for (std::int32_t y = 0; y < height; ++y) {
@@ -143,8 +142,7 @@ TEST_F(BmpWriterTest, ReplacesAnExistingFile)
     ::chmod(path.c_str(), 0640);
     const auto bitmap = Bitmap::Create(2, 2);
     Fill(bitmap->Pixels(), 3);
-    std::string error;
-    ASSERT_TRUE(BmpWriter::SaveFile(path.string(), bitmap->Pixels(), &error)) << error;
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.string(), bitmap->Pixels())));
     EXPECT_EQ(fs::file_size(path), 54u + 16u);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -155,23 +153,23 @@ TEST_F(BmpWriterTest, ReplacesAnExistingFile)
 TEST_F(BmpWriterTest, FailuresLeaveNothingBehind)
 {
     const auto bitmap = Bitmap::Create(3, 3);
-    std::string error;
 
-    EXPECT_FALSE(BmpWriter::SaveFile((m_dir / "missing" / "out.bmp").string(), bitmap->Pixels(), &error));
-    EXPECT_EQ(error, "cannot create file: no such file or directory");
+    Status saved = BmpWriter::SaveFile((m_dir / "missing" / "out.bmp").string(), bitmap->Pixels());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Message(), "cannot create file: no such file or directory");
 
     // The target is a directory: everything succeeds up to the final rename, which must
     // then remove the finished temporary.
     fs::create_directory(m_dir / "taken.bmp");
     fs::create_directory(m_dir / "taken.bmp" / "inside");
-    error.clear();
-    EXPECT_FALSE(BmpWriter::SaveFile((m_dir / "taken.bmp").string(), bitmap->Pixels(), &error));
-    EXPECT_FALSE(error.empty());
+    saved = BmpWriter::SaveFile((m_dir / "taken.bmp").string(), bitmap->Pixels());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_FALSE(saved.Message().empty());
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"taken.bmp"});
 
-    error.clear();
-    EXPECT_FALSE(BmpWriter::SaveFile((m_dir / "none.bmp").string(), PixelBuffer{}, &error));
-    EXPECT_EQ(error, "no picture to save");
+    saved = BmpWriter::SaveFile((m_dir / "none.bmp").string(), PixelBuffer{});
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Message(), "no picture to save");
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"taken.bmp"});
 }
 
@@ -184,9 +182,9 @@ TEST_F(BmpWriterTest, ReadOnlyDirectoryIsRefused)
     fs::create_directory(dir);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     const auto bitmap = Bitmap::Create(3, 3);
-    std::string error;
-    EXPECT_FALSE(BmpWriter::SaveFile((dir / "out.bmp").string(), bitmap->Pixels(), &error));
-    EXPECT_EQ(error, "cannot create file: permission denied");
+    const Status saved = BmpWriter::SaveFile((dir / "out.bmp").string(), bitmap->Pixels());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Message(), "cannot create file: permission denied");
     EXPECT_TRUE(fs::is_empty(dir));
     fs::permissions(dir, fs::perms::owner_all);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bitmap/ByteSource.h"
+#include "tests/support/StatusAssert.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ protected:
 TEST_F(ByteSourceTest, EveryRangeOfAFileComesBackWhole)
 {
     ByteSource source;
-    std::string error;
-    ASSERT_TRUE(source.OpenFile(path, &error)) << error;
+    ASSERT_TRUE(Succeeded(source.OpenFile(path)));
     const std::uint64_t size = bytes.size();
     struct Range {
         std::uint64_t offset, count;
@@ -74,8 +74,7 @@ TEST_F(ByteSourceTest, EveryRangeOfAFileComesBackWhole)
 TEST_F(ByteSourceTest, ALargeReadOfAShrunkFileFails)
 {
     ByteSource source;
-    std::string error;
-    ASSERT_TRUE(source.OpenFile(path, &error)) << error;
+    ASSERT_TRUE(Succeeded(source.OpenFile(path)));
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size() - 100)), 0);
     std::vector<std::uint8_t> got(bytes.size());
     EXPECT_FALSE(source.ReadAt(0, got.data(), bytes.size()));
