@@ -626,7 +626,7 @@ int BdRateMode(const std::vector<std::string>& args) {
         return Fail(error);
     const BdRate::Result r =
         BdRate::Compute(a, b, interp == "pchip" ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
-    if (!r.error.empty()) return Fail("BD-rate refused: " + r.error);
+    if (!r.status.Ok()) return Fail("BD-rate refused: " + r.status.Message());
     char line[160];
     std::string t;
     std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s): %+.3f %%\n",

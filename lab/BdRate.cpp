@@ -181,18 +181,19 @@ BdRate::Result BdRate::Compute(const Curve& a, const Curve& b, Interpolation int
         SortedUnique(byMetric, &metric[c], &logRate[c]);
         SortedUnique(byRate, &byRateX[c], &byRateY[c]);
         if (metric[c].size() < kMinPoints || byRateX[c].size() < kMinPoints) {
-            result.error = std::string("curve ") + (c == 0 ? "A" : "B") + " has fewer than 4 usable points";
+            result.status =
+                Status::Error(std::string("curve ") + (c == 0 ? "A" : "B") + " has fewer than 4 usable points");
             return result;
         }
     }
     const std::optional<double> avg = MeanDifference(metric[0], logRate[0], metric[1], logRate[1], interpolation);
     if (!avg) {
-        result.error = "the curves' metric ranges do not overlap";
+        result.status = Status::Error("the curves' metric ranges do not overlap");
         return result;
     }
     const char* noValue = "the interpolation gives no finite value (points too close together for the cubic fit?)";
     if (!std::isfinite(*avg)) {
-        result.error = noValue;
+        result.status = Status::Error(noValue);
         return result;
     }
     // 10^avg - 1 without the cancellation of a small avg.
@@ -201,19 +202,19 @@ BdRate::Result BdRate::Compute(const Curve& a, const Curve& b, Interpolation int
         char text[128];
         std::snprintf(text, sizeof text, "the BD-rate is beyond the range of numbers (B's rates are 10^%.0f times A's)",
                       *avg);
-        result.error = text;
+        result.status = Status::Error(text);
         return result;
     }
     const std::optional<double> mean =
         MeanDifference(byRateX[0], byRateY[0], byRateX[1], byRateY[1], interpolation);
     if (mean) {
         if (!std::isfinite(*mean)) {
-            result.error = noValue;
+            result.status = Status::Error(noValue);
             return result;
         }
         result.bdMetric = std::ldexp(*mean, scale);
         if (!std::isfinite(*result.bdMetric)) {
-            result.error = "the BD-metric is beyond the range of numbers";
+            result.status = Status::Error("the BD-metric is beyond the range of numbers");
             return result;
         }
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Status.h"
+
 // The Bjontegaard delta of curve B against curve A, each a set of (rate, metric)
 // points of one codec. BD-rate: log10(rate) as a function of the metric, interpolated
 // through the points, integrated over the metric range both curves cover; the mean
@@ -22,9 +24,9 @@ public:
         std::vector<double> metric;
     };
     struct Result {
-        // Set when refused: too few points, no overlap, or a result that is not a
+        // Failed when refused: too few points, no overlap, or a result that is not a
         // finite number (then neither number is given).
-        std::string error;
+        Status status;
         double bdRatePercent = 0.0;
         std::optional<double> bdMetric;  // empty when the rate ranges do not overlap
     };

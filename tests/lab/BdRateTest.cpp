@@ -20,7 +20,7 @@ TEST(BdRateTest, IdenticalCurvesAndHalfTheRate) {
     for (double& r : half.rate) r /= 2;
     for (Interp interp : {Interp::Pchip, Interp::Cubic}) {
         const BdRate::Result same = BdRate::Compute(kA, kA, interp);
-        ASSERT_TRUE(same.error.empty()) << same.error;
+        ASSERT_TRUE(same.status.Ok()) << same.status.Message();
         EXPECT_NEAR(same.bdRatePercent, 0.0, 1e-12);
         EXPECT_NEAR(*same.bdMetric, 0.0, 1e-12);
         const BdRate::Result r = BdRate::Compute(kA, half, interp);
@@ -44,7 +44,7 @@ TEST(BdRateTest, AgreesWithTheIndependentReference) {
     };
     for (const Case& k : cases) {
         const BdRate::Result r = BdRate::Compute(kA, *k.b, k.interp);
-        ASSERT_TRUE(r.error.empty()) << r.error;
+        ASSERT_TRUE(r.status.Ok()) << r.status.Message();
         EXPECT_NEAR(r.bdRatePercent, k.rate, 1e-9);
         EXPECT_NEAR(*r.bdMetric, k.metric, 1e-9);
     }
@@ -58,18 +58,18 @@ TEST(BdRateTest, RefusesTooFewPointsAndNoOverlap) {
     BdRate::Curve withGaps = {{0.5, 1, 2, 4, 8, nan, 9}, {30, 33, 36.5, 39, 41, 45, inf}};
     EXPECT_NEAR(BdRate::Compute(kA, withGaps, Interp::Pchip).bdRatePercent, 0.0, 1e-12);
     const BdRate::Curve three = {{1, 2, 4, 0.0}, {30, 33, 36, 38}};
-    EXPECT_EQ(BdRate::Compute(kA, three, Interp::Pchip).error, "curve B has fewer than 4 usable points");
-    EXPECT_EQ(BdRate::Compute(three, kA, Interp::Cubic).error, "curve A has fewer than 4 usable points");
+    EXPECT_EQ(BdRate::Compute(kA, three, Interp::Pchip).status.Message(), "curve B has fewer than 4 usable points");
+    EXPECT_EQ(BdRate::Compute(three, kA, Interp::Cubic).status.Message(), "curve A has fewer than 4 usable points");
     // Repeated metric values count once.
     const BdRate::Curve repeated = {{1, 2, 3, 4, 5}, {30, 30, 31, 31, 32}};
-    EXPECT_FALSE(BdRate::Compute(kA, repeated, Interp::Pchip).error.empty());
+    EXPECT_FALSE(BdRate::Compute(kA, repeated, Interp::Pchip).status.Ok());
     const BdRate::Curve above = {{0.5, 1, 2, 4}, {50, 51, 52, 53}};
     const BdRate::Result r = BdRate::Compute(kA, above, Interp::Pchip);
-    EXPECT_EQ(r.error, "the curves' metric ranges do not overlap");
+    EXPECT_EQ(r.status.Message(), "the curves' metric ranges do not overlap");
     // Overlapping metrics but not rates: BD-rate without BD-metric.
     const BdRate::Curve far = {{100, 200, 400, 800}, {31, 34, 37, 40}};
     const BdRate::Result f = BdRate::Compute(kA, far, Interp::Pchip);
-    EXPECT_TRUE(f.error.empty());
+    EXPECT_TRUE(f.status.Ok());
     EXPECT_FALSE(f.bdMetric.has_value());
 }
 
@@ -105,16 +105,16 @@ TEST(BdRateTest, EveryResultIsFiniteOrRefused) {
     for (const Case& k : cases) {
         const BdRate::Result r = BdRate::Compute(*k.a, *k.b, k.interp);
         if (*k.error == '\0') {
-            ASSERT_EQ(r.error, "");
+            ASSERT_EQ(r.status.Message(), "");
             EXPECT_EQ(r.bdRatePercent, k.rate);
             EXPECT_EQ(r.bdMetric.value_or(0.0), 0.0);
         } else {
-            EXPECT_NE(r.error.find(k.error), std::string::npos) << r.error;
+            EXPECT_NE(r.status.Message().find(k.error), std::string::npos) << r.status.Message();
         }
     }
     // PCHIP takes the bunched points: its pieces are local.
     const BdRate::Result local = BdRate::Compute(kA, bunched, Interp::Pchip);
-    EXPECT_EQ(local.error, "");
+    EXPECT_EQ(local.status.Message(), "");
     EXPECT_TRUE(std::isfinite(local.bdRatePercent));
 }
 
