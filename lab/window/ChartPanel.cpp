@@ -347,7 +347,7 @@ QChartView* ChartPanel::ShownChart() const {
     return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView;
 }
 
-QString ChartPanel::ExportChart(const QString& path) {
+Status ChartPanel::ExportChart(const QString& path) {
     QChartView* view = ShownChart();
     // Drawn in memory, then written whole through the program's one writer: links stay
     // links, devices and FIFOs are written into, a hard-linked file is refused.
@@ -360,15 +360,13 @@ QString ChartPanel::ExportChart(const QString& path) {
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(view->chart()->title());
         QPainter painter;
-        if (!painter.begin(&svg)) return tr("cannot write SVG");
+        if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
         view->render(&painter);
         painter.end();
     } else if (!view->grab().save(&file, "PNG")) {
-        return tr("cannot write PNG");
+        return Status::Error(tr("cannot write PNG").toStdString());
     }
     const QByteArray& bytes = file.data();
-    const Status written = OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
-                                                  static_cast<std::size_t>(bytes.size()));
-    if (!written.Ok()) return QString::fromStdString(written.Message());
-    return QString();
+    return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                  static_cast<std::size_t>(bytes.size()));
 }

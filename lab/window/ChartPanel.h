@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PixelBuffer.h"
+#include "core/Status.h"
 #include "lab/Generations.h"
 #include "lab/Sweep.h"
 #include "lab/window/LabStep.h"
@@ -48,8 +49,8 @@ public:
     // Runs the generation chart for a step.
     void RunGenerations(const LabStep& step);
 
-    // Writes the shown chart as SVG or PNG by the name's suffix; empty on success.
-    QString ExportChart(const QString& path);
+    // Writes the shown chart as SVG or PNG by the name's suffix; fails with the reason.
+    Status ExportChart(const QString& path);
 
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }

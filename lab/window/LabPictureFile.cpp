@@ -51,7 +51,7 @@ Loaded Load(const QString& path) {
     // Only regular files: opening a FIFO to look at it would wait for a writer.
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        loaded.error = QCoreApplication::translate("LabPictureFile", "not a regular file");
+        loaded.status = Status::Error(QCoreApplication::translate("LabPictureFile", "not a regular file").toStdString());
         return loaded;
     }
     // The session builds both codecs over the picture and keeps two more pictures of
@@ -62,10 +62,11 @@ Loaded Load(const QString& path) {
     if (LooksLikeBmp(path)) {
         BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), PictureMemory::Question(session));
         loaded.bitmap = std::move(r.bitmap);
-        if (!loaded.bitmap) loaded.error = QString::fromStdString(r.status.Message());
+        if (!loaded.bitmap) loaded.status = std::move(r.status);
         return loaded;
     }
-    const QString tooLarge = QCoreApplication::translate("LabPictureFile", "picture too large for memory");
+    const Status tooLarge =
+        Status::Error(QCoreApplication::translate("LabPictureFile", "picture too large for memory").toStdString());
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // Other formats are weighed by the same rule, from the size in the file's header,
@@ -78,7 +79,7 @@ Loaded Load(const QString& path) {
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     if (declared.isValid() && !(PictureMemory::Fits(declared.width(), declared.height(), session) &&
                                 (!turned || PictureMemory::Fits(declared.height(), declared.width(), session)))) {
-        loaded.error = tooLarge;
+        loaded.status = tooLarge;
         return loaded;
     }
     // As a second guard, and the only one before decoding where the header gives no
@@ -86,9 +87,10 @@ Loaded Load(const QString& path) {
     // whole session now.
     QImage image = ReadWithinRoom(reader, PictureMemory::Room(session));
     if (image.isNull()) {
-        loaded.error = reader.error() == QImageReader::FileNotFoundError
-                           ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
-                           : reader.errorString();
+        loaded.status = Status::Error((reader.error() == QImageReader::FileNotFoundError
+                                           ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
+                                           : reader.errorString())
+                                          .toStdString());
         return loaded;
     }
     // A picture of another size than its header said (or of none) is weighed now,
@@ -96,7 +98,7 @@ Loaded Load(const QString& path) {
     const QSize decoded = image.size();
     if (decoded != declared && decoded != declared.transposed() &&
         !PictureMemory::Fits(decoded.width(), decoded.height(), session)) {
-        loaded.error = tooLarge;
+        loaded.status = tooLarge;
         return loaded;
     }
     if (image.hasAlphaChannel())
@@ -111,7 +113,7 @@ Loaded Load(const QString& path) {
     if (!direct && format != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
     loaded.bitmap = Bitmap::Create(image.width(), image.height());
     if (!loaded.bitmap) {
-        loaded.error = tooLarge;
+        loaded.status = tooLarge;
         return loaded;
     }
     const PixelBuffer& px = loaded.bitmap->Pixels();
@@ -146,15 +148,13 @@ QString ExportFilter() {
            QCoreApplication::translate("LabPictureFile", "BMP picture (*.bmp)");
 }
 
-QString Save(const QString& path, const PixelBuffer& pixels) {
-    if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0) {
-        const Status saved = BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels);
-        if (saved.Ok()) return QString();
-        return QString::fromStdString(saved.Message());
-    }
+Status Save(const QString& path, const PixelBuffer& pixels) {
+    if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0)
+        return BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels);
     // Memory row 0 is the bottom row: the image is built top row first.
     QImage image(pixels.width, pixels.height, QImage::Format_BGR888);
-    if (image.isNull()) return QCoreApplication::translate("LabPictureFile", "picture too large for memory");
+    if (image.isNull())
+        return Status::Error(QCoreApplication::translate("LabPictureFile", "picture too large for memory").toStdString());
     const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
     for (int row = 0; row < pixels.height; ++row)
         std::memcpy(image.scanLine(row), pixels.Pixel(0, pixels.height - 1 - row), bytes);
@@ -164,12 +164,10 @@ QString Save(const QString& path, const PixelBuffer& pixels) {
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     QImageWriter writer(&encoded, "png");
-    if (!writer.write(image)) return writer.errorString();
+    if (!writer.write(image)) return Status::Error(writer.errorString().toStdString());
     const QByteArray& png = encoded.data();
-    const Status written =
-        OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), png.constData(), static_cast<std::size_t>(png.size()));
-    if (!written.Ok()) return QString::fromStdString(written.Message());
-    return QString();
+    return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), png.constData(),
+                                  static_cast<std::size_t>(png.size()));
 }
 
 }  // namespace LabPictureFile

@@ -6,6 +6,7 @@
 
 #include "core/Bitmap.h"
 #include "core/PixelBuffer.h"
+#include "core/Status.h"
 
 // Pictures in and out of the lab. BMP files go through the program's own reader and
 // writer; PNG, JPEG and the other formats Qt reads are converted once to the same
@@ -18,7 +19,7 @@ namespace LabPictureFile {
 
 struct Loaded {
     std::unique_ptr<Bitmap> bitmap;  // set on success
-    QString error;                   // set on failure
+    Status status;                   // failed: the reason, as shown to the user
     QString note;                    // e.g. that an alpha channel was dropped
 };
 
@@ -28,8 +29,8 @@ Loaded Load(const QString& path);
 QString OpenFilter();
 QString ExportFilter();
 
-// Saves as BMP or PNG by the name's suffix (anything but .png is BMP). Returns an
-// empty string on success, else the reason.
-QString Save(const QString& path, const PixelBuffer& pixels);
+// Saves as BMP or PNG by the name's suffix (anything but .png is BMP); fails with the
+// reason.
+Status Save(const QString& path, const PixelBuffer& pixels);
 
 }  // namespace LabPictureFile

@@ -292,8 +292,9 @@ void LabWindow::OnExportChart() {
     const QString path = QFileDialog::getSaveFileName(this, tr("Export Chart"), proposed,
                                                       tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
-    const QString error = m_charts->ExportChart(path);
-    if (!error.isEmpty()) ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), error));
+    const Status exported = m_charts->ExportChart(path);
+    if (!exported.Ok())
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
 }
 
 void LabWindow::OnPixelClicked(int x, int row) {
@@ -479,7 +480,8 @@ void LabWindow::OpenFileInBackground(const QString& path) {
 
 bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     if (!loaded.bitmap) {
-        ShowError(tr("Cannot open %1: %2").arg(Document::ShownPath(path), loaded.error));
+        ShowError(
+            tr("Cannot open %1: %2").arg(Document::ShownPath(path), QString::fromStdString(loaded.status.Message())));
         return false;
     }
     m_worker->Cancel();
@@ -744,8 +746,8 @@ void LabWindow::WaitForResult() {
     }
 }
 
-QString LabWindow::ExportResult(const QString& path) {
-    if (!m_worker->HasSession()) return tr("no picture");
+Status LabWindow::ExportResult(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
     WaitForResult();
     // A result whose rest was cancelled is finished first.
     if (!m_complete) {
@@ -768,9 +770,9 @@ void LabWindow::OnExport() {
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter());
     if (path.isEmpty()) return;
-    const QString error = ExportResult(path);
-    if (!error.isEmpty()) {
-        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), error));
+    const Status exported = ExportResult(path);
+    if (!exported.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     } else {
         m_lastFolder = QFileInfo(path).absolutePath();
         statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);

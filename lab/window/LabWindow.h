@@ -45,8 +45,8 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
-    // Exports the shown result; returns the reason on failure, empty on success.
-    QString ExportResult(const QString& path);
+    // Exports the shown result; fails with the reason.
+    Status ExportResult(const QString& path);
 
     // What the window shows, for tests and the command line.
     const LabWorker& Worker() const { return *m_worker; }

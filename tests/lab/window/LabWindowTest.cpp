@@ -218,21 +218,21 @@ TEST_F(LabWindowTest, ExportRoundTrips) {
     window.SetControls({Codec::Cosine, 5});
     for (const char* name : {"out.bmp", "out.png"}) {
         const QString out = dir.filePath(name);
-        ASSERT_EQ(window.ExportResult(out), QString()) << name;
+        ASSERT_TRUE(Succeeded(window.ExportResult(out))) << name;
         LabPictureFile::Loaded back = LabPictureFile::Load(out);
-        ASSERT_TRUE(back.bitmap) << back.error.toStdString();
+        ASSERT_TRUE(back.bitmap) << back.status.Message();
         EXPECT_EQ(LabPictures::FirstDifference(back.bitmap->Pixels(), Result()), "") << name;
     }
-    EXPECT_NE(window.ExportResult(dir.filePath("no/such/folder/out.png")), QString());
+    EXPECT_TRUE(FailedWithReason(window.ExportResult(dir.filePath("no/such/folder/out.png"))));
     // Both formats go through the program's writer: a link stays a link, a file with
     // other hard links is refused and keeps its bytes.
     ASSERT_TRUE(QFile::link("out.png", dir.filePath("link.png")));
-    EXPECT_EQ(window.ExportResult(dir.filePath("link.png")), QString());
+    EXPECT_TRUE(Succeeded(window.ExportResult(dir.filePath("link.png"))));
     EXPECT_TRUE(QFileInfo(dir.filePath("link.png")).isSymLink());
     ASSERT_EQ(::link(QFile::encodeName(dir.filePath("out.png")).constData(),
                      QFile::encodeName(dir.filePath("hard.png")).constData()),
               0);
-    EXPECT_NE(window.ExportResult(dir.filePath("hard.png")), QString());
+    EXPECT_TRUE(FailedWithReason(window.ExportResult(dir.filePath("hard.png"))));
     EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).filter("no").size());
 }
 
@@ -278,7 +278,7 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     const QString fifo = dir.filePath("fifo.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     EXPECT_FALSE(window.OpenFile(fifo));
-    EXPECT_EQ(LabPictureFile::Load(fifo).error, "not a regular file");
+    EXPECT_EQ(LabPictureFile::Load(fifo).status.Message(), "not a regular file");
     EXPECT_FALSE(window.OpenFile(dir.path()));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
 }
@@ -477,11 +477,11 @@ TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
         }
         EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);
         if (c.opens) {
-            ASSERT_TRUE(loaded.bitmap) << loaded.error.toStdString();
+            ASSERT_TRUE(loaded.bitmap) << loaded.status.Message();
             EXPECT_EQ(loaded.bitmap->Pixels().width, c.width);
         } else {
             EXPECT_FALSE(loaded.bitmap);
-            EXPECT_EQ(loaded.error.toStdString(), "picture too large for memory");
+            EXPECT_EQ(loaded.status.Message(), "picture too large for memory");
         }
     }
 }
@@ -530,7 +530,7 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
 
     for (const char* name : {"chart.svg", "chart.png"}) {
         const QString out = dir.filePath(name);
-        ASSERT_EQ(charts->ExportChart(out), QString()) << name;
+        ASSERT_TRUE(Succeeded(charts->ExportChart(out))) << name;
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -545,7 +545,7 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     ASSERT_EQ(::link(QFile::encodeName(dir.filePath("chart.svg")).constData(),
                      QFile::encodeName(dir.filePath("linked.svg")).constData()),
               0);
-    EXPECT_NE(charts->ExportChart(dir.filePath("linked.svg")), QString());
+    EXPECT_TRUE(FailedWithReason(charts->ExportChart(dir.filePath("linked.svg"))));
 }
 
 // The status bar reads the pixel under the cursor: its place counted from the top, the
