@@ -14,8 +14,8 @@
 #include "core/PixelBuffer.h"
 #include "core/Status.h"
 #include "lab/Generations.h"
+#include "lab/LabStep.h"
 #include "lab/Sweep.h"
-#include "lab/window/LabStep.h"
 
 class QChart;
 class QChartView;

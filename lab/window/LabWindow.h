@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
+#include "lab/LabStep.h"
 #include "lab/session/LabMeasures.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabPictureFile.h"
-#include "lab/window/LabStep.h"
 #include "lab/window/LabWorker.h"
 #include "platform/framework/RecentFileList.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/Bitmap.h"
+#include "lab/LabStep.h"
 #include "lab/session/LabMeasures.h"
 #include "lab/session/RegionCoding.h"
 #include "lab/session/StepHistory.h"
-#include "lab/window/LabStep.h"
 
 class LabSession;
 class QThread;
