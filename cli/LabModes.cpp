@@ -21,6 +21,7 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
+#include "cli/CsvTable.h"
 #include "cli/LabOutput.h"
 #include "cli/OutputFiles.h"
 #include "codec/CodecRun.h"
@@ -290,24 +291,18 @@ int SweepMode(const std::vector<std::string>& args) {
         return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
     std::vector<SweepPoint> points;
-    Progress progress("sweep: points");
-    Sweep::Run(picture, options, &points, [&](std::size_t done, std::size_t total) {
-        progress.Show(done, total);
-        return true;
+    WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
+        return Sweep::Run(picture, options, &points, progress);
     });
-    progress.Finish();
 
     std::vector<std::pair<std::string, std::string>> files;
     if (out.csv) {
-        std::string csv = "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
-        for (const SweepPoint& p : points) {
-            csv += std::string(p.step.CodecName()) + "," + std::to_string(p.step.quality) + "," +
-                   (p.rate.available ? CsvNumber(p.rate.bpp) : "") + "," +
-                   (p.rate.available ? CsvNumber(p.rate.zeroFraction) : "") + "," + CsvNumber(p.metrics.psnr) + "," +
-                   CsvNumber(p.metrics.psnrY) + "," + CsvNumber(p.metrics.ssimY) + "," + CsvNumber(p.metrics.ssimRgb) +
-                   "\n";
-        }
-        files.emplace_back(*out.csv, csv);
+        CsvTable csv({"codec", "quality", "bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
+        for (const SweepPoint& p : points)
+            csv.Add({p.step.CodecName(), std::to_string(p.step.quality), p.rate.available ? CsvNumber(p.rate.bpp) : "",
+                     p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
+                     CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
+        files.emplace_back(*out.csv, csv.Text());
     }
     if (out.json) {
         std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) + ", \"points\": [";
@@ -365,21 +360,18 @@ int GenerationsMode(const std::vector<std::string>& args) {
     if (!Load(input, {.block = true, .wavelet = true, .copies = 2}, &loaded, &error)) return Fail(error);
     const PixelBuffer& picture = loaded.bitmap->Pixels();
     const LabStep step = *parsed;
-    Progress progress("generations:");
-    const Generations::Result result = Generations::Run(picture, step, count, [&](std::size_t done, std::size_t total) {
-        progress.Show(done, total);
-        return true;
+    const Generations::Result result = WithProgress("generations:", [&](const Generations::Progress& progress) {
+        return Generations::Run(picture, step, count, progress);
     });
-    progress.Finish();
 
     std::vector<std::pair<std::string, std::string>> files;
     if (out.csv) {
-        std::string csv = "generation,changed_since_previous,mse,psnr_db,psnr_y_db,ssim_y,ssim_rgb\n";
+        CsvTable csv({"generation", "changed_since_previous", "mse", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
         for (const GenerationPoint& g : result.points)
-            csv += std::to_string(g.generation) + "," + std::to_string(g.changedPixels) + "," +
-                   CsvNumber(g.metrics.mse) + "," + CsvNumber(g.metrics.psnr) + "," + CsvNumber(g.metrics.psnrY) + "," +
-                   CsvNumber(g.metrics.ssimY) + "," + CsvNumber(g.metrics.ssimRgb) + "\n";
-        files.emplace_back(*out.csv, csv);
+            csv.Add({std::to_string(g.generation), std::to_string(g.changedPixels), CsvNumber(g.metrics.mse),
+                     CsvNumber(g.metrics.psnr), CsvNumber(g.metrics.psnrY), CsvNumber(g.metrics.ssimY),
+                     CsvNumber(g.metrics.ssimRgb)});
+        files.emplace_back(*out.csv, csv.Text());
     }
     if (out.json) {
         std::string json = "{\"input\": " + JsonInput(input, picture.width, picture.height) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -47,5 +48,19 @@ private:
     bool m_terminal;
     double m_start;
 };
+
+// Runs `work`, handing it the progress callback of a lab loop (Sweep::Run's and
+// Generations::Run's: it shows `what` and the count, and never cancels), then clears
+// the line; returns what `work` returns.
+template <class Work>
+auto WithProgress(const char* what, Work work) {
+    Progress progress(what);
+    auto result = work([&progress](std::size_t done, std::size_t total) {
+        progress.Show(done, total);
+        return true;
+    });
+    progress.Finish();
+    return result;
+}
 
 }  // namespace LabOutput
