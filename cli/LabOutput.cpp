@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/OutputFile.h"
+#include "cli/LabInput.h"
 #include "core/ErrorText.h"
+#include "core/OutputFile.h"
 
 namespace LabOutput {
 
@@ -83,6 +84,49 @@ std::string Fixed(const std::optional<double>& value, int decimals) {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, *value);
     return buffer;
+}
+
+std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
+    return "{\"step\": " + JsonString(step.Text()) + ", \"codec\": " + JsonString(step.CodecName()) +
+           ", \"quality\": " + std::to_string(step.quality) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
+}
+
+std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t height) {
+    return "{\"path\": " + JsonString(path) + ", \"sha256\": " + JsonString(LabInput::FileSha256(path)) +
+           ", \"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + "}";
+}
+
+const char* Version() { return MOZARO_VERSION; }
+
+std::string Percent(double share) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f %%", 100.0 * share);
+    return buffer;
+}
+
+std::string Pad(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t pixels) {
+    std::string row;
+    row += Pad(rate.available ? Fixed(rate.bpp, 4) : "n/a", 10);
+    row += Pad(rate.available && rate.bpp > 0 ? Fixed(rate.CompressionRatio(), 1) + ":1" : "n/a", 10);
+    row += Pad(rate.available ? Percent(rate.zeroFraction) : "n/a", 9);
+    row += Pad(Db(m.psnr), 11);
+    row += Pad(Db(m.psnrY), 11);
+    row += Pad(Fixed(m.ssimY, 5), 9);
+    row += Pad(Fixed(m.ssimRgb, 5), 9);
+    row += Pad(std::to_string(m.maxAbsError), 8);
+    row += Percent(pixels > 0 ? static_cast<double>(m.changedPixels) / static_cast<double>(pixels) : 0.0);
+    return row;
+}
+
+const char kRateHeader[] = "bpp(est)  ratio     zeros    PSNR       PSNR-Y     SSIM-Y   SSIM-RGB max err changed\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());
+    return 1;
 }
 
 namespace {

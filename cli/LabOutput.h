@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include <cstdint>
+
+#include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
 
@@ -27,9 +30,28 @@ std::string JsonMetrics(const Metrics& metrics);
 // "bpp_estimate", "zero_fraction" (null when the rate is not available).
 std::string JsonRate(const Rate& rate);
 
-// For tables: "29.51 dB", "inf dB"; "0.91234"; "n/a".
+// One step's JSON object: "step", "codec", "quality", its rate and its metrics.
+std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& metrics);
+// The JSON object that names an input picture: "path", "sha256" (of the file's
+// bytes, read now), "width", "height".
+std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t height);
+// The program's version, as every JSON output ends with it.
+const char* Version();
+
+// For tables: "29.51 dB", "inf dB"; "0.91234"; "n/a"; "12.5 %" for 0.125.
 std::string Db(double value);
 std::string Fixed(const std::optional<double>& value, int decimals);
+std::string Percent(double share);
+// `s` padded with spaces to `width`, or followed by one space when it is as long.
+std::string Pad(const std::string& s, std::size_t width);
+// The columns of a step's rate and metrics in a table (--sweep's, --report's), and
+// their header line; `pixels` is the picture's count, for the changed share.
+std::string RateAndMetricsRow(const Rate& rate, const Metrics& metrics, std::int64_t pixels);
+extern const char kRateHeader[];
+
+// Prints "mozaro-cli: message" on standard error; returns 1, the exit status of a
+// failure.
+int Fail(const std::string& message);
 
 // Writes `text` to `path` ("-" for standard output) through OutputFile, the writer of
 // every file the runner writes: no partial file is ever left. False with a reason.

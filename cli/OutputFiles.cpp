@@ -1,9 +1,8 @@
 #include "cli/OutputFiles.h"
 
-#include <cstdio>
-
 #include "cli/LabOutput.h"
 #include "core/OutputTarget.h"
+#include "platform/bitmap/BmpWriter.h"
 
 std::vector<std::string> OutputFiles::Files() const {
     std::vector<std::string> files;
@@ -38,13 +37,18 @@ std::string OutputFiles::Clash(const std::vector<std::string>& inputs, const std
     return {};
 }
 
-bool OutputFiles::WriteAll(const std::vector<std::pair<std::string, std::string>>& files) {
+bool OutputFiles::WriteAll(const std::vector<File>& files) {
     std::string error;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [path, text] : files) {
-            if ((path == "-") != (pass == 1)) continue;
-            if (!LabOutput::WriteText(path, text, &error)) {
-                std::fprintf(stderr, "mozaro-cli: %s\n", error.c_str());
+        for (const File& file : files) {
+            if ((file.path == "-" && !file.picture) != (pass == 1)) continue;
+            if (file.picture) {
+                if (const Status saved = BmpWriter::SaveFile(file.path, *file.picture); !saved.Ok()) {
+                    LabOutput::Fail(file.path + ": " + saved.Message());
+                    return false;
+                }
+            } else if (!LabOutput::WriteText(file.path, file.text, &error)) {
+                LabOutput::Fail(error);
                 return false;
             }
         }

@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "core/PixelBuffer.h"
 
 // The named outputs of a lab mode and the rules they share: where each machine
 // format goes (--csv and --json without a file mean standard output, and then no
@@ -33,7 +33,14 @@ public:
     // once: their bytes follow each other.
     static std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
-    // Writes every file (path, text), standard output ("-") last; false after the
-    // failure's message on stderr.
-    static bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files);
+    // One file to write: `text`, or when `picture` is set that picture as a BMP file
+    // (whose name is always a file's, "-" too).
+    struct File {
+        std::string path;
+        std::string text;
+        const PixelBuffer* picture = nullptr;
+    };
+    // Writes every file in order, standard output ("-") last; false after the
+    // failure's message on stderr, with the files after it left unwritten.
+    static bool WriteAll(const std::vector<File>& files);
 };

@@ -6,6 +6,7 @@
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
 #include "cli/LabModes.h"
+#include "cli/ReportMode.h"
 #include "core/ErrorText.h"
 #include "core/HugePages.h"
 #include "core/LargeBuffers.h"
@@ -26,6 +27,6 @@ int main(int argc, char* argv[]) {
     CommandLine::Runner runner;
     std::string usage;
     if (!CommandLine::ParseRunner(args, &runner, &usage)) return CommandLine::UsageError(usage);
-    if (runner.report) return LabModes::Report(runner.input, runner.output, runner.steps, runner.reportFile);
+    if (runner.report) return ReportMode::Main(runner);
     return CliSession::Run(runner.input, runner.output, runner.steps);
 }

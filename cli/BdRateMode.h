@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OutputFiles.h"
+#include "lab/BdRate.h"
+
+// --bdrate A B: the BD-rate (and BD-metric) of the curve in sweep CSV file B
+// against A's, as two lines of text.
+class BdRateMode {
+public:
+    struct Options {
+        std::string a;
+        std::string b;
+        std::string metric = "psnr_db";  // or "ssim_y"
+        bool pchip = true;               // else a cubic fit
+        std::string codecA;              // the rows to read; any when empty
+        std::string codecB;
+    };
+    // The usage error's message, or empty with `options` filled.
+    static std::string Parse(const CommandLine::Options& o, Options* options);
+
+    using Result = BdRate::Result;
+    // Reads both curves and computes; false with the failure's message.
+    static bool Run(const Options& options, Result* result, std::string* error);
+
+    static std::string Table(const Options& options, const Result& result);
+    static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
+};

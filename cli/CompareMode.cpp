@@ -1,0 +1,169 @@
+#include "cli/CompareMode.h"
+
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "cli/LabInput.h"
+#include "cli/LabOutput.h"
+#include "codec/PictureMemory.h"
+#include "lab/NumberText.h"
+#include "lab/Ssim.h"
+
+using namespace LabOutput;
+
+std::string CompareMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 2) return "--compare needs two pictures, A and B";
+    if (o.Has("diff") && !o.Value("diff")) return "--diff needs a file: --diff=OUT.bmp";
+    DiffPicture::Mode& mode = options->diffMode;
+    if (o.Has("diff-mode")) {
+        const std::string m = o.Value("diff-mode").value_or("");
+        if (m == "abs") {
+            mode = DiffPicture::Mode::Abs;
+        } else if (m == "signed") {
+            mode = DiffPicture::Mode::Signed;
+        } else if (m == "ssim") {
+            mode = DiffPicture::Mode::Ssim;
+        } else {
+            return "--diff-mode must be abs, signed or ssim";
+        }
+    }
+    options->gain = DiffPicture::DefaultGain(mode);
+    if (o.Has("gain")) {
+        const std::string g = o.Value("gain").value_or("");
+        if (!NumberText::ParseReal(g, &options->gain) || options->gain < 0)
+            return "--gain must be a number of 0 or more";
+    }
+    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff")) return "--diff-mode and --gain need --diff=OUT.bmp";
+    options->a = o.positional[0];
+    options->b = o.positional[1];
+    if (o.Has("json")) options->json = o.Value("json").value_or("-");
+    options->diff = o.Value("diff");
+    std::vector<std::string> outputs;
+    if (options->json) outputs.push_back(*options->json);
+    if (options->diff) outputs.push_back(*options->diff);
+    return OutputFiles::Clash({options->a, options->b}, outputs);
+}
+
+bool CompareMode::Run(const Options& options, Result* result, std::string* error) {
+    const std::string& pa = options.a;
+    const std::string& pb = options.b;
+    const DiffPicture::Mode mode = options.diffMode;
+    // The difference picture, and for the SSIM map its doubles (8 bytes a pixel, at
+    // most three more 24-bit pictures), as pictures of the inputs' size.
+    const int diffCopies = options.diff ? (mode == DiffPicture::Mode::Ssim ? 4 : 1) : 0;
+    const std::string diffTooLarge = options.diff.value_or("") + ": difference picture too large for memory";
+    std::unique_ptr<Bitmap> a;
+    std::unique_ptr<Bitmap> b;
+    {
+        // The two files are read side by side: reading and decoding is most of the
+        // time of a comparison that does no coding. Each is weighed with one more
+        // picture of its own size for the other and the difference's memory, which
+        // bounds them all from above for the larger of the two. A failed allocation
+        // stays in its thread, named by its file.
+        const PictureMemory::Codecs weigh{.copies = 1 + diffCopies};
+        const auto load = [&weigh](const std::string& path, std::unique_ptr<Bitmap>* out, std::string* reason) {
+            try {
+                return LabInput::Load(path, weigh, out, reason);
+            } catch (const std::bad_alloc&) {
+                *reason = path + ": picture too large for memory";
+                return false;
+            }
+        };
+        std::string errorB;
+        bool okB = false;
+        std::thread second;
+        try {
+            second = std::thread([&] { okB = load(pb, &b, &errorB); });
+        } catch (const std::system_error&) {
+            // No thread to be had: one after the other.
+        }
+        const bool okA = load(pa, &a, error);
+        if (second.joinable()) {
+            second.join();
+        } else {
+            okB = load(pb, &b, &errorB);
+        }
+        if (!okA) return false;
+        if (!okB) {
+            *error = errorB;
+            return false;
+        }
+    }
+    const PixelBuffer& A = a->Pixels();
+    const PixelBuffer& B = b->Pixels();
+    if (A.width != B.width || A.height != B.height) {
+        *error = "pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " +
+                 std::to_string(A.height) + ", " + pb + " is " + std::to_string(B.width) + " x " +
+                 std::to_string(B.height);
+        return false;
+    }
+    if (mode == DiffPicture::Mode::Ssim && options.diff && !Ssim::Defined(A)) {
+        *error = "the SSIM map needs pictures of at least 11 x 11 pixels";
+        return false;
+    }
+    result->width = A.width;
+    result->height = A.height;
+    // The difference picture is weighed once more now that both pictures are in
+    // memory (exactly, where the weighing above had to guess at the other one), and
+    // taken before the metrics pass, whose threads leave the address space fuller.
+    if (options.diff) {
+        if (!PictureMemory::Fits(A.width, A.height, {.copies = diffCopies - 1})) {
+            *error = diffTooLarge;
+            return false;
+        }
+        try {
+            result->diff = std::make_unique<Bitmap>(A.width, A.height);
+        } catch (const std::bad_alloc&) {
+            *error = diffTooLarge;
+            return false;
+        }
+    }
+    try {
+        result->metrics = Metrics::Measure(A, B);
+    } catch (const std::bad_alloc&) {
+        *error = pa + ", " + pb + ": pictures too large for memory to compare";
+        return false;
+    }
+    if (result->diff) {
+        try {
+            DiffPicture::Make(A, B, mode, options.gain, result->diff->Pixels());
+        } catch (const std::bad_alloc&) {
+            *error = diffTooLarge;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CompareMode::Table(const Options& options, const Result& r) {
+    const Metrics& m = r.metrics;
+    const double pixels = static_cast<double>(r.width) * r.height;
+    std::string t;
+    t += "A               " + options.a + "\n";
+    t += "B               " + options.b + " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ")\n";
+    t += "identical       " + std::string(m.identical ? "yes" : "no") + "\n";
+    t += "MSE             " + Fixed(m.mse, 4) + "\n";
+    t += "max abs error   " + std::to_string(m.maxAbsError) + "\n";
+    t += "changed pixels  " + std::to_string(m.changedPixels) + " (" + Percent(m.changedPixels / pixels) + ")\n";
+    t += "PSNR            " + Db(m.psnr) + "\n";
+    t += "PSNR R, G, B    " + Db(m.psnrR) + ", " + Db(m.psnrG) + ", " + Db(m.psnrB) + "\n";
+    t += "PSNR Y          " + Db(m.psnrY) + "\n";
+    t += "SSIM Y          " + Fixed(m.ssimY, 6) + "\n";
+    t += "SSIM RGB        " + Fixed(m.ssimRgb, 6) + "\n";
+    return t;
+}
+
+std::string CompareMode::Json(const Options& options, const Result& r) {
+    return "{\"a\": " + JsonString(options.a) + ", \"b\": " + JsonString(options.b) +
+           ", \"width\": " + std::to_string(r.width) + ", \"height\": " + std::to_string(r.height) + ", " +
+           JsonMetrics(r.metrics) + ", \"version\": " + JsonString(Version()) + "}\n";
+}
+
+std::vector<OutputFiles::File> CompareMode::Files(const Options& options, const Result& result) {
+    std::vector<OutputFiles::File> files;
+    if (result.diff) files.push_back({.path = *options.diff, .text = {}, .picture = &result.diff->Pixels()});
+    if (options.json) files.push_back({*options.json, Json(options, result)});
+    if (!options.json || *options.json != "-") files.push_back({"-", Table(options, result)});
+    return files;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OutputFiles.h"
+#include "core/Bitmap.h"
+#include "lab/DiffPicture.h"
+#include "lab/Metrics.h"
+
+// --compare A B: the metrics of two pictures of one size, as a table or JSON, and
+// optionally a picture of where they differ.
+class CompareMode {
+public:
+    struct Options {
+        std::string a;
+        std::string b;
+        std::optional<std::string> json;  // "-" for standard output
+        std::optional<std::string> diff;
+        DiffPicture::Mode diffMode = DiffPicture::Mode::Abs;
+        double gain = 0.0;
+    };
+    // The usage error's message, or empty with `options` filled.
+    static std::string Parse(const CommandLine::Options& o, Options* options);
+
+    struct Result {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        Metrics metrics;
+        std::unique_ptr<Bitmap> diff;  // when asked for
+    };
+    // Loads both pictures and measures them; false with the failure's message.
+    static bool Run(const Options& options, Result* result, std::string* error);
+
+    static std::string Table(const Options& options, const Result& result);
+    static std::string Json(const Options& options, const Result& result);
+    // The difference picture, the JSON and the table, each where it goes.
+    static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
+};

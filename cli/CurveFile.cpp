@@ -1,0 +1,200 @@
+#include "cli/CurveFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "lab/NumberText.h"
+
+namespace {
+
+// Bounds of a CSV file that --bdrate reads, far above what --sweep writes (lines of
+// under 200 bytes, at most 200 rows), so that a hostile file is refused after a few
+// kilobytes of memory rather than held whole.
+constexpr std::size_t kCsvLineBytes = 4096;
+constexpr std::size_t kCsvRows = 100000;
+
+// The lines of an open file, which it closes, read through a fixed buffer: a line
+// longer than kCsvLineBytes, or one holding a NUL byte (not text), is refused with a
+// reason.
+class CsvLines {
+public:
+    explicit CsvLines(int fd) : m_fd(fd) { m_line.reserve(kCsvLineBytes + 1); }
+    ~CsvLines() { ::close(m_fd); }
+    CsvLines(const CsvLines&) = delete;
+    CsvLines& operator=(const CsvLines&) = delete;
+    // The next line without its end (\n or \r\n) in `line`: 1, or 0 at the end of the
+    // file, or -1 with a reason.
+    int Next(std::string_view* line, std::string* error) {
+        m_line.clear();
+        ++m_number;
+        while (true) {
+            if (m_begin == m_end) {
+                const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) {
+                    *error = "cannot be read";
+                    return -1;
+                }
+                if (got == 0) {
+                    if (m_line.empty()) return 0;
+                    break;
+                }
+                m_begin = 0;
+                m_end = static_cast<std::size_t>(got);
+            }
+            const char* start = m_buffer + m_begin;
+            const std::size_t available = m_end - m_begin;
+            const void* newline = std::memchr(start, '\n', available);
+            const std::size_t take =
+                newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : available;
+            if (std::memchr(start, '\0', take) != nullptr) {
+                *error = "line " + std::to_string(m_number) + " holds a NUL byte (not a text file)";
+                return -1;
+            }
+            if (m_line.size() + take > kCsvLineBytes) {
+                *error =
+                    "line " + std::to_string(m_number) + " is longer than " + std::to_string(kCsvLineBytes) + " bytes";
+                return -1;
+            }
+            m_line.append(start, take);
+            m_begin += take + (newline ? 1 : 0);
+            if (newline) break;
+        }
+        if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+        *line = m_line;
+        return 1;
+    }
+    // The number of the line Next gave last, from 1.
+    std::size_t Number() const { return m_number; }
+
+private:
+    int m_fd;
+    char m_buffer[1 << 16];
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::string m_line;
+    std::size_t m_number = 0;
+};
+
+// Splits one CSV line at its commas (the files hold no quoted fields).
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+// One value of a sweep CSV: empty when missing, "inf" or "-inf" as --sweep writes an
+// infinite PSNR, else a real number by the command line's rule (NumberText). Missing
+// and infinite values leave their point out of the curve.
+bool CsvValue(std::string_view text, double* value) {
+    if (text.empty()) {
+        *value = std::numeric_limits<double>::quiet_NaN();
+    } else if (text == "inf" || text == "-inf") {
+        *value = text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    } else {
+        return NumberText::ParseReal(text, value);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CurveFile::Read(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
+                     std::string* error) {
+    // Opened without waiting and only when it is a regular file: a FIFO would block
+    // and /dev/zero would never end a line.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = path + (fd < 0 ? ": cannot be read" : ": not a regular file");
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    const auto lines = std::make_unique<CsvLines>(fd);
+    std::string_view line;
+    std::string reason;
+    const int first = lines->Next(&line, &reason);
+    if (first <= 0) {
+        *error = path + ": " + (first < 0 ? reason : "empty file");
+        return false;
+    }
+    // The header's names point into the line, which the next line replaces: only
+    // their number and the columns found are kept.
+    std::size_t columns = 0;
+    std::size_t codecCol = 0;
+    std::size_t rateCol = 0;
+    std::size_t metricCol = 0;
+    {
+        const std::vector<std::string_view> header = Fields(line);
+        columns = header.size();
+        codecCol = rateCol = metricCol = columns;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (header[i] == "codec") codecCol = i;
+            if (header[i] == "bpp_estimate") rateCol = i;
+            if (header[i] == metric) metricCol = i;
+        }
+    }
+    if (rateCol == columns || metricCol == columns) {
+        *error = path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)";
+        return false;
+    }
+    std::set<std::string> codecs;
+    for (std::size_t rows = 0;; ++rows) {
+        const int got = lines->Next(&line, &reason);
+        if (got < 0) {
+            *error = path + ": " + reason;
+            return false;
+        }
+        if (got == 0) break;
+        const std::string at = path + ": line " + std::to_string(lines->Number());
+        if (rows == kCsvRows) {
+            *error = path + ": more than " + std::to_string(kCsvRows) + " rows";
+            return false;
+        }
+        if (line.empty()) continue;
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() != columns) {
+            *error =
+                at + " has " + std::to_string(f.size()) + " fields where the header has " + std::to_string(columns);
+            return false;
+        }
+        const std::string rowCodec(codecCol < columns ? f[codecCol] : std::string_view());
+        if (!codec.empty() && rowCodec != codec) continue;
+        codecs.insert(rowCodec);
+        // Refused at the second codec, so that the names kept stay two.
+        if (codec.empty() && codecs.size() > 1) break;
+        double rate = 0.0;
+        double value = 0.0;
+        const bool rateRead = CsvValue(f[rateCol], &rate);
+        if (!rateRead || !CsvValue(f[metricCol], &value)) {
+            *error = at + ": " + (rateRead ? metric : std::string("bpp_estimate")) +
+                     " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)";
+            return false;
+        }
+        curve->rate.push_back(rate);
+        curve->metric.push_back(value);
+    }
+    if (codec.empty() && codecs.size() > 1) {
+        *error = path + ": holds more than one codec; pick one with --codec";
+        return false;
+    }
+    return true;
+}

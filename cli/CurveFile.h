@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "lab/BdRate.h"
+
+// A curve of a CSV file as --sweep writes it, read for --bdrate: the bpp_estimate
+// column against one metric's, a point a row. The file is read through a bounded
+// buffer, so that a hostile or endless one is refused early.
+class CurveFile {
+public:
+    // Appends to `curve` the rows of `codec` (any when empty; then the file must hold
+    // one codec) of the CSV file at `path`. False with "path: reason".
+    static bool Read(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
+                     std::string* error);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OutputFiles.h"
+#include "lab/Generations.h"
+#include "lab/LabStep.h"
+
+// --generations INPUT STEP: the step applied again and again, each generation measured
+// against the original, as a table, CSV, JSON or a chart.
+class GenerationsMode {
+public:
+    struct Options {
+        std::string input;
+        LabStep step;
+        int count = 50;
+        OutputFiles out;
+    };
+    // The usage error's message, or empty with `options` filled.
+    static std::string Parse(const CommandLine::Options& o, Options* options);
+
+    struct Result {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        Generations::Result generations;
+    };
+    // Loads the picture and runs the generations; false with the failure's message.
+    static bool Run(const Options& options, Result* result, std::string* error);
+
+    static std::string Table(const Result& result);
+    static std::string Csv(const Result& result);
+    static std::string Json(const Options& options, const Result& result);
+    static std::string Svg(const Options& options, const Result& result);
+    // The named outputs and the table, each where it goes.
+    static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
+};

@@ -1,0 +1,34 @@
+#include "cli/LabInput.h"
+
+#include <fstream>
+#include <vector>
+
+#include "core/CodecExecution.h"
+#include "lab/Sha256.h"
+#include "platform/bitmap/BmpReader.h"
+
+namespace LabInput {
+
+bool Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out, std::string* error) {
+    codecs.threads = CodecExecution::ThreadsFromEnvironment();
+    BmpReader::Result result = BmpReader::LoadFile(path, PictureMemory::Question(codecs));
+    if (!result.bitmap) {
+        *error = path + ": " + result.status.Message();
+        return false;
+    }
+    *out = std::move(result.bitmap);
+    return true;
+}
+
+std::string FileSha256(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Sha256 hash;
+    std::vector<char> chunk(1 << 20);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        hash.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return hash.HexDigest();
+}
+
+}  // namespace LabInput

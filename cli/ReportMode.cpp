@@ -1,0 +1,71 @@
+#include "cli/ReportMode.h"
+
+#include <memory>
+
+#include "cli/CliSession.h"
+#include "cli/LabOutput.h"
+#include "core/Bitmap.h"
+#include "lab/StepProbe.h"
+
+using namespace LabOutput;
+
+std::string ReportMode::Parse(const CommandLine::Runner& runner, Options* options) {
+    options->input = runner.input;
+    options->output = runner.output;
+    options->steps = runner.steps;
+    options->file = runner.reportFile;
+    if (!options->file) return {};
+    return OutputFiles::Clash({options->input}, {options->output, *options->file});
+}
+
+int ReportMode::Run(const Options& options, Result* result) {
+    std::unique_ptr<Bitmap> original;
+    CliSession::Hooks hooks;
+    hooks.loaded = [&](const PixelBuffer& pixels) {
+        original = std::make_unique<Bitmap>(pixels);
+        result->width = pixels.width;
+        result->height = pixels.height;
+    };
+    hooks.copies = 1;
+    hooks.runStep = [&](std::size_t, const LabStep& s, CBlockCodec* block, CWaveletCodec* wavelet,
+                        const PixelBuffer& pixels) {
+        Row row;
+        row.step = s;
+        row.rate = s.codec == LabStep::Codec::Cosine ? StepProbe::RunCosine(*block, s.quality)
+                                                     : StepProbe::RunWavelet(*wavelet, s.quality);
+        row.metrics = Metrics::Measure(original->Pixels(), pixels);
+        result->rows.push_back(row);
+    };
+    return CliSession::Run(options.input, options.output, options.steps, &hooks);
+}
+
+std::string ReportMode::Table(const Result& r) {
+    const std::int64_t pixels = std::int64_t{r.width} * r.height;
+    std::string text = "step          " + std::string(kRateHeader);
+    for (const Row& row : r.rows)
+        text += Pad(row.step.Text(), 14) + RateAndMetricsRow(row.rate, row.metrics, pixels) + "\n";
+    return text;
+}
+
+std::string ReportMode::Json(const Options& options, const Result& r) {
+    std::string text = "{\"input\": " + JsonInput(options.input, r.width, r.height) + ", \"steps\": [";
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        text += std::string(i ? ",\n  " : "\n  ") + JsonStep(r.rows[i].step, r.rows[i].rate, r.rows[i].metrics);
+    text += "\n], \"version\": " + JsonString(Version()) + "}\n";
+    return text;
+}
+
+std::vector<OutputFiles::File> ReportMode::Files(const Options& options, const Result& result) {
+    if (options.file) return {{*options.file, Json(options, result)}};
+    return {{"-", Table(result)}};
+}
+
+int ReportMode::Main(const CommandLine::Runner& runner) {
+    Options options;
+    const std::string usage = Parse(runner, &options);
+    if (!usage.empty()) return CommandLine::UsageError(usage);
+    Result result;
+    const int status = Run(options, &result);
+    if (status != 0) return status;
+    return OutputFiles::WriteAll(Files(options, result)) ? 0 : 1;
+}

@@ -1,0 +1,97 @@
+#include "cli/SweepMode.h"
+
+#include <memory>
+
+#include "cli/CsvTable.h"
+#include "cli/LabInput.h"
+#include "cli/LabOutput.h"
+#include "lab/SvgChart.h"
+
+using namespace LabOutput;
+
+std::string SweepMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 1) return "--sweep needs one INPUT picture";
+    Sweep::Options& sweep = options->sweep;
+    const std::string codec = o.Has("codec") ? o.Value("codec").value_or("") : "both";
+    if (codec != "dct" && codec != "wavelet" && codec != "both") return "--codec must be dct, wavelet or both";
+    sweep.dct = codec != "wavelet";
+    sweep.wavelet = codec != "dct";
+    const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
+    if (!Sweep::ParseQualities(list, &sweep.qualities))
+        return "bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)";
+    // Three points per metrics pass: a quarter less SSIM work for two more result
+    // copies, within the sweep's memory bound of 40 bytes per pixel.
+    sweep.pointsPerPass = 3;
+    options->input = o.positional[0];
+    return options->out.ReadChart(o);
+}
+
+bool SweepMode::Run(const Options& options, Result* result, std::string* error) {
+    const Sweep::Options& sweep = options.sweep;
+    std::unique_ptr<Bitmap> loaded;
+    // A sweep keeps a working copy of the picture, the copies of the results waiting
+    // for their metrics pass and, for the block codec, its forward sums beside the
+    // codec.
+    if (!LabInput::Load(
+            options.input,
+            {.block = sweep.dct, .wavelet = sweep.wavelet, .copies = sweep.pointsPerPass, .blockSums = sweep.dct},
+            &loaded, error))
+        return false;
+    const PixelBuffer& picture = loaded->Pixels();
+    result->width = picture.width;
+    result->height = picture.height;
+    WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
+        return Sweep::Run(picture, sweep, &result->points, progress);
+    });
+    return true;
+}
+
+std::string SweepMode::Table(const Result& r) {
+    std::string t = "codec    quality " + std::string(kRateHeader);
+    const std::int64_t pixels = std::int64_t{r.width} * r.height;
+    for (const SweepPoint& p : r.points)
+        t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
+             RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
+    return t;
+}
+
+std::string SweepMode::Csv(const Result& r) {
+    CsvTable csv({"codec", "quality", "bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
+    for (const SweepPoint& p : r.points)
+        csv.Add({p.step.CodecName(), std::to_string(p.step.quality), p.rate.available ? CsvNumber(p.rate.bpp) : "",
+                 p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
+                 CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
+    return csv.Text();
+}
+
+std::string SweepMode::Json(const Options& options, const Result& r) {
+    std::string json = "{\"input\": " + JsonInput(options.input, r.width, r.height) + ", \"points\": [";
+    for (std::size_t i = 0; i < r.points.size(); ++i)
+        json += std::string(i ? ",\n  " : "\n  ") + JsonStep(r.points[i].step, r.points[i].rate, r.points[i].metrics);
+    json += "\n], \"version\": " + JsonString(Version()) + "}\n";
+    return json;
+}
+
+std::string SweepMode::Svg(const Options& options, const Result& r) {
+    SvgChart chart("Rate and distortion: " + options.input, "rate estimate (bits per pixel)", "PSNR (dB)");
+    for (LabStep::Codec c : {LabStep::Codec::Cosine, LabStep::Codec::Wavelet}) {
+        SvgChart::Series series;
+        series.name = c == LabStep::Codec::Cosine ? "dct (8 x 8 blocks)" : "wavelet (4 levels)";
+        for (const SweepPoint& p : r.points) {
+            if (p.step.codec != c || !p.rate.available) continue;
+            series.points.emplace_back(p.rate.bpp, p.metrics.psnr);
+        }
+        if (!series.points.empty()) chart.Add(series);
+    }
+    return chart.Render();
+}
+
+std::vector<OutputFiles::File> SweepMode::Files(const Options& options, const Result& result) {
+    const OutputFiles& out = options.out;
+    std::vector<OutputFiles::File> files;
+    if (out.csv) files.push_back({*out.csv, Csv(result)});
+    if (out.json) files.push_back({*out.json, Json(options, result)});
+    if (out.svg) files.push_back({*out.svg, Svg(options, result)});
+    if (out.Table()) files.push_back({"-", Table(result)});
+    return files;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OutputFiles.h"
+#include "lab/Sweep.h"
+
+// --sweep INPUT: every chosen codec at every chosen quality over one picture, its rate
+// estimate and metrics per point, as a table, CSV, JSON or a rate-distortion chart.
+class SweepMode {
+public:
+    struct Options {
+        std::string input;
+        Sweep::Options sweep;
+        OutputFiles out;
+    };
+    // The usage error's message, or empty with `options` filled.
+    static std::string Parse(const CommandLine::Options& o, Options* options);
+
+    struct Result {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::vector<SweepPoint> points;
+    };
+    // Loads the picture and runs the sweep; false with the failure's message.
+    static bool Run(const Options& options, Result* result, std::string* error);
+
+    static std::string Table(const Result& result);
+    static std::string Csv(const Result& result);
+    static std::string Json(const Options& options, const Result& result);
+    static std::string Svg(const Options& options, const Result& result);
+    // The named outputs and the table, each where it goes.
+    static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
+};
