@@ -4,12 +4,13 @@
 
 #include "cli/CurveFile.h"
 
-std::string BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 2) return "--bdrate needs two CSV files, A and B";
+Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 2) return Status::Error("--bdrate needs two CSV files, A and B");
     if (o.Has("metric")) options->metric = o.Value("metric").value_or("");
-    if (options->metric != "psnr_db" && options->metric != "ssim_y") return "--metric must be psnr_db or ssim_y";
+    if (options->metric != "psnr_db" && options->metric != "ssim_y")
+        return Status::Error("--metric must be psnr_db or ssim_y");
     const std::string interp = o.Has("interp") ? o.Value("interp").value_or("") : "pchip";
-    if (interp != "pchip" && interp != "cubic") return "--interp must be pchip or cubic";
+    if (interp != "pchip" && interp != "cubic") return Status::Error("--interp must be pchip or cubic");
     options->pchip = interp == "pchip";
     if (o.Has("codec")) {
         const std::string c = o.Value("codec").value_or("");
@@ -18,25 +19,21 @@ std::string BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
         options->codecB = comma == std::string::npos ? options->codecA : c.substr(comma + 1);
         for (const std::string& name : {options->codecA, options->codecB})
             if (name != "dct" && name != "wavelet")
-                return "--codec must be dct or wavelet, or two of them: dct,wavelet";
+                return Status::Error("--codec must be dct or wavelet, or two of them: dct,wavelet");
     }
     options->a = o.positional[0];
     options->b = o.positional[1];
     return {};
 }
 
-bool BdRateMode::Run(const Options& options, Result* result, std::string* error) {
+Status BdRateMode::Run(const Options& options, Result* result) {
     BdRate::Curve a;
     BdRate::Curve b;
-    if (!CurveFile::Read(options.a, options.metric, options.codecA, &a, error) ||
-        !CurveFile::Read(options.b, options.metric, options.codecB, &b, error))
-        return false;
+    if (Status read = CurveFile::Read(options.a, options.metric, options.codecA, &a); !read.Ok()) return read;
+    if (Status read = CurveFile::Read(options.b, options.metric, options.codecB, &b); !read.Ok()) return read;
     *result = BdRate::Compute(a, b, options.pchip ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
-    if (!result->status.Ok()) {
-        *error = "BD-rate refused: " + result->status.Message();
-        return false;
-    }
-    return true;
+    if (!result->status.Ok()) return Status::Error("BD-rate refused: " + result->status.Message());
+    return {};
 }
 
 std::string BdRateMode::Table(const Options& options, const Result& r) {

@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OutputFiles.h"
+#include "core/Status.h"
 #include "lab/BdRate.h"
 
 // --bdrate A B: the BD-rate (and BD-metric) of the curve in sweep CSV file B
@@ -19,12 +20,12 @@ public:
         std::string codecA;              // the rows to read; any when empty
         std::string codecB;
     };
-    // The usage error's message, or empty with `options` filled.
-    static std::string Parse(const CommandLine::Options& o, Options* options);
+    // Fills `options`; failed with the usage error's message.
+    static Status Parse(const CommandLine::Options& o, Options* options);
 
     using Result = BdRate::Result;
-    // Reads both curves and computes; false with the failure's message.
-    static bool Run(const Options& options, Result* result, std::string* error);
+    // Reads both curves and computes; failed with the failure's message.
+    static Status Run(const Options& options, Result* result);
 
     static std::string Table(const Options& options, const Result& result);
     static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);

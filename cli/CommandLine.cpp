@@ -191,48 +191,32 @@ CommandLine::Options CommandLine::ParseMode(Mode mode, const std::vector<std::st
     return o;
 }
 
-bool CommandLine::ParseRunner(std::vector<std::string> args, Runner* runner, std::string* usage) {
+Status CommandLine::ParseRunner(std::vector<std::string> args, Runner* runner) {
     // --report[=FILE] anywhere after the session's own arguments.
     for (std::size_t i = 0; i < args.size();) {
         if (args[i] == "--report" || args[i].rfind("--report=", 0) == 0) {
-            if (runner->report) {
-                *usage = "--report given twice";
-                return false;
-            }
+            if (runner->report) return Status::Error("--report given twice");
             runner->report = true;
             if (args[i] != "--report") runner->reportFile = args[i].substr(9);
-            if (runner->reportFile && runner->reportFile->empty()) {
-                *usage = "--report= needs a file (or - for standard output)";
-                return false;
-            }
+            if (runner->reportFile && runner->reportFile->empty())
+                return Status::Error("--report= needs a file (or - for standard output)");
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
-    if (args.size() < 3) {
-        *usage = "expected INPUT, OUTPUT and at least one STEP";
-        return false;
-    }
+    if (args.size() < 3) return Status::Error("expected INPUT, OUTPUT and at least one STEP");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::optional<LabStep> step = LabStep::Parse(args[i]);
-        if (!step) {
-            *usage = "bad step '" + args[i] + "' (expected dct:Q or wavelet:Q)";
-            return false;
-        }
+        if (!step) return Status::Error("bad step '" + args[i] + "' (expected dct:Q or wavelet:Q)");
         runner->steps.push_back(*step);
     }
     // An empty name can never be written; refusing it here spares running the whole session first.
-    if (args[1].empty()) {
-        *usage = "OUTPUT is an empty name";
-        return false;
-    }
+    if (args[1].empty()) return Status::Error("OUTPUT is an empty name");
     // Whatever the names, links and folders (./in.bmp, /proc/self/cwd/in.bmp, a link).
-    if (OutputTarget::Find(args[1]).Overwrites(OutputTarget::Find(args[0]))) {
-        *usage = "OUTPUT is the same file as INPUT";
-        return false;
-    }
+    if (OutputTarget::Find(args[1]).Overwrites(OutputTarget::Find(args[0])))
+        return Status::Error("OUTPUT is the same file as INPUT");
     runner->input = args[0];
     runner->output = args[1];
-    return true;
+    return {};
 }

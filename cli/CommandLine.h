@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Status.h"
 #include "lab/LabStep.h"
 
 // The command line's one front door: which mode the arguments ask for, the flags
@@ -60,6 +61,6 @@ public:
         bool report = false;
         std::optional<std::string> reportFile;
     };
-    // The runner's arguments, or the usage error's message.
-    static bool ParseRunner(std::vector<std::string> args, Runner* runner, std::string* usage);
+    // Fills `runner` from the runner's arguments; failed with the usage error's message.
+    static Status ParseRunner(std::vector<std::string> args, Runner* runner);
 };

@@ -12,9 +12,9 @@
 
 using namespace LabOutput;
 
-std::string CompareMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 2) return "--compare needs two pictures, A and B";
-    if (o.Has("diff") && !o.Value("diff")) return "--diff needs a file: --diff=OUT.bmp";
+Status CompareMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 2) return Status::Error("--compare needs two pictures, A and B");
+    if (o.Has("diff") && !o.Value("diff")) return Status::Error("--diff needs a file: --diff=OUT.bmp");
     DiffPicture::Mode& mode = options->diffMode;
     if (o.Has("diff-mode")) {
         const std::string m = o.Value("diff-mode").value_or("");
@@ -25,16 +25,17 @@ std::string CompareMode::Parse(const CommandLine::Options& o, Options* options) 
         } else if (m == "ssim") {
             mode = DiffPicture::Mode::Ssim;
         } else {
-            return "--diff-mode must be abs, signed or ssim";
+            return Status::Error("--diff-mode must be abs, signed or ssim");
         }
     }
     options->gain = DiffPicture::DefaultGain(mode);
     if (o.Has("gain")) {
         const std::string g = o.Value("gain").value_or("");
         if (!NumberText::ParseReal(g, &options->gain) || options->gain < 0)
-            return "--gain must be a number of 0 or more";
+            return Status::Error("--gain must be a number of 0 or more");
     }
-    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff")) return "--diff-mode and --gain need --diff=OUT.bmp";
+    if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff"))
+        return Status::Error("--diff-mode and --gain need --diff=OUT.bmp");
     options->a = o.positional[0];
     options->b = o.positional[1];
     if (o.Has("json")) options->json = o.Value("json").value_or("-");
@@ -45,7 +46,7 @@ std::string CompareMode::Parse(const CommandLine::Options& o, Options* options) 
     return OutputFiles::Clash({options->a, options->b}, outputs);
 }
 
-bool CompareMode::Run(const Options& options, Result* result, std::string* error) {
+Status CompareMode::Run(const Options& options, Result* result) {
     const std::string& pa = options.a;
     const std::string& pb = options.b;
     const DiffPicture::Mode mode = options.diffMode;
@@ -62,78 +63,64 @@ bool CompareMode::Run(const Options& options, Result* result, std::string* error
         // bounds them all from above for the larger of the two. A failed allocation
         // stays in its thread, named by its file.
         const PictureMemory::Codecs weigh{.copies = 1 + diffCopies};
-        const auto load = [&weigh](const std::string& path, std::unique_ptr<Bitmap>* out, std::string* reason) {
+        const auto load = [&weigh](const std::string& path, std::unique_ptr<Bitmap>* out) {
             try {
-                return LabInput::Load(path, weigh, out, reason);
+                return LabInput::Load(path, weigh, out);
             } catch (const std::bad_alloc&) {
-                *reason = path + ": picture too large for memory";
-                return false;
+                return Status::Error(path + ": picture too large for memory");
             }
         };
-        std::string errorB;
-        bool okB = false;
+        // A's failure is the one told when both fail.
+        Status loadedB;
         std::thread second;
         try {
-            second = std::thread([&] { okB = load(pb, &b, &errorB); });
+            second = std::thread([&] { loadedB = load(pb, &b); });
         } catch (const std::system_error&) {
             // No thread to be had: one after the other.
         }
-        const bool okA = load(pa, &a, error);
+        Status loadedA = load(pa, &a);
         if (second.joinable()) {
             second.join();
         } else {
-            okB = load(pb, &b, &errorB);
+            loadedB = load(pb, &b);
         }
-        if (!okA) return false;
-        if (!okB) {
-            *error = errorB;
-            return false;
-        }
+        if (!loadedA.Ok()) return loadedA;
+        if (!loadedB.Ok()) return loadedB;
     }
     const PixelBuffer& A = a->Pixels();
     const PixelBuffer& B = b->Pixels();
-    if (A.width != B.width || A.height != B.height) {
-        *error = "pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " +
-                 std::to_string(A.height) + ", " + pb + " is " + std::to_string(B.width) + " x " +
-                 std::to_string(B.height);
-        return false;
-    }
-    if (mode == DiffPicture::Mode::Ssim && options.diff && !Ssim::Defined(A)) {
-        *error = "the SSIM map needs pictures of at least 11 x 11 pixels";
-        return false;
-    }
+    if (A.width != B.width || A.height != B.height)
+        return Status::Error("pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " +
+                             std::to_string(A.height) + ", " + pb + " is " + std::to_string(B.width) + " x " +
+                             std::to_string(B.height));
+    if (mode == DiffPicture::Mode::Ssim && options.diff && !Ssim::Defined(A))
+        return Status::Error("the SSIM map needs pictures of at least 11 x 11 pixels");
     result->width = A.width;
     result->height = A.height;
     // The difference picture is weighed once more now that both pictures are in
     // memory (exactly, where the weighing above had to guess at the other one), and
     // taken before the metrics pass, whose threads leave the address space fuller.
     if (options.diff) {
-        if (!PictureMemory::Fits(A.width, A.height, {.copies = diffCopies - 1})) {
-            *error = diffTooLarge;
-            return false;
-        }
+        if (!PictureMemory::Fits(A.width, A.height, {.copies = diffCopies - 1})) return Status::Error(diffTooLarge);
         try {
             result->diff = std::make_unique<Bitmap>(A.width, A.height);
         } catch (const std::bad_alloc&) {
-            *error = diffTooLarge;
-            return false;
+            return Status::Error(diffTooLarge);
         }
     }
     try {
         result->metrics = Metrics::Measure(A, B);
     } catch (const std::bad_alloc&) {
-        *error = pa + ", " + pb + ": pictures too large for memory to compare";
-        return false;
+        return Status::Error(pa + ", " + pb + ": pictures too large for memory to compare");
     }
     if (result->diff) {
         try {
             DiffPicture::Make(A, B, mode, options.gain, result->diff->Pixels());
         } catch (const std::bad_alloc&) {
-            *error = diffTooLarge;
-            return false;
+            return Status::Error(diffTooLarge);
         }
     }
-    return true;
+    return {};
 }
 
 std::string CompareMode::Table(const Options& options, const Result& r) {

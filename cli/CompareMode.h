@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputFiles.h"
 #include "core/Bitmap.h"
+#include "core/Status.h"
 #include "lab/DiffPicture.h"
 #include "lab/Metrics.h"
 
@@ -24,8 +25,8 @@ public:
         DiffPicture::Mode diffMode = DiffPicture::Mode::Abs;
         double gain = 0.0;
     };
-    // The usage error's message, or empty with `options` filled.
-    static std::string Parse(const CommandLine::Options& o, Options* options);
+    // Fills `options`; failed with the usage error's message.
+    static Status Parse(const CommandLine::Options& o, Options* options);
 
     struct Result {
         std::int32_t width = 0;
@@ -33,8 +34,8 @@ public:
         Metrics metrics;
         std::unique_ptr<Bitmap> diff;  // when asked for
     };
-    // Loads both pictures and measures them; false with the failure's message.
-    static bool Run(const Options& options, Result* result, std::string* error);
+    // Loads both pictures and measures them; failed with the failure's message.
+    static Status Run(const Options& options, Result* result);
 
     static std::string Table(const Options& options, const Result& result);
     static std::string Json(const Options& options, const Result& result);

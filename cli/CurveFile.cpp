@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -31,21 +32,21 @@ public:
     ~CsvLines() { ::close(m_fd); }
     CsvLines(const CsvLines&) = delete;
     CsvLines& operator=(const CsvLines&) = delete;
-    // The next line without its end (\n or \r\n) in `line`: 1, or 0 at the end of the
-    // file, or -1 with a reason.
-    int Next(std::string_view* line, std::string* error) {
+    // The next line without its end (\n or \r\n) in `line`, or nullopt there at the end
+    // of the file; failed with a reason.
+    Status Next(std::optional<std::string_view>* line) {
         m_line.clear();
         ++m_number;
         while (true) {
             if (m_begin == m_end) {
                 const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
                 if (got < 0 && errno == EINTR) continue;
-                if (got < 0) {
-                    *error = "cannot be read";
-                    return -1;
-                }
+                if (got < 0) return Status::Error("cannot be read");
                 if (got == 0) {
-                    if (m_line.empty()) return 0;
+                    if (m_line.empty()) {
+                        line->reset();
+                        return {};
+                    }
                     break;
                 }
                 m_begin = 0;
@@ -56,22 +57,18 @@ public:
             const void* newline = std::memchr(start, '\n', available);
             const std::size_t take =
                 newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : available;
-            if (std::memchr(start, '\0', take) != nullptr) {
-                *error = "line " + std::to_string(m_number) + " holds a NUL byte (not a text file)";
-                return -1;
-            }
-            if (m_line.size() + take > kCsvLineBytes) {
-                *error =
-                    "line " + std::to_string(m_number) + " is longer than " + std::to_string(kCsvLineBytes) + " bytes";
-                return -1;
-            }
+            if (std::memchr(start, '\0', take) != nullptr)
+                return Status::Error("line " + std::to_string(m_number) + " holds a NUL byte (not a text file)");
+            if (m_line.size() + take > kCsvLineBytes)
+                return Status::Error("line " + std::to_string(m_number) + " is longer than " +
+                                     std::to_string(kCsvLineBytes) + " bytes");
             m_line.append(start, take);
             m_begin += take + (newline ? 1 : 0);
             if (newline) break;
         }
         if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
-        *line = m_line;
-        return 1;
+        *line = std::string_view(m_line);
+        return {};
     }
     // The number of the line Next gave last, from 1.
     std::size_t Number() const { return m_number; }
@@ -113,29 +110,21 @@ bool CsvValue(std::string_view text, double* value) {
 
 }  // namespace
 
-bool CurveFile::Read(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
-                     std::string* error) {
+Status CurveFile::Read(const std::string& path, const std::string& metric, const std::string& codec,
+                       BdRate::Curve* curve) {
     // Opened without waiting and only when it is a regular file: a FIFO would block
     // and /dev/zero would never end a line.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        *error = path + ": not a regular file";
-        return false;
-    }
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = path + (fd < 0 ? ": cannot be read" : ": not a regular file");
         if (fd >= 0) ::close(fd);
-        return false;
+        return Status::Error(path + (fd < 0 ? ": cannot be read" : ": not a regular file"));
     }
     const auto lines = std::make_unique<CsvLines>(fd);
-    std::string_view line;
-    std::string reason;
-    const int first = lines->Next(&line, &reason);
-    if (first <= 0) {
-        *error = path + ": " + (first < 0 ? reason : "empty file");
-        return false;
-    }
+    std::optional<std::string_view> line;
+    if (const Status first = lines->Next(&line); !first.Ok()) return Status::Error(path + ": " + first.Message());
+    if (!line) return Status::Error(path + ": empty file");
     // The header's names point into the line, which the next line replaces: only
     // their number and the columns found are kept.
     std::size_t columns = 0;
@@ -143,7 +132,7 @@ bool CurveFile::Read(const std::string& path, const std::string& metric, const s
     std::size_t rateCol = 0;
     std::size_t metricCol = 0;
     {
-        const std::vector<std::string_view> header = Fields(line);
+        const std::vector<std::string_view> header = Fields(*line);
         columns = header.size();
         codecCol = rateCol = metricCol = columns;
         for (std::size_t i = 0; i < columns; ++i) {
@@ -152,30 +141,19 @@ bool CurveFile::Read(const std::string& path, const std::string& metric, const s
             if (header[i] == metric) metricCol = i;
         }
     }
-    if (rateCol == columns || metricCol == columns) {
-        *error = path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)";
-        return false;
-    }
+    if (rateCol == columns || metricCol == columns)
+        return Status::Error(path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)");
     std::set<std::string> codecs;
     for (std::size_t rows = 0;; ++rows) {
-        const int got = lines->Next(&line, &reason);
-        if (got < 0) {
-            *error = path + ": " + reason;
-            return false;
-        }
-        if (got == 0) break;
+        if (const Status got = lines->Next(&line); !got.Ok()) return Status::Error(path + ": " + got.Message());
+        if (!line) break;
         const std::string at = path + ": line " + std::to_string(lines->Number());
-        if (rows == kCsvRows) {
-            *error = path + ": more than " + std::to_string(kCsvRows) + " rows";
-            return false;
-        }
-        if (line.empty()) continue;
-        const std::vector<std::string_view> f = Fields(line);
-        if (f.size() != columns) {
-            *error =
-                at + " has " + std::to_string(f.size()) + " fields where the header has " + std::to_string(columns);
-            return false;
-        }
+        if (rows == kCsvRows) return Status::Error(path + ": more than " + std::to_string(kCsvRows) + " rows");
+        if (line->empty()) continue;
+        const std::vector<std::string_view> f = Fields(*line);
+        if (f.size() != columns)
+            return Status::Error(at + " has " + std::to_string(f.size()) + " fields where the header has " +
+                                 std::to_string(columns));
         const std::string rowCodec(codecCol < columns ? f[codecCol] : std::string_view());
         if (!codec.empty() && rowCodec != codec) continue;
         codecs.insert(rowCodec);
@@ -184,17 +162,13 @@ bool CurveFile::Read(const std::string& path, const std::string& metric, const s
         double rate = 0.0;
         double value = 0.0;
         const bool rateRead = CsvValue(f[rateCol], &rate);
-        if (!rateRead || !CsvValue(f[metricCol], &value)) {
-            *error = at + ": " + (rateRead ? metric : std::string("bpp_estimate")) +
-                     " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)";
-            return false;
-        }
+        if (!rateRead || !CsvValue(f[metricCol], &value))
+            return Status::Error(at + ": " + (rateRead ? metric : std::string("bpp_estimate")) +
+                                 " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)");
         curve->rate.push_back(rate);
         curve->metric.push_back(value);
     }
-    if (codec.empty() && codecs.size() > 1) {
-        *error = path + ": holds more than one codec; pick one with --codec";
-        return false;
-    }
-    return true;
+    if (codec.empty() && codecs.size() > 1)
+        return Status::Error(path + ": holds more than one codec; pick one with --codec");
+    return {};
 }

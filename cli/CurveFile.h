@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/Status.h"
 #include "lab/BdRate.h"
 
 // A curve of a CSV file as --sweep writes it, read for --bdrate: the bpp_estimate
@@ -10,7 +11,7 @@
 class CurveFile {
 public:
     // Appends to `curve` the rows of `codec` (any when empty; then the file must hold
-    // one codec) of the CSV file at `path`. False with "path: reason".
-    static bool Read(const std::string& path, const std::string& metric, const std::string& codec, BdRate::Curve* curve,
-                     std::string* error);
+    // one codec) of the CSV file at `path`. Failed with "path: reason".
+    static Status Read(const std::string& path, const std::string& metric, const std::string& codec,
+                       BdRate::Curve* curve);
 };

@@ -11,15 +11,15 @@
 
 using namespace LabOutput;
 
-std::string GenerationsMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 2) return "--generations needs an INPUT picture and one STEP";
+Status GenerationsMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 2) return Status::Error("--generations needs an INPUT picture and one STEP");
     const std::optional<LabStep> parsed = LabStep::Parse(o.positional[1]);
-    if (!parsed) return "bad step '" + o.positional[1] + "' (expected dct:Q or wavelet:Q)";
+    if (!parsed) return Status::Error("bad step '" + o.positional[1] + "' (expected dct:Q or wavelet:Q)");
     if (o.Has("count")) {
         const std::string c = o.Value("count").value_or("");
         long long v = 0;
         if (!NumberText::ParseInteger(c, &v) || v < 1 || v > 100000)
-            return "--count must be a whole number from 1 to 100000";
+            return Status::Error("--count must be a whole number from 1 to 100000");
         options->count = static_cast<int>(v);
     }
     options->input = o.positional[0];
@@ -27,18 +27,19 @@ std::string GenerationsMode::Parse(const CommandLine::Options& o, Options* optio
     return options->out.ReadChart(o);
 }
 
-bool GenerationsMode::Run(const Options& options, Result* result, std::string* error) {
+Status GenerationsMode::Run(const Options& options, Result* result) {
     std::unique_ptr<Bitmap> loaded;
     // Generations builds both codecs over a working copy and keeps the previous
     // generation's pixels too.
-    if (!LabInput::Load(options.input, {.block = true, .wavelet = true, .copies = 2}, &loaded, error)) return false;
+    if (Status read = LabInput::Load(options.input, {.block = true, .wavelet = true, .copies = 2}, &loaded); !read.Ok())
+        return read;
     const PixelBuffer& picture = loaded->Pixels();
     result->width = picture.width;
     result->height = picture.height;
     result->generations = WithProgress("generations:", [&](const Generations::Progress& progress) {
         return Generations::Run(picture, options.step, options.count, progress);
     });
-    return true;
+    return {};
 }
 
 std::string GenerationsMode::Table(const Result& r) {

@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OutputFiles.h"
+#include "core/Status.h"
 #include "lab/Generations.h"
 #include "lab/LabStep.h"
 
@@ -19,16 +20,16 @@ public:
         int count = 50;
         OutputFiles out;
     };
-    // The usage error's message, or empty with `options` filled.
-    static std::string Parse(const CommandLine::Options& o, Options* options);
+    // Fills `options`; failed with the usage error's message.
+    static Status Parse(const CommandLine::Options& o, Options* options);
 
     struct Result {
         std::int32_t width = 0;
         std::int32_t height = 0;
         Generations::Result generations;
     };
-    // Loads the picture and runs the generations; false with the failure's message.
-    static bool Run(const Options& options, Result* result, std::string* error);
+    // Loads the picture and runs the generations; failed with the failure's message.
+    static Status Run(const Options& options, Result* result);
 
     static std::string Table(const Result& result);
     static std::string Csv(const Result& result);

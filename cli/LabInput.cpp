@@ -9,15 +9,12 @@
 
 namespace LabInput {
 
-bool Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out, std::string* error) {
+Status Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out) {
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
     BmpReader::Result result = BmpReader::LoadFile(path, PictureMemory::Question(codecs));
-    if (!result.bitmap) {
-        *error = path + ": " + result.status.Message();
-        return false;
-    }
+    if (!result.bitmap) return Status::Error(path + ": " + result.status.Message());
     *out = std::move(result.bitmap);
-    return true;
+    return {};
 }
 
 std::string FileSha256(const std::string& path) {

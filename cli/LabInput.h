@@ -5,14 +5,15 @@
 
 #include "codec/PictureMemory.h"
 #include "core/Bitmap.h"
+#include "core/Status.h"
 
 // How the command line's lab modes read their pictures.
 namespace LabInput {
 
 // Loads the picture at `path`. `codecs`: those the mode builds over it, so that the
 // reader refuses a picture whose pixels and codecs cannot fit before allocating it.
-// False with "path: reason".
-bool Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out, std::string* error);
+// Failed with "path: reason".
+Status Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out);
 
 // The SHA-256 of a file's bytes, in hex (only the JSON outputs name it).
 std::string FileSha256(const std::string& path);

@@ -8,6 +8,7 @@
 #include "cli/LabOutput.h"
 #include "cli/OutputFiles.h"
 #include "cli/SweepMode.h"
+#include "core/Status.h"
 
 namespace {
 
@@ -17,11 +18,9 @@ int RunMode(CommandLine::Mode mode, const char* name, const std::vector<std::str
     const CommandLine::Options o = CommandLine::ParseMode(mode, args);
     if (!o.unknown.empty()) return CommandLine::UsageError("unknown option '" + o.unknown + "' for " + name);
     typename M::Options options;
-    const std::string usage = M::Parse(o, &options);
-    if (!usage.empty()) return CommandLine::UsageError(usage);
+    if (const Status parsed = M::Parse(o, &options); !parsed.Ok()) return CommandLine::UsageError(parsed.Message());
     typename M::Result result;
-    std::string error;
-    if (!M::Run(options, &result, &error)) return LabOutput::Fail(error);
+    if (const Status ran = M::Run(options, &result); !ran.Ok()) return LabOutput::Fail(ran.Message());
     return OutputFiles::WriteAll(M::Files(options, result)) ? 0 : 1;
 }
 

@@ -135,21 +135,17 @@ std::string Reason() { return ErrorText::For(errno); }
 
 }  // namespace
 
-bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+Status WriteText(const std::string& path, const std::string& text) {
     if (path == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            *error = "standard output: " + Reason();
-            return false;
-        }
-        return true;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            return Status::Error("standard output: " + Reason());
+        return {};
     }
     // The same writer as the pictures': whole files or none, links kept, devices and
     // FIFOs written into, hard links and sockets refused, no temporary left by a signal.
-    if (const Status written = OutputFile::WriteWhole(path, text.data(), text.size()); !written.Ok()) {
-        *error = path + ": " + written.Message();
-        return false;
-    }
-    return true;
+    if (const Status written = OutputFile::WriteWhole(path, text.data(), text.size()); !written.Ok())
+        return Status::Error(path + ": " + written.Message());
+    return {};
 }
 
 namespace {

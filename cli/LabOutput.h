@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/Status.h"
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
@@ -54,8 +55,9 @@ extern const char kRateHeader[];
 int Fail(const std::string& message);
 
 // Writes `text` to `path` ("-" for standard output) through OutputFile, the writer of
-// every file the runner writes: no partial file is ever left. False with a reason.
-bool WriteText(const std::string& path, const std::string& text, std::string* error);
+// every file the runner writes: no partial file is ever left. Failed with "path: reason"
+// ("standard output: reason" for "-").
+Status WriteText(const std::string& path, const std::string& text);
 
 // Progress on standard error when it is a terminal ("points 3/40, 12 s left"), else
 // nothing. Finish() clears the line.

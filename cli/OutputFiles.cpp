@@ -11,15 +11,15 @@ std::vector<std::string> OutputFiles::Files() const {
     return files;
 }
 
-std::string OutputFiles::ReadChart(const CommandLine::Options& o) {
+Status OutputFiles::ReadChart(const CommandLine::Options& o) {
     if (o.Has("csv")) csv = o.Value("csv").value_or("-");
     if (o.Has("json")) json = o.Value("json").value_or("-");
     if (o.Has("svg")) svg = o.Value("svg");
-    if (o.Has("svg") && !svg) return "--svg needs a file: --svg=FILE";
+    if (o.Has("svg") && !svg) return Status::Error("--svg needs a file: --svg=FILE");
     return Clash({o.positional[0]}, Files());
 }
 
-std::string OutputFiles::Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+Status OutputFiles::Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
     const auto find = [](const std::string& name) {
         return name == "-" ? OutputTarget::StandardOutput() : OutputTarget::Find(name);
     };
@@ -30,15 +30,14 @@ std::string OutputFiles::Clash(const std::vector<std::string>& inputs, const std
         out.push_back(find(outputs[i]));
         for (std::size_t k = 0; k < inputs.size(); ++k)
             if (out[i].Overwrites(in[k]))
-                return "output '" + outputs[i] + "' is the same file as input '" + inputs[k] + "'";
+                return Status::Error("output '" + outputs[i] + "' is the same file as input '" + inputs[k] + "'");
         for (std::size_t j = 0; j < i; ++j)
-            if (out[i].Collides(out[j])) return "two outputs name the same file '" + outputs[i] + "'";
+            if (out[i].Collides(out[j])) return Status::Error("two outputs name the same file '" + outputs[i] + "'");
     }
     return {};
 }
 
 bool OutputFiles::WriteAll(const std::vector<File>& files) {
-    std::string error;
     for (int pass = 0; pass < 2; ++pass) {
         for (const File& file : files) {
             if ((file.path == "-" && !file.picture) != (pass == 1)) continue;
@@ -47,8 +46,8 @@ bool OutputFiles::WriteAll(const std::vector<File>& files) {
                     LabOutput::Fail(file.path + ": " + saved.Message());
                     return false;
                 }
-            } else if (!LabOutput::WriteText(file.path, file.text, &error)) {
-                LabOutput::Fail(error);
+            } else if (const Status written = LabOutput::WriteText(file.path, file.text); !written.Ok()) {
+                LabOutput::Fail(written.Message());
                 return false;
             }
         }

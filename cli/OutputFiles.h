@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/PixelBuffer.h"
+#include "core/Status.h"
 
 // The named outputs of a lab mode and the rules they share: where each machine
 // format goes (--csv and --json without a file mean standard output, and then no
@@ -22,16 +23,16 @@ public:
     std::vector<std::string> Files() const;
 
     // Reads --csv, --json and --svg of a mode over one input picture that may draw a
-    // chart (--sweep, --generations); the usage message for the first problem (a chart
-    // with no file, an output that is the input or another output), or empty.
-    std::string ReadChart(const CommandLine::Options& o);
+    // chart (--sweep, --generations); failed with the usage message of the first
+    // problem (a chart with no file, an output that is the input or another output).
+    Status ReadChart(const CommandLine::Options& o);
 
-    // As the runner refuses an OUTPUT that is its INPUT: the usage error when an output
-    // file is one of the inputs or another output, by what the names lead to (links,
-    // dangling ones too, followed; "-" is standard output); empty when all are apart.
+    // As the runner refuses an OUTPUT that is its INPUT: failed with the usage error when
+    // an output file is one of the inputs or another output, by what the names lead to
+    // (links, dangling ones too, followed; "-" is standard output); ok when all are apart.
     // Outputs written in place (/dev/stdout, /dev/null, a pipe) may be named more than
     // once: their bytes follow each other.
-    static std::string Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+    static Status Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
     // One file to write: `text`, or when `picture` is set that picture as a BMP file
     // (whose name is always a file's, "-" too).

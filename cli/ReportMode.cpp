@@ -9,7 +9,7 @@
 
 using namespace LabOutput;
 
-std::string ReportMode::Parse(const CommandLine::Runner& runner, Options* options) {
+Status ReportMode::Parse(const CommandLine::Runner& runner, Options* options) {
     options->input = runner.input;
     options->output = runner.output;
     options->steps = runner.steps;
@@ -62,8 +62,7 @@ std::vector<OutputFiles::File> ReportMode::Files(const Options& options, const R
 
 int ReportMode::Main(const CommandLine::Runner& runner) {
     Options options;
-    const std::string usage = Parse(runner, &options);
-    if (!usage.empty()) return CommandLine::UsageError(usage);
+    if (const Status parsed = Parse(runner, &options); !parsed.Ok()) return CommandLine::UsageError(parsed.Message());
     Result result;
     const int status = Run(options, &result);
     if (status != 0) return status;

@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OutputFiles.h"
+#include "core/Status.h"
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
@@ -22,8 +23,8 @@ public:
         std::vector<LabStep> steps;
         std::optional<std::string> file;
     };
-    // The usage error's message, or empty with `options` filled.
-    static std::string Parse(const CommandLine::Runner& runner, Options* options);
+    // Fills `options`; failed with the usage error's message.
+    static Status Parse(const CommandLine::Runner& runner, Options* options);
 
     struct Row {
         LabStep step;

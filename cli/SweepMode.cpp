@@ -9,16 +9,17 @@
 
 using namespace LabOutput;
 
-std::string SweepMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 1) return "--sweep needs one INPUT picture";
+Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
+    if (o.positional.size() != 1) return Status::Error("--sweep needs one INPUT picture");
     Sweep::Options& sweep = options->sweep;
     const std::string codec = o.Has("codec") ? o.Value("codec").value_or("") : "both";
-    if (codec != "dct" && codec != "wavelet" && codec != "both") return "--codec must be dct, wavelet or both";
+    if (codec != "dct" && codec != "wavelet" && codec != "both")
+        return Status::Error("--codec must be dct, wavelet or both");
     sweep.dct = codec != "wavelet";
     sweep.wavelet = codec != "dct";
     const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
     if (!Sweep::ParseQualities(list, &sweep.qualities))
-        return "bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)";
+        return Status::Error("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
     // Three points per metrics pass: a quarter less SSIM work for two more result
     // copies, within the sweep's memory bound of 40 bytes per pixel.
     sweep.pointsPerPass = 3;
@@ -26,24 +27,23 @@ std::string SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     return options->out.ReadChart(o);
 }
 
-bool SweepMode::Run(const Options& options, Result* result, std::string* error) {
+Status SweepMode::Run(const Options& options, Result* result) {
     const Sweep::Options& sweep = options.sweep;
     std::unique_ptr<Bitmap> loaded;
     // A sweep keeps a working copy of the picture, the copies of the results waiting
     // for their metrics pass and, for the block codec, its forward sums beside the
     // codec.
-    if (!LabInput::Load(
-            options.input,
-            {.block = sweep.dct, .wavelet = sweep.wavelet, .copies = sweep.pointsPerPass, .blockSums = sweep.dct},
-            &loaded, error))
-        return false;
+    Status read = LabInput::Load(
+        options.input,
+        {.block = sweep.dct, .wavelet = sweep.wavelet, .copies = sweep.pointsPerPass, .blockSums = sweep.dct}, &loaded);
+    if (!read.Ok()) return read;
     const PixelBuffer& picture = loaded->Pixels();
     result->width = picture.width;
     result->height = picture.height;
     WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
         return Sweep::Run(picture, sweep, &result->points, progress);
     });
-    return true;
+    return {};
 }
 
 std::string SweepMode::Table(const Result& r) {

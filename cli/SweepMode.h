@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OutputFiles.h"
+#include "core/Status.h"
 #include "lab/Sweep.h"
 
 // --sweep INPUT: every chosen codec at every chosen quality over one picture, its rate
@@ -17,16 +18,16 @@ public:
         Sweep::Options sweep;
         OutputFiles out;
     };
-    // The usage error's message, or empty with `options` filled.
-    static std::string Parse(const CommandLine::Options& o, Options* options);
+    // Fills `options`; failed with the usage error's message.
+    static Status Parse(const CommandLine::Options& o, Options* options);
 
     struct Result {
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::vector<SweepPoint> points;
     };
-    // Loads the picture and runs the sweep; false with the failure's message.
-    static bool Run(const Options& options, Result* result, std::string* error);
+    // Loads the picture and runs the sweep; failed with the failure's message.
+    static Status Run(const Options& options, Result* result);
 
     static std::string Table(const Result& result);
     static std::string Csv(const Result& result);

@@ -10,6 +10,7 @@
 #include "core/ErrorText.h"
 #include "core/HugePages.h"
 #include "core/LargeBuffers.h"
+#include "core/Status.h"
 
 int main(int argc, char* argv[]) {
     LargeBuffers::SetLargeBufferHook(&AdviseHugePages);
@@ -25,8 +26,8 @@ int main(int argc, char* argv[]) {
     const CommandLine::Mode mode = CommandLine::ModeOf(args);
     if (mode != CommandLine::Mode::Runner) return LabModes::Run(mode, args);
     CommandLine::Runner runner;
-    std::string usage;
-    if (!CommandLine::ParseRunner(args, &runner, &usage)) return CommandLine::UsageError(usage);
+    if (const Status parsed = CommandLine::ParseRunner(args, &runner); !parsed.Ok())
+        return CommandLine::UsageError(parsed.Message());
     if (runner.report) return ReportMode::Main(runner);
     return CliSession::Run(runner.input, runner.output, runner.steps);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "core/Status.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ TEST(CommandLineTest, EachModeTakesOnlyItsOwnFlags) {
 
 TEST(CommandLineTest, RunnerArguments) {
     CommandLine::Runner r;
-    std::string usage;
-    ASSERT_TRUE(CommandLine::ParseRunner({"in.bmp", "--report=r.json", "out.bmp", "dct:5", "wavelet:500"}, &r, &usage));
+    ASSERT_TRUE(CommandLine::ParseRunner({"in.bmp", "--report=r.json", "out.bmp", "dct:5", "wavelet:500"}, &r).Ok());
     EXPECT_EQ(r.input, "in.bmp");
     EXPECT_EQ(r.output, "out.bmp");
     EXPECT_EQ(r.steps, (std::vector<LabStep>{{LabStep::Codec::Cosine, 5}, {LabStep::Codec::Wavelet, 100}}));
@@ -97,9 +97,9 @@ TEST(CommandLineTest, RunnerArguments) {
     };
     for (const Case& c : refused) {
         CommandLine::Runner runner;
-        std::string message;
-        EXPECT_FALSE(CommandLine::ParseRunner(c.args, &runner, &message));
-        EXPECT_EQ(message, c.usage);
+        const Status parsed = CommandLine::ParseRunner(c.args, &runner);
+        EXPECT_FALSE(parsed.Ok());
+        EXPECT_EQ(parsed.Message(), c.usage);
     }
     EXPECT_TRUE(CommandLine::WantsHelp({"--sweep", "a", "-h"}));
     EXPECT_FALSE(CommandLine::WantsHelp({"--sweep", "a", "--helpful"}));
