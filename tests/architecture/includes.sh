@@ -6,46 +6,43 @@ set -u
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
-# folder: the folders its files may include (its own is always allowed)
-allowed() {
-  case $1 in
-    core) echo "" ;;
-    codec|codec/block|codec/wavelet|codec/block/simd|codec/wavelet/simd) echo "core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd" ;;
-    platform/bitmap) echo "core" ;;
-    platform/framework) echo "core" ;;
-    view) echo "core codec codec/block codec/wavelet platform/bitmap platform/framework" ;;
-    app|app/res|app/tools) echo "core codec codec/block codec/wavelet platform/bitmap platform/framework view app app/res" ;;
-    lab|lab/simd) echo "core codec codec/block codec/wavelet lab lab/simd" ;;
-    lab/session) echo "core codec codec/block codec/wavelet lab platform/bitmap" ;;
-    lab/window) echo "core codec codec/block codec/wavelet lab lab/session platform/bitmap platform/framework" ;;
-    cli) echo "core codec codec/block codec/wavelet lab platform/bitmap" ;;
-    *) echo "?" ;;
-  esac
+git ls-files 'core/*' 'codec/*' 'platform/*' 'view/*' 'app/*' 'lab/*' 'cli/*' | grep -E '\.(h|cpp|inl)$' |
+  xargs grep -HE '^\s*#\s*include\s+[<"]' | awk '
+BEGIN {
+  codec = "core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd"
+  # folder: the folders its files may include (its own is always allowed)
+  allowed["core"] = ""
+  split("codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd", c, " ")
+  for (i in c) allowed[c[i]] = codec
+  allowed["platform/bitmap"] = "core"
+  allowed["platform/framework"] = "core"
+  allowed["view"] = codec " platform/bitmap platform/framework"
+  allowed["app"] = codec " platform/bitmap platform/framework view app app/res"
+  allowed["app/res"] = allowed["app"]; allowed["app/tools"] = allowed["app"]
+  allowed["lab"] = codec " lab lab/simd"; allowed["lab/simd"] = allowed["lab"]
+  allowed["lab/session"] = codec " lab platform/bitmap"
+  allowed["lab/window"] = codec " lab lab/session platform/bitmap platform/framework"
+  allowed["cli"] = codec " lab platform/bitmap"
+  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/session cli", q, " ")
+  for (i in q) noQt[q[i]] = 1
+  bad = 0
 }
-no_qt="core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/session cli"
-
-bad=0
-while IFS= read -r file; do
-  dir=$(dirname "$file")
-  [ "$dir" = "lab/window/translations" ] && continue
-  ok=" $dir $(allowed "$dir") "
-  if [[ $ok == *" ? "* ]]; then
-    echo "$file: its folder has no floor in this check"
-    bad=1
-    continue
-  fi
-  while IFS= read -r line; do
-    target=${line#*\"}
-    target=${target%%\"*}
-    case $target in */*) folder=$(dirname "$target") ;; *) continue ;; esac
-    if [[ $ok != *" $folder "* ]]; then
-      echo "$file: $line"
-      bad=1
-    fi
-  done < <(grep -E '^\s*#\s*include\s+"' "$file")
-  if [[ " $no_qt " == *" $dir "* ]] && grep -qE '^\s*#\s*include\s+<Q' "$file"; then
-    echo "$file: includes Qt"
-    bad=1
-  fi
-done < <(git ls-files 'core/*' 'codec/*' 'platform/*' 'view/*' 'app/*' 'lab/*' 'cli/*' | grep -E '\.(h|cpp|inl)$')
-exit $bad
+{
+  colon = index($0, ":"); file = substr($0, 1, colon - 1); line = substr($0, colon + 1)
+  dir = file; sub(/\/[^\/]*$/, "", dir)
+  if (dir == "lab/window/translations") next
+  if (!(dir in allowed)) {
+    if (!(dir in told)) { print file ": its folder has no floor in this check"; told[dir] = 1; bad = 1 }
+    next
+  }
+  if (line ~ /#[ \t]*include[ \t]*</) {
+    if ((dir in noQt) && line ~ /<Q/) { print file ": includes Qt"; bad = 1 }
+    next
+  }
+  target = line; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+  if (target !~ /\//) next
+  folder = target; sub(/\/[^\/]*$/, "", folder)
+  ok = " " dir " " allowed[dir] " "
+  if (index(ok, " " folder " ") == 0) { print file ": " line; bad = 1 }
+}
+END { exit bad }'
