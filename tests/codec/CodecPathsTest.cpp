@@ -1,17 +1,16 @@
 // Every way the codecs can run (the scalar kernels, each vector width the processor
 // has, one thread or several) must give the same bits as the codecs' steps as written,
 // single-threaded: the same coefficients, the same planes and the same pixel bytes.
+// This file: the block codec; WaveletPathsTest.cpp: the wavelet codec and the
+// row sinks of both.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <optional>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "codec/CodecRun.h"
@@ -20,179 +19,16 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/CWaveletCodec.h"
 #include "core/CodecExecution.h"
-#include "tests/core/SimdPaths.h"
-#include "tests/codec/TestPicture.h"
+#include "tests/codec/CodecPaths.h"
 
 namespace {
 
-using CodecExecution::SimdPath;
-
-constexpr int kManyThreads = 5;  // odd, so rows and bands split unevenly
-
-using Paths = SimdPaths::All<kManyThreads>;
-using PathNames = SimdPaths::Names;
-
-// Sizes: a single pixel, partial blocks and tiles on either edge, whole blocks and
-// tiles, a few hundred pixels wide.
-const std::pair<int, int> kSizes[] = {{1, 1},   {7, 5},   {8, 8},   {9, 9},    {17, 3},  {3, 17},
-                                      {16, 16}, {33, 47}, {64, 32}, {100, 16}, {301, 43}};
-const int kQualities[] = {1, 50, 99, 100};
-
-// A picture of the given size and kind: 0 the test pattern, 1 noise, 2 flat grey,
-// 3 grey with slight noise (plain samples there pass the threshold test too, so only
-// the low band keeps them), 4 grey with noise of an amplitude that changes from block
-// to block (its sums spread across the edge between 0 and +-1 of every quantisation
-// step).
-TestPicture MakePicture(int w, int h, int kind) {
-    TestPicture picture(w, h);
-    if (kind == 0) {
-        picture.FillPattern(static_cast<std::uint32_t>(w * 1000 + h));
-    } else if (kind == 1) {
-        std::mt19937 random(static_cast<std::uint32_t>(w + 7 * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k) picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(random());
-    } else if (kind == 2) {
-        picture.Fill(128, 128, 128);
-    } else if (kind == 4) {
-        std::mt19937 random(static_cast<std::uint32_t>(w * h));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const int amplitude = 1 + ((y / 8) * 13 + (x / 8) * 7) % 48;
-                for (int k = 0; k < 3; ++k) {
-                    const int noise = static_cast<int>(random() % (2 * amplitude + 1)) - amplitude;
-                    picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(128 + noise);
-                }
-            }
-        }
-    } else {
-        std::mt19937 random(static_cast<std::uint32_t>(3 * w + h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k) picture.Pixel(x, y)[k] = static_cast<std::uint8_t>(126 + random() % 5);
-    }
-    return picture;
-}
-
-std::vector<std::uint32_t> CoefficientBits(const CBlockCodec& codec) {
-    const std::size_t n = codec.BlockCount() * 64;
-    std::vector<std::uint32_t> bits(n * 3);
-    std::memcpy(bits.data(), codec.Blocks(0)[0].m_data, n * sizeof(float));
-    std::memcpy(bits.data() + n, codec.Blocks(1)[0].m_data, n * sizeof(float));
-    std::memcpy(bits.data() + 2 * n, codec.Blocks(2)[0].m_data, n * sizeof(float));
-    return bits;
-}
-
-// What one block-codec path leaves: coefficients after each Compress and Decompress,
-// and the pixel memory (guards and row padding included) after each run. Two runs,
-// so that the second starts from a picture with the first's losses.
-struct BlockResult {
-    std::vector<std::vector<std::uint32_t>> coefficients;
-    std::vector<std::vector<std::uint8_t>> pixels;
-    bool operator==(const BlockResult&) const = default;
-};
-
-// `simd` empty: the loops as written.
-BlockResult RunBlock(int w, int h, int kind, int quality, std::optional<SimdPath> simd, int threads) {
-    TestPicture picture = MakePicture(w, h, kind);
-    CBlockCodec codec(picture.Buffer());
-    const CBlockCodec::Run pass{CodecRun::ScaleForQuality(quality), {simd.value_or(SimdPath::Plain), threads}};
-    BlockResult result;
-    for (int run = 0; run < 2; ++run) {
-        simd ? codec.Compress(pass) : codec.CompressAsWritten(pass);
-        result.coefficients.push_back(CoefficientBits(codec));
-        simd ? codec.Decompress(pass) : codec.DecompressAsWritten(pass);
-        result.coefficients.push_back(CoefficientBits(codec));
-        result.pixels.push_back(picture.Bytes());
-    }
-    return result;
-}
-
-// The results of the loops as written, single-threaded, computed once for all paths.
-const BlockResult& AsWrittenBlock(int w, int h, int kind, int quality) {
-    static std::map<std::tuple<int, int, int, int>, BlockResult> cache;
-    const auto key = std::make_tuple(w, h, kind, quality);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, RunBlock(w, h, kind, quality, std::nullopt, 1)).first;
-    return it->second;
-}
-
-// What one wavelet path leaves (its loading included): the planes after each Compress and the pixel memory
-// after each WriteBack, over three runs (a lower quality, then the same again, which
-// changes nothing, then one with the planes pushed far beyond 0..255). Before the later
-// runs the pixels are overwritten, as a block-codec step in between would: every run
-// must write all of them. A path under test loads its planes in its first, fused,
-// pass; the second run compresses and writes back as two passes, the third as one.
-struct WaveletResult {
-    std::vector<std::vector<std::int32_t>> planes;
-    std::vector<std::vector<std::uint8_t>> pixels;
-    bool operator==(const WaveletResult&) const = default;
-};
-
-std::vector<std::int32_t> Planes(const CWaveletCodec& codec) {
-    const std::size_t n = static_cast<std::size_t>(codec.Width()) * codec.Height();
-    const std::int32_t* const* planes = codec.Planes();
-    std::vector<std::int32_t> all(planes[0], planes[0] + n);
-    all.insert(all.end(), planes[1], planes[1] + n);
-    all.insert(all.end(), planes[2], planes[2] + n);
-    return all;
-}
-
-// `simd` empty: the steps as written.
-WaveletResult RunWavelet(int w, int h, int kind, int quality, int levels, std::optional<SimdPath> simd, int threads) {
-    TestPicture picture = MakePicture(w, h, kind);
-    // A path under test loads its planes in its first pass, from the pixels.
-    CWaveletCodec codec(picture.Buffer(), simd.value_or(SimdPath::Plain), threads,
-                        simd ? CWaveletCodec::Load::WithFirstPass : CWaveletCodec::Load::Now);
-    WaveletResult result;
-    for (int run = 0; run < 3; ++run) {
-        if (run == 2) {
-            // Samples up to about 2^28: the three planes' sums then exceed what the
-            // vector kernels add in 32 bits, and those tiles take the 64-bit way.
-            std::mt19937 random(static_cast<std::uint32_t>(w * h));
-            for (int k = 0; k < 3; ++k)
-                for (int i = 0; i < w * h; i += 3)
-                    codec.Planes()[k][i] = static_cast<std::int32_t>(random() % (1u << 29)) - (1 << 28);
-        }
-        if (run > 0) picture.Fill(static_cast<std::uint8_t>(run), 7, 250);
-        const CodecExecution::Settings execution{simd.value_or(SimdPath::Plain), threads};
-        const CWaveletCodec::Run pass{CodecRun::ThresholdForQuality(run == 0 ? quality : quality / 2 + 1), execution};
-        if (!simd) {
-            codec.CompressAsWritten(levels, pass.threshold);
-            result.planes.push_back(Planes(codec));
-            codec.WriteBack(execution);
-        } else if (run == 1) {
-            codec.Compress(levels, pass);
-            result.planes.push_back(Planes(codec));
-            codec.WriteBack(execution);
-        } else {
-            codec.CompressAndWriteBack(levels, pass);
-            result.planes.push_back(Planes(codec));
-        }
-        result.pixels.push_back(picture.Bytes());
-    }
-    return result;
-}
-
-const WaveletResult& AsWrittenWavelet(int w, int h, int kind, int quality, int levels) {
-    static std::map<std::tuple<int, int, int, int, int>, WaveletResult> cache;
-    const auto key = std::make_tuple(w, h, kind, quality, levels);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, RunWavelet(w, h, kind, quality, levels, std::nullopt, 1)).first;
-    return it->second;
-}
+using namespace CodecPaths;
 
 template <class T>
-class CodecPathsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!CodecExecution::Supported(T::kSimd)) {
-            GTEST_SKIP() << CodecExecution::Name(T::kSimd) << " is not available on this processor";
-        }
-    }
-};
-
+class CodecPathsTest : public PathTest<T> {};
 TYPED_TEST_SUITE(CodecPathsTest, Paths, PathNames);
+
 
 TYPED_TEST(CodecPathsTest, BlockCodecGivesTheReferenceBits) {
     for (auto [w, h] : kSizes) {
@@ -202,78 +38,6 @@ TYPED_TEST(CodecPathsTest, BlockCodecGivesTheReferenceBits) {
             ASSERT_TRUE(got == AsWrittenBlock(w, h, kind, quality))
                 << w << "x" << h << " quality " << quality << " kind " << kind;
         }
-    }
-}
-
-TYPED_TEST(CodecPathsTest, WaveletCodecGivesTheReferencePlanesAndPixels) {
-    for (auto [w, h] : kSizes) {
-        for (int quality : kQualities) {
-            const int kind = quality == 50 ? 3 : (quality == 99 ? (w + h) % 3 : 0);
-            const WaveletResult got = RunWavelet(w, h, kind, quality, 4, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == AsWrittenWavelet(w, h, kind, quality, 4)) << w << "x" << h << " quality " << quality;
-        }
-    }
-    // Other level counts, which take the steps as written on every path.
-    for (int levels : {0, 1, 2, 3, 5, 6, 7}) {
-        for (auto [w, h] : {std::pair{33, 47}, std::pair{130, 70}}) {
-            const WaveletResult got = RunWavelet(w, h, 0, 30, levels, TypeParam::kSimd, TypeParam::kThreads);
-            ASSERT_TRUE(got == AsWrittenWavelet(w, h, 0, 30, levels)) << w << "x" << h << " levels " << levels;
-        }
-    }
-}
-
-// Without planes (the runner's one wavelet step): the pixels of a fresh codec's first
-// run, written in place or into another picture from an untouched source.
-TYPED_TEST(CodecPathsTest, WaveletRoundTripWithoutPlanesGivesTheFirstRunsPixels) {
-    for (auto [w, h] : kSizes) {
-        for (int quality : kQualities) {
-            const int kind = quality == 50 ? 3 : (quality == 99 ? (w + h) % 3 : 0);
-            const std::vector<std::uint8_t>& expected = AsWrittenWavelet(w, h, kind, quality, 4).pixels[0];
-            const float threshold = CodecRun::ThresholdForQuality(quality);
-            TestPicture inPlace = MakePicture(w, h, kind);
-            CWaveletCodec::RoundTrip(inPlace.Buffer(), inPlace.Buffer(), threshold, TypeParam::kSimd,
-                                     TypeParam::kThreads);
-            ASSERT_TRUE(inPlace.Bytes() == expected) << w << "x" << h << " quality " << quality << " in place";
-            const TestPicture source = MakePicture(w, h, kind);
-            const std::vector<std::uint8_t> before = source.Bytes();
-            TestPicture target = MakePicture(w, h, 1);
-            CWaveletCodec::RoundTrip(source.Buffer(), target.Buffer(), threshold, TypeParam::kSimd,
-                                     TypeParam::kThreads);
-            ASSERT_TRUE(target.Bytes() == expected) << w << "x" << h << " quality " << quality << " from a copy";
-            ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " quality " << quality;
-        }
-    }
-}
-
-// Into pixels other than the codec's own, as the lab session's planes go on from step
-// to step and a sweep codes each quality into a picture of its own: the target gets
-// the pixels of a fresh codec's pass in place, and the codec's own pixels stay as they
-// were, also when the pass is the one that loads the planes.
-TYPED_TEST(CodecPathsTest, PassesIntoAnotherPictureGiveThePixelsOfAPassInPlace) {
-    const CodecExecution::Settings execution{TypeParam::kSimd, TypeParam::kThreads};
-    const int quality = 30;
-    for (auto [w, h] : kSizes) {
-        for (const auto load : {CWaveletCodec::Load::Now, CWaveletCodec::Load::WithFirstPass}) {
-            const TestPicture source = MakePicture(w, h, 0);
-            const std::vector<std::uint8_t> before = source.Bytes();
-            CWaveletCodec codec(source.Buffer(), TypeParam::kSimd, TypeParam::kThreads, load);
-            TestPicture target = MakePicture(w, h, 1);
-            codec.CompressAndWriteBack(4, {CodecRun::ThresholdForQuality(quality), execution}, target.Buffer());
-            const bool now = load == CWaveletCodec::Load::Now;
-            ASSERT_TRUE(target.Bytes() == AsWrittenWavelet(w, h, 0, quality, 4).pixels[0])
-                << w << "x" << h << " wavelet, loaded " << (now ? "at construction" : "by the pass");
-            ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " wavelet";
-        }
-        const TestPicture source = MakePicture(w, h, 0);
-        const std::vector<std::uint8_t> before = source.Bytes();
-        CBlockCodec codec(source.Buffer());
-        std::vector<FloatBlock> sums(codec.BlockCount() * 3);
-        codec.ForwardSums(sums.data(), execution);
-        TestPicture target = MakePicture(w, h, 1);
-        codec.DecompressFromSums(sums.data(), {CodecRun::ScaleForQuality(quality), execution},
-                                 {0, codec.BlockRows(), 0, codec.BlockCols()}, target.Buffer());
-        ASSERT_TRUE(target.Bytes() == AsWrittenBlock(w, h, 0, quality).pixels[0]) << w << "x" << h << " block";
-        ASSERT_TRUE(source.Bytes() == before) << w << "x" << h << " block";
     }
 }
 
@@ -355,77 +119,6 @@ TYPED_TEST(CodecPathsTest, ForwardSumsThenQuantiseGiveTheCompressBits) {
                     << w << "x" << h << " quality " << quality << " from block row " << range.rowBegin;
             }
         }
-    }
-}
-
-// Decompose, Threshold and Reconstruct called one by one, as measuring tools call them
-// to see the thresholded decomposition, give the planes of Compress on every path.
-TYPED_TEST(CodecPathsTest, WaveletStepsOneByOneGiveTheCompressPlanes) {
-    for (auto [w, h] : kSizes) {
-        for (int quality : kQualities) {
-            const int kind = quality == 50 ? 3 : 0;
-            TestPicture picture = MakePicture(w, h, kind);
-            CWaveletCodec whole(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
-            whole.Compress(4, {CodecRun::ThresholdForQuality(quality), {TypeParam::kSimd, TypeParam::kThreads}});
-            CWaveletCodec steps(picture.Buffer(), SimdPath::Plain, 1);
-            std::vector<std::int32_t> temp(CWaveletCodec::TempSize(w, h));
-            steps.Decompose(4, temp.data());
-            // The planes side by side, on the threads of the path under test.
-            CWaveletCodec sideBySide(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
-            sideBySide.Decompose(4, TypeParam::kThreads);
-            ASSERT_TRUE(Planes(sideBySide) == Planes(steps)) << w << "x" << h;
-            steps.Threshold(4, whole.DetailThreshold());
-            steps.Reconstruct(4, temp.data());
-            ASSERT_TRUE(Planes(steps) == Planes(whole)) << w << "x" << h << " quality " << quality;
-        }
-    }
-}
-
-// What a pass tells its row sink: each memory row once, and only when its bytes are
-// final. The sink copies each row as it hears of it; after the pass every copy must
-// equal the row as left.
-struct RowLog {
-    explicit RowLog(const PixelBuffer& p)
-        : pixels(p), copies(static_cast<std::size_t>(p.height)), times(copies.size()) {}
-    RowSink Sink() {
-        return RowSink{[](void* self, std::int32_t first, std::int32_t count) {
-                           auto& log = *static_cast<RowLog*>(self);
-                           std::lock_guard<std::mutex> lock(log.mutex);
-                           for (std::int32_t y = first; y < first + count; ++y) {
-                               const std::uint8_t* row = log.pixels.Pixel(0, y);
-                               log.copies[y].assign(row, row + 3 * log.pixels.width);
-                               ++log.times[y];
-                           }
-                       },
-                       this};
-    }
-    void ExpectEveryRowOnceAsLeft(const char* what) const {
-        for (std::int32_t y = 0; y < pixels.height; ++y) {
-            ASSERT_EQ(times[y], 1) << what << ": row " << y;
-            const std::uint8_t* row = pixels.Pixel(0, y);
-            ASSERT_TRUE(std::equal(copies[y].begin(), copies[y].end(), row))
-                << what << ": row " << y << " changed later";
-        }
-    }
-    PixelBuffer pixels;
-    std::mutex mutex;
-    std::vector<std::vector<std::uint8_t>> copies;
-    std::vector<int> times;
-};
-
-TYPED_TEST(CodecPathsTest, RowsAreReportedOnceWithTheirFinalBytes) {
-    for (auto [w, h] : {std::pair{7, 5}, std::pair{33, 47}, std::pair{301, 43}, std::pair{64, 32}}) {
-        TestPicture picture = MakePicture(w, h, 0);
-        CBlockCodec block(picture.Buffer());
-        const CodecExecution::Settings execution{TypeParam::kSimd, TypeParam::kThreads};
-        RowLog blockRows(picture.Buffer());
-        CodecRun::RunCosine(block, 30, execution, blockRows.Sink());
-        blockRows.ExpectEveryRowOnceAsLeft("block");
-
-        CWaveletCodec wavelet(picture.Buffer(), TypeParam::kSimd, TypeParam::kThreads);
-        RowLog waveletRows(picture.Buffer());
-        CodecRun::RunWavelet(wavelet, 30, execution, waveletRows.Sink());
-        waveletRows.ExpectEveryRowOnceAsLeft("wavelet");
     }
 }
 
