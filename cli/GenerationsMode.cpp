@@ -89,11 +89,6 @@ std::string GenerationsMode::Svg(const Options& options, const Result& r) {
 }
 
 std::vector<OutputFiles::File> GenerationsMode::Files(const Options& options, const Result& result) {
-    const OutputFiles& out = options.out;
-    std::vector<OutputFiles::File> files;
-    if (out.csv) files.push_back({*out.csv, Csv(result)});
-    if (out.json) files.push_back({*out.json, Json(options, result)});
-    if (out.svg) files.push_back({*out.svg, Svg(options, result)});
-    if (out.Table()) files.push_back({"-", Table(result)});
-    return files;
+    return options.out.Forms([&] { return Csv(result); }, [&] { return Json(options, result); },
+                             [&] { return Svg(options, result); }, [&] { return Table(result); });
 }

@@ -41,6 +41,19 @@ public:
         std::string text;
         const PixelBuffer* picture = nullptr;
     };
+    // The files of a mode that writes all four forms: the CSV, JSON and SVG files it
+    // names, then the table when no machine format goes to standard output. Each form
+    // is made only when it is written.
+    template <class MakeCsv, class MakeJson, class MakeSvg, class MakeTable>
+    std::vector<File> Forms(MakeCsv makeCsv, MakeJson makeJson, MakeSvg makeSvg, MakeTable makeTable) const {
+        std::vector<File> files;
+        if (csv) files.push_back({*csv, makeCsv()});
+        if (json) files.push_back({*json, makeJson()});
+        if (svg) files.push_back({*svg, makeSvg()});
+        if (Table()) files.push_back({"-", makeTable()});
+        return files;
+    }
+
     // Writes every file in order, standard output ("-") last; false after the
     // failure's message on stderr, with the files after it left unwritten.
     static bool WriteAll(const std::vector<File>& files);
