@@ -39,6 +39,18 @@ std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t 
 // The program's version, as every JSON output ends with it.
 const char* Version();
 
+// A JSON document of measured steps on one picture: its input, one JsonStep per item
+// (each with .step, .rate and .metrics) in an array under `key`, and the version.
+template <class Items>
+std::string JsonSteps(const std::string& input, std::int32_t width, std::int32_t height, const char* key,
+                      const Items& items) {
+    std::string json = "{\"input\": " + JsonInput(input, width, height) + ", \"" + key + "\": [";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        json += std::string(i ? ",\n  " : "\n  ") + JsonStep(items[i].step, items[i].rate, items[i].metrics);
+    json += "\n], \"version\": " + JsonString(Version()) + "}\n";
+    return json;
+}
+
 // For tables: "29.51 dB", "inf dB"; "0.91234"; "n/a"; "12.5 %" for 0.125.
 std::string Db(double value);
 std::string Fixed(const std::optional<double>& value, int decimals);

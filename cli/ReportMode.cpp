@@ -48,11 +48,7 @@ std::string ReportMode::Table(const Result& r) {
 }
 
 std::string ReportMode::Json(const Options& options, const Result& r) {
-    std::string text = "{\"input\": " + JsonInput(options.input, r.width, r.height) + ", \"steps\": [";
-    for (std::size_t i = 0; i < r.rows.size(); ++i)
-        text += std::string(i ? ",\n  " : "\n  ") + JsonStep(r.rows[i].step, r.rows[i].rate, r.rows[i].metrics);
-    text += "\n], \"version\": " + JsonString(Version()) + "}\n";
-    return text;
+    return JsonSteps(options.input, r.width, r.height, "steps", r.rows);
 }
 
 std::vector<OutputFiles::File> ReportMode::Files(const Options& options, const Result& result) {

@@ -65,11 +65,7 @@ std::string SweepMode::Csv(const Result& r) {
 }
 
 std::string SweepMode::Json(const Options& options, const Result& r) {
-    std::string json = "{\"input\": " + JsonInput(options.input, r.width, r.height) + ", \"points\": [";
-    for (std::size_t i = 0; i < r.points.size(); ++i)
-        json += std::string(i ? ",\n  " : "\n  ") + JsonStep(r.points[i].step, r.points[i].rate, r.points[i].metrics);
-    json += "\n], \"version\": " + JsonString(Version()) + "}\n";
-    return json;
+    return JsonSteps(options.input, r.width, r.height, "points", r.points);
 }
 
 std::string SweepMode::Svg(const Options& options, const Result& r) {
