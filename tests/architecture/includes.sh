@@ -19,11 +19,12 @@ BEGIN {
   allowed["view"] = codec " platform/bitmap platform/framework"
   allowed["app"] = codec " platform/bitmap platform/framework view app app/res"
   allowed["app/res"] = allowed["app"]; allowed["app/tools"] = allowed["app"]
-  allowed["lab"] = codec " lab lab/simd"; allowed["lab/simd"] = allowed["lab"]
-  allowed["lab/session"] = codec " lab platform/bitmap"
-  allowed["lab/window"] = codec " lab lab/session platform/bitmap platform/framework"
-  allowed["cli"] = codec " lab platform/bitmap"
-  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/session cli", q, " ")
+  allowed["lab/coding"] = codec
+  allowed["lab"] = codec " lab lab/simd lab/coding"; allowed["lab/simd"] = allowed["lab"]
+  allowed["lab/session"] = codec " lab lab/coding platform/bitmap"
+  allowed["lab/window"] = codec " lab lab/coding lab/session platform/bitmap platform/framework"
+  allowed["cli"] = codec " lab lab/coding platform/bitmap"
+  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session cli", q, " ")
   for (i in q) noQt[q[i]] = 1
   bad = 0
 }
