@@ -350,6 +350,39 @@ void CBlockCodec::Fused(bool store, RowSink rows, RowSource source) {
     });
 }
 
+void CBlockCodec::QuantisedRows(const Run& run, std::int32_t rowBegin, std::int32_t rowEnd, std::int16_t* out) const {
+    const BlockKernels* kernels = ActiveKernels(run.execution.simd);
+    const BlockKernelTables& tables = KernelTables();
+    const BlockPassConstants pc = MakeBlockPassConstants(run.scale);
+    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+        for (std::int32_t j = 0; j < m_blockCols; ++j) {
+            alignas(64) FloatBlock blocks[3];
+            float* const coefficients[3] = {blocks[0].m_data, blocks[1].m_data, blocks[2].m_data};
+            SumBlock(*kernels, tables, pc, i, j, coefficients);
+            for (int p = 0; p < 3; ++p)
+                for (int k = 0; k < 64; ++k) out[64 * p + k] = static_cast<std::int16_t>(coefficients[p][k]);
+            out += 3 * 64;
+        }
+    }
+}
+
+void CBlockCodec::DecompressRows(const std::int16_t* coefficients, const Run& run, std::int32_t rowBegin,
+                                 std::int32_t rowEnd, const PixelBuffer& target) const {
+    const BlockKernels* kernels = ActiveKernels(run.execution.simd);
+    const BlockKernelTables& tables = KernelTables();
+    const BlockPassConstants pc = MakeBlockPassConstants(run.scale);
+    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+        for (std::int32_t j = 0; j < m_blockCols; ++j) {
+            alignas(64) FloatBlock blocks[3];
+            float* const planes[3] = {blocks[0].m_data, blocks[1].m_data, blocks[2].m_data};
+            for (int p = 0; p < 3; ++p)
+                for (int k = 0; k < 64; ++k) planes[p][k] = static_cast<float>(coefficients[64 * p + k]);
+            coefficients += 3 * 64;
+            InvertBlock(*kernels, tables, pc, i, j, planes, target);
+        }
+    }
+}
+
 // The loops as written, one sum at a time; the same block rows shared among threads.
 void CBlockCodec::CompressAsWritten(const Run& run) {
     Take(run);

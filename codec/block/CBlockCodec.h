@@ -95,6 +95,23 @@ public:
     void DecompressFromSums(const FloatBlock* sums, const Run& run, const BlockRange& range, const PixelBuffer& target,
                             const BlockListener* listener = nullptr);
 
+    // For a coder of the quantised coefficients, band by band on the caller's threads
+    // (each call runs on the calling thread, with the kernels of `run`'s path):
+    // QuantisedRows writes what Compress(run) leaves in block rows [rowBegin, rowEnd)
+    // as whole numbers into `out`, block after block in grid order, each block's Y, Cr
+    // and Cb coefficients (64 each, index 8u + v); DecompressRows writes into those
+    // block rows of `target` (pixels of the codec's size) what Decompress(run) makes
+    // of such coefficients. Neither touches the coefficient storage. The scale is not
+    // 0, and every value then fits: |coefficient| <= kLargestQuantised. The largest
+    // the arithmetic gives is Y's DC at quality 99 (scale 0.02): a block of pure green,
+    // every level-shifted Y sample -281, sums to 0.707^2 / 4 * 64 * 281 and quantises
+    // to 7023 at a step of 16 * 0.02; every AC coefficient and every chroma one stays
+    // below that, and the difference of two DCs below 14 046.
+    static constexpr std::int32_t kLargestQuantised = 16383;
+    void QuantisedRows(const Run& run, std::int32_t rowBegin, std::int32_t rowEnd, std::int16_t* out) const;
+    void DecompressRows(const std::int16_t* coefficients, const Run& run, std::int32_t rowBegin, std::int32_t rowEnd,
+                        const PixelBuffer& target) const;
+
     std::int32_t Width() const { return m_width; }
     std::int32_t Height() const { return m_height; }
     std::int32_t BlockRows() const { return m_blockRows; }

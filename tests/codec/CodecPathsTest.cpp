@@ -188,3 +188,45 @@ TYPED_TEST(CodecPathsTest, SkippingZeroTermsLeavesEveryOutputBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coder's view of the block codec, band by band: QuantisedRows gives what Compress
+// leaves, and DecompressRows of those whole numbers, into fresh pixels, what the round
+// trip writes, however the block rows are cut into bands.
+TYPED_TEST(CodecPathsTest, BandsOfWholeNumbersGiveTheCompressBitsAndTheRoundTripPixels) {
+    for (auto [w, h] : kSizes) {
+        for (int quality : {1, 50, 99}) {
+            const int kind = quality == 50 ? (w + h) % 4 : 0;
+            const BlockResult& reference = AsWrittenBlock(w, h, kind, quality);
+            TestPicture picture = MakePicture(w, h, kind);
+            CBlockCodec codec(picture.Buffer());
+            const CBlockCodec::Run pass{CodecRun::ScaleForQuality(quality), {TypeParam::kSimd, TypeParam::kThreads}};
+            const std::int32_t rows = codec.BlockRows();
+            const std::size_t perRow = static_cast<std::size_t>(codec.BlockCols()) * 3 * 64;
+            std::vector<std::int16_t> coefficients(perRow * static_cast<std::size_t>(rows));
+            const std::int32_t cut = rows / 2;
+            codec.QuantisedRows(pass, cut, rows, coefficients.data() + perRow * static_cast<std::size_t>(cut));
+            codec.QuantisedRows(pass, 0, cut, coefficients.data());
+
+            // Compress may store a quantised 0 as -0; compare values, not bits.
+            std::size_t n = 0;
+            for (int p = 0; p < 3; ++p)
+                for (std::size_t b = 0; b < codec.BlockCount(); ++b)
+                    for (int k = 0; k < 64; ++k, ++n) {
+                        float expected;
+                        std::memcpy(&expected, &reference.coefficients[0][n], sizeof expected);
+                        ASSERT_EQ(expected, coefficients[(b * 3 + static_cast<std::size_t>(p)) * 64 + k])
+                            << w << "x" << h << " quality " << quality << " plane " << p << " block " << b;
+                    }
+
+            TestPicture decoded(w, h);
+            codec.DecompressRows(coefficients.data(), pass, 0, cut, decoded.Buffer());
+            codec.DecompressRows(coefficients.data() + perRow * static_cast<std::size_t>(cut), pass, cut, rows,
+                                 decoded.Buffer());
+            ASSERT_TRUE(decoded.Bytes() == reference.pixels[0]) << w << "x" << h << " quality " << quality;
+        }
+    }
+}
+
+}  // namespace
