@@ -9,6 +9,9 @@ Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
     if (o.Has("metric")) options->metric = o.Value("metric").value_or("");
     if (options->metric != "psnr_db" && options->metric != "ssim_y")
         return Status::Error("--metric must be psnr_db or ssim_y");
+    const std::string rate = o.Has("rate") ? o.Value("rate").value_or("") : "coded";
+    if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
+    options->rate = rate == "coded" ? "bpp" : "bpp_estimate";
     const std::string interp = o.Has("interp") ? o.Value("interp").value_or("") : "pchip";
     if (interp != "pchip" && interp != "cubic") return Status::Error("--interp must be pchip or cubic");
     options->pchip = interp == "pchip";
@@ -29,8 +32,8 @@ Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
 Status BdRateMode::Run(const Options& options, Result* result) {
     BdRate::Curve a;
     BdRate::Curve b;
-    if (Status read = CurveFile::Read(options.a, options.metric, options.codecA, &a); !read.Ok()) return read;
-    if (Status read = CurveFile::Read(options.b, options.metric, options.codecB, &b); !read.Ok()) return read;
+    if (Status read = CurveFile::Read(options.a, options.rate, options.metric, options.codecA, &a); !read.Ok()) return read;
+    if (Status read = CurveFile::Read(options.b, options.rate, options.metric, options.codecB, &b); !read.Ok()) return read;
     *result = BdRate::Compute(a, b, options.pchip ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
     if (!result->status.Ok()) return Status::Error("BD-rate refused: " + result->status.Message());
     return {};
@@ -39,8 +42,8 @@ Status BdRateMode::Run(const Options& options, Result* result) {
 std::string BdRateMode::Table(const Options& options, const Result& r) {
     char line[160];
     std::string t;
-    std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s): %+.3f %%\n",
-                  options.pchip ? "PCHIP" : "cubic fit", options.metric.c_str(), r.bdRatePercent);
+    std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s, %s): %+.3f %%\n",
+                  options.pchip ? "PCHIP" : "cubic fit", options.rate.c_str(), options.metric.c_str(), r.bdRatePercent);
     t += line;
     if (r.bdMetric) {
         if (options.metric == "psnr_db") {

@@ -15,6 +15,7 @@ public:
     struct Options {
         std::string a;
         std::string b;
+        std::string rate = "bpp";        // the coded files', or "bpp_estimate"
         std::string metric = "psnr_db";  // or "ssim_y"
         bool pchip = true;               // else a cubic fit
         std::string codecA;              // the rows to read; any when empty

@@ -47,21 +47,39 @@ const char kHelp[] =
     "\n"
     "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE]\n"
     "      The ordinary run, plus after each step its metrics against the picture as\n"
-    "      loaded and its rate estimate: a table, or JSON into FILE ('-' for standard\n"
-    "      output). OUTPUT is the same as without --report.\n"
+    "      loaded, the size of its coded file (what --encode would write for that\n"
+    "      step's coefficients: bytes, bpp, coder) and its rate estimate: a table, or\n"
+    "      JSON into FILE ('-' for standard output). OUTPUT is the same as without\n"
+    "      --report.\n"
+    "  mozaro-cli --encode INPUT OUTPUT.mzc STEP [--coder=huffman|arith]\n"
+    "      The step on the picture as loaded, its integer coefficients entropy-coded\n"
+    "      into a coded file: dct:Q (Q 1..99) with Huffman codes made for the picture\n"
+    "      (default) or an adaptive arithmetic coder; wavelet:Q (Q 1..100) with its\n"
+    "      context-adaptive arithmetic coder. wavelet:100 resets nothing, so its file\n"
+    "      is a lossless coding of the picture. dct:100 does not quantise and has no\n"
+    "      file. The same bytes on every thread count and MOZARO_SIMD path.\n"
+    "  mozaro-cli --decode INPUT.mzc OUTPUT.bmp\n"
+    "      The picture a coded file holds: the same pixels as 'mozaro-cli PICTURE\n"
+    "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
+    "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
     "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--diff=OUT.bmp\n"
     "             [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
     "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
     "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
     "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
+    "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
     "      each codec (default both), each point alone on the picture as loaded: the\n"
-    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q'. The SVG is the\n"
-    "      rate-distortion chart, estimated bits per pixel against PSNR.\n"
-    "      CSV columns: codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,\n"
-    "      ssim_y,ssim_rgb (an infinite PSNR is 'inf', a missing value empty).\n"
+    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and each point's\n"
+    "      coded file made for real: bytes and bpp are its size (dct: Huffman;\n"
+    "      --coder=arith or all adds bytes_arith and bpp_arith, dct's arithmetic\n"
+    "      coder). The SVG is the rate-distortion chart, bits per pixel of the coded\n"
+    "      files (--rate=estimate: the estimates) against PSNR.\n"
+    "      CSV columns: codec,quality,bytes,bpp[,bytes_arith,bpp_arith],bpp_estimate,\n"
+    "      zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb (an infinite PSNR is 'inf',\n"
+    "      a missing value empty; dct:100 has no coded file).\n"
     "  mozaro-cli --generations INPUT STEP [--count=N] [--csv[=FILE]] [--json[=FILE]]\n"
     "             [--svg=FILE]\n"
     "      The step repeated N times (default 50) in one session, as the window's\n"
@@ -69,14 +87,16 @@ const char kHelp[] =
     "      changed since the one before, and the first generation that changed\n"
     "      nothing (the fixed point). The SVG plots PSNR against generation.\n"
     "  mozaro-cli --bdrate A.csv B.csv [--metric=psnr_db|ssim_y] [--interp=pchip|cubic]\n"
-    "             [--codec=NAME|NAME_A,NAME_B]\n"
+    "             [--codec=NAME|NAME_A,NAME_B] [--rate=coded|estimate]\n"
     "      The Bjontegaard delta rate of curve B against curve A (CSV files as --sweep\n"
-    "      writes them): log10(rate) against the metric, integrated over the range both\n"
-    "      cover, as (10^mean - 1) x 100 %; PCHIP interpolation by default, or the\n"
-    "      cubic fit; also the mean metric difference (BD-PSNR). --codec picks the\n"
-    "      curve from files holding both codecs. Each curve needs 4 points. A result\n"
-    "      that is not a finite number is refused (exit 1). The files are read as\n"
-    "      text of at most 100000 rows of 4096 bytes, each with the header's fields.\n"
+    "      writes them; the rate is the bpp column, the coded files', or with\n"
+    "      --rate=estimate bpp_estimate): log10(rate) against the metric, integrated\n"
+    "      over the range both cover, as (10^mean - 1) x 100 %; PCHIP interpolation by\n"
+    "      default, or the cubic fit; also the mean metric difference (BD-PSNR).\n"
+    "      --codec picks the curve from files holding both codecs. Each curve needs 4\n"
+    "      points. A result that is not a finite number is refused (exit 1). The files\n"
+    "      are read as text of at most 100000 rows of 4096 bytes, each with the\n"
+    "      header's fields.\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -96,15 +116,17 @@ const char kHelp[] =
     "use_sample_covariance=False, data_range=255). SSIM-RGB is the mean of the three\n"
     "channels' SSIM; pictures under 11 pixels wide or high have none (n/a, null).\n"
     "\n"
-    "Rate estimates: the zeroth-order entropy of the coefficients, the ideal cost of a\n"
-    "memoryless entropy coder. dct: per plane and coefficient position, the histogram\n"
-    "of the quantised coefficients over all blocks (n/a at quality 100, which does not\n"
-    "quantise). wavelet: per plane and band, the thresholded planes before\n"
-    "reconstruction. bpp = bits / pixels, ratio = 24 / bpp. Note that dct:Q follows the\n"
-    "usual JPEG quality scaling only for Q >= 50.\n"
+    "Coded files: bpp = 8 x bytes / pixels of a real file (docs/coded-file.md),\n"
+    "header and checksum included; ratio = 24 / bpp. Rate estimates (bpp(est)): the\n"
+    "zeroth-order entropy of the coefficients, the ideal cost of a memoryless entropy\n"
+    "coder. dct: per plane and coefficient position, the histogram of the quantised\n"
+    "coefficients over all blocks (n/a at quality 100, which does not quantise).\n"
+    "wavelet: per plane and band, the thresholded planes before reconstruction.\n"
+    "Note that dct:Q follows the usual JPEG quality scaling only for Q >= 50.\n"
     "\n"
     "Examples:\n"
     "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
+    "  mozaro-cli --encode photo.bmp photo.mzc dct:50 && mozaro-cli --decode photo.mzc back.bmp\n"
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
     "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
@@ -117,6 +139,7 @@ constexpr unsigned kCompare = Bit(CommandLine::Mode::Compare);
 constexpr unsigned kSweep = Bit(CommandLine::Mode::Sweep);
 constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
 constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
+constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
 
 }  // namespace
 
@@ -134,12 +157,15 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"count", "=N", kGenerations},
         {"metric", "=psnr_db|ssim_y", kBdRate},
         {"interp", "=pchip|cubic", kBdRate},
+        {"coder", "=huffman|arith|all", kEncode | kSweep},
+        {"rate", "=coded|estimate", kSweep | kBdRate},
     };
     return flags;
 }
 
 const std::vector<const char*>& CommandLine::ModeNames() {
-    static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate"};
+    static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate",
+                                                          "--encode", "--decode"};
     return names;
 }
 
@@ -160,6 +186,8 @@ CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
     if (args[0] == "--sweep") return Mode::Sweep;
     if (args[0] == "--generations") return Mode::Generations;
     if (args[0] == "--bdrate") return Mode::BdRate;
+    if (args[0] == "--encode") return Mode::Encode;
+    if (args[0] == "--decode") return Mode::Decode;
     return Mode::Runner;
 }
 

@@ -110,8 +110,8 @@ bool CsvValue(std::string_view text, double* value) {
 
 }  // namespace
 
-Status CurveFile::Read(const std::string& path, const std::string& metric, const std::string& codec,
-                       BdRate::Curve* curve) {
+Status CurveFile::Read(const std::string& path, const std::string& rateName, const std::string& metric,
+                       const std::string& codec, BdRate::Curve* curve) {
     // Opened without waiting and only when it is a regular file: a FIFO would block
     // and /dev/zero would never end a line.
     struct stat info {};
@@ -137,12 +137,15 @@ Status CurveFile::Read(const std::string& path, const std::string& metric, const
         codecCol = rateCol = metricCol = columns;
         for (std::size_t i = 0; i < columns; ++i) {
             if (header[i] == "codec") codecCol = i;
-            if (header[i] == "bpp_estimate") rateCol = i;
+            if (header[i] == rateName) rateCol = i;
             if (header[i] == metric) metricCol = i;
         }
     }
-    if (rateCol == columns || metricCol == columns)
-        return Status::Error(path + ": no bpp_estimate and " + metric + " columns (a CSV file as --sweep writes it)");
+    if (rateCol == columns || metricCol == columns) {
+        std::string why = path + ": no " + rateName + " and " + metric + " columns (a CSV file as --sweep writes it)";
+        if (rateName == "bpp") why += "; for a file with bpp_estimate alone use --rate=estimate";
+        return Status::Error(why);
+    }
     std::set<std::string> codecs;
     for (std::size_t rows = 0;; ++rows) {
         if (const Status got = lines->Next(&line); !got.Ok()) return Status::Error(path + ": " + got.Message());
@@ -163,7 +166,7 @@ Status CurveFile::Read(const std::string& path, const std::string& metric, const
         double value = 0.0;
         const bool rateRead = CsvValue(f[rateCol], &rate);
         if (!rateRead || !CsvValue(f[metricCol], &value))
-            return Status::Error(at + ": " + (rateRead ? metric : std::string("bpp_estimate")) +
+            return Status::Error(at + ": " + (rateRead ? metric : rateName) +
                                  " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)");
         curve->rate.push_back(rate);
         curve->metric.push_back(value);

@@ -4,6 +4,8 @@
 
 #include "cli/BdRateMode.h"
 #include "cli/CompareMode.h"
+#include "cli/DecodeMode.h"
+#include "cli/EncodeMode.h"
 #include "cli/GenerationsMode.h"
 #include "cli/LabOutput.h"
 #include "cli/OutputFiles.h"
@@ -35,6 +37,8 @@ const Entry kModes[] = {
     {CommandLine::Mode::Sweep, "--sweep", &RunMode<SweepMode>},
     {CommandLine::Mode::Generations, "--generations", &RunMode<GenerationsMode>},
     {CommandLine::Mode::BdRate, "--bdrate", &RunMode<BdRateMode>},
+    {CommandLine::Mode::Encode, "--encode", &RunMode<EncodeMode>},
+    {CommandLine::Mode::Decode, "--decode", &RunMode<DecodeMode>},
 };
 
 }  // namespace

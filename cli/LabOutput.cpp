@@ -67,8 +67,13 @@ std::string JsonMetrics(const Metrics& m) {
 }
 
 std::string JsonRate(const Rate& rate) {
-    if (!rate.available) return "\"bpp_estimate\": null, \"zero_fraction\": null";
-    return "\"bpp_estimate\": " + JsonNumber(rate.bpp) + ", \"zero_fraction\": " + JsonNumber(rate.zeroFraction);
+    std::string s = "\"bytes\": " + (rate.coded.available ? std::to_string(rate.coded.bytes) : std::string("null"));
+    s += ", \"bpp\": " + (rate.coded.available ? JsonNumber(rate.coded.bpp) : std::string("null"));
+    s += ", \"coder\": " + (rate.coded.available ? JsonString(rate.coder) : std::string("null"));
+    if (rate.arith.available)
+        s += ", \"bytes_arith\": " + std::to_string(rate.arith.bytes) + ", \"bpp_arith\": " + JsonNumber(rate.arith.bpp);
+    if (!rate.available) return s + ", \"bpp_estimate\": null, \"zero_fraction\": null";
+    return s + ", \"bpp_estimate\": " + JsonNumber(rate.bpp) + ", \"zero_fraction\": " + JsonNumber(rate.zeroFraction);
 }
 
 std::string Db(double value) {
@@ -110,8 +115,9 @@ std::string Pad(const std::string& s, std::size_t width) {
 
 std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t pixels) {
     std::string row;
+    row += Pad(rate.coded.available ? Fixed(rate.coded.bpp, 4) : "n/a", 10);
     row += Pad(rate.available ? Fixed(rate.bpp, 4) : "n/a", 10);
-    row += Pad(rate.available && rate.bpp > 0 ? Fixed(rate.CompressionRatio(), 1) + ":1" : "n/a", 10);
+    row += Pad(rate.coded.available && rate.coded.bpp > 0 ? Fixed(24.0 / rate.coded.bpp, 1) + ":1" : "n/a", 10);
     row += Pad(rate.available ? Percent(rate.zeroFraction) : "n/a", 9);
     row += Pad(Db(m.psnr), 11);
     row += Pad(Db(m.psnrY), 11);
@@ -122,7 +128,8 @@ std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t p
     return row;
 }
 
-const char kRateHeader[] = "bpp(est)  ratio     zeros    PSNR       PSNR-Y     SSIM-Y   SSIM-RGB max err changed\n";
+const char kRateHeader[] =
+    "bpp       bpp(est)  ratio     zeros    PSNR       PSNR-Y     SSIM-Y   SSIM-RGB max err changed\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mozaro-cli: %s\n", message.c_str());

@@ -28,7 +28,9 @@ std::string CsvNumber(const std::optional<double>& value);
 // "identical", "mse", "max_abs_error", "changed_pixels", "psnr_db", "psnr_r_db",
 // "psnr_g_db", "psnr_b_db", "psnr_y_db", "ssim_y", "ssim_rgb".
 std::string JsonMetrics(const Metrics& metrics);
-// "bpp_estimate", "zero_fraction" (null when the rate is not available).
+// "bytes", "bpp", "coder" of the coded file, "bytes_arith" and "bpp_arith" where the
+// arithmetic coder's size was asked for, "bpp_estimate", "zero_fraction" (null where
+// not available).
 std::string JsonRate(const Rate& rate);
 
 // One step's JSON object: "step", "codec", "quality", its rate and its metrics.
@@ -58,7 +60,8 @@ std::string Percent(double share);
 // `s` padded with spaces to `width`, or followed by one space when it is as long.
 std::string Pad(const std::string& s, std::size_t width);
 // The columns of a step's rate and metrics in a table (--sweep's, --report's), and
-// their header line; `pixels` is the picture's count, for the changed share.
+// their header line: the coded file's bpp, the estimate, the compression ratio of the
+// coded file; `pixels` is the picture's count, for the changed share.
 std::string RateAndMetricsRow(const Rate& rate, const Metrics& metrics, std::int64_t pixels);
 extern const char kRateHeader[];
 

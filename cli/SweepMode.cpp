@@ -20,6 +20,13 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
     if (!Sweep::ParseQualities(list, &sweep.qualities))
         return Status::Error("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
+    const std::string coder = o.Has("coder") ? o.Value("coder").value_or("") : "huffman";
+    if (coder != "huffman" && coder != "arith" && coder != "all")
+        return Status::Error("--coder must be huffman, arith or all");
+    sweep.arith = coder != "huffman" && sweep.dct;
+    const std::string rate = o.Has("rate") ? o.Value("rate").value_or("") : "coded";
+    if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
+    options->estimateChart = rate == "estimate";
     // Three points per metrics pass: a quarter less SSIM work for two more result
     // copies, within the sweep's memory bound of 40 bytes per pixel.
     sweep.pointsPerPass = 3;
@@ -55,12 +62,25 @@ std::string SweepMode::Table(const Result& r) {
     return t;
 }
 
-std::string SweepMode::Csv(const Result& r) {
-    CsvTable csv({"codec", "quality", "bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
-    for (const SweepPoint& p : r.points)
-        csv.Add({p.step.CodecName(), std::to_string(p.step.quality), p.rate.available ? CsvNumber(p.rate.bpp) : "",
-                 p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
-                 CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
+std::string SweepMode::Csv(const Options& options, const Result& r) {
+    const bool arith = options.sweep.arith;
+    std::vector<std::string> header = {"codec", "quality", "bytes", "bpp"};
+    if (arith) header.insert(header.end(), {"bytes_arith", "bpp_arith"});
+    header.insert(header.end(), {"bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
+    CsvTable csv(header);
+    const auto size = [](const CodedSize& s) {
+        return std::vector<std::string>{s.available ? std::to_string(s.bytes) : "", s.available ? CsvNumber(s.bpp) : ""};
+    };
+    for (const SweepPoint& p : r.points) {
+        std::vector<std::string> row = {p.step.CodecName(), std::to_string(p.step.quality)};
+        for (const std::string& v : size(p.rate.coded)) row.push_back(v);
+        if (arith)
+            for (const std::string& v : size(p.rate.arith)) row.push_back(v);
+        row.insert(row.end(), {p.rate.available ? CsvNumber(p.rate.bpp) : "",
+                               p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
+                               CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
+        csv.Add(row);
+    }
     return csv.Text();
 }
 
@@ -69,13 +89,16 @@ std::string SweepMode::Json(const Options& options, const Result& r) {
 }
 
 std::string SweepMode::Svg(const Options& options, const Result& r) {
-    SvgChart chart("Rate and distortion: " + options.input, "rate estimate (bits per pixel)", "PSNR (dB)");
+    const bool estimate = options.estimateChart;
+    SvgChart chart("Rate and distortion: " + options.input,
+                   estimate ? "rate estimate (bits per pixel)" : "coded file (bits per pixel)", "PSNR (dB)");
     for (LabStep::Codec c : {LabStep::Codec::Cosine, LabStep::Codec::Wavelet}) {
         SvgChart::Series series;
         series.name = c == LabStep::Codec::Cosine ? "dct (8 x 8 blocks)" : "wavelet (4 levels)";
         for (const SweepPoint& p : r.points) {
-            if (p.step.codec != c || !p.rate.available) continue;
-            series.points.emplace_back(p.rate.bpp, p.metrics.psnr);
+            if (p.step.codec != c) continue;
+            if (estimate && p.rate.available) series.points.emplace_back(p.rate.bpp, p.metrics.psnr);
+            if (!estimate && p.rate.coded.available) series.points.emplace_back(p.rate.coded.bpp, p.metrics.psnr);
         }
         if (!series.points.empty()) chart.Add(series);
     }
@@ -83,6 +106,6 @@ std::string SweepMode::Svg(const Options& options, const Result& r) {
 }
 
 std::vector<OutputFiles::File> SweepMode::Files(const Options& options, const Result& result) {
-    return options.out.Forms([&] { return Csv(result); }, [&] { return Json(options, result); },
+    return options.out.Forms([&] { return Csv(options, result); }, [&] { return Json(options, result); },
                              [&] { return Svg(options, result); }, [&] { return Table(result); });
 }

@@ -16,6 +16,7 @@ public:
     struct Options {
         std::string input;
         Sweep::Options sweep;
+        bool estimateChart = false;  // the chart's rate axis: the estimate, not the coded files
         OutputFiles out;
     };
     // Fills `options`; failed with the usage error's message.
@@ -30,7 +31,7 @@ public:
     static Status Run(const Options& options, Result* result);
 
     static std::string Table(const Result& result);
-    static std::string Csv(const Result& result);
+    static std::string Csv(const Options& options, const Result& result);
     static std::string Json(const Options& options, const Result& result);
     static std::string Svg(const Options& options, const Result& result);
     // The named outputs and the table, each where it goes.

@@ -5,20 +5,25 @@
 #include <vector>
 
 #include "codec/CodecRun.h"
+#include "codec/block/BlockQuantiser.h"
 #include "codec/block/CBlockCodec.h"
+#include "codec/wavelet/WaveletTiles.h"
 #include "core/Bitmap.h"
 #include "core/CodecExecution.h"
 #include "lab/BlockSums.h"
+#include "lab/CodedSizes.h"
 #include "lab/Histograms.h"
 #include "lab/NumberText.h"
 #include "lab/QuantisedCounts.h"
 #include "lab/RateEstimate.h"
 #include "lab/WaveletRates.h"
+#include "lab/coding/CodedFile.h"
 
 namespace {
 
 struct Context {
     const PixelBuffer& picture;
+    const Sweep::Options& options;
     int threads;
     std::vector<SweepPoint>* points;
     const Sweep::Progress& progress;
@@ -73,6 +78,30 @@ private:
     std::vector<std::unique_ptr<Bitmap>> m_pictures;
 };
 
+// The coded files of one quality, each block quantised from its sums as
+// DecompressFromSums quantises it (the coefficients Compress gives).
+void Code(const Context& c, const BlockSums& sums, const CBlockCodec& codec, std::int32_t quality, float scale,
+          Rate* rate) {
+    const BlockQuantiser quantiser(scale);
+    const std::size_t count = sums.Blocks();
+    const std::int32_t cols = codec.BlockCols();
+    const CodedFile::BlockRows rows = [&](std::int32_t first, std::int32_t last, std::int16_t* out) {
+        alignas(64) float block[64];
+        for (std::size_t b = static_cast<std::size_t>(first) * cols; b < static_cast<std::size_t>(last) * cols; ++b)
+            for (int p = 0; p < 3; ++p) {
+                quantiser.Quantise(sums.Sums()[p * count + b].m_data, p, block);
+                for (int k = 0; k < 64; ++k) *out++ = static_cast<std::int16_t>(block[k]);
+            }
+    };
+    const std::int32_t w = codec.Width();
+    const std::int32_t h = codec.Height();
+    rate->coded = CodedSizes::Of(CodedFile::EncodeBlock(w, h, CodedFile::Coder::Huffman, quality, rows, c.threads).size(), w, h);
+    rate->coder = "huffman";
+    if (c.options.arith)
+        rate->arith =
+            CodedSizes::Of(CodedFile::EncodeBlock(w, h, CodedFile::Coder::Arithmetic, quality, rows, c.threads).size(), w, h);
+}
+
 // The forward sums once; per quality the inverse, each block quantised from its sums,
 // into the point's result picture (every pixel of it is written), the estimate
 // counted from the same quantised blocks as they go by. The codec's own coefficient
@@ -91,6 +120,7 @@ bool RunBlock(const Context& c, const std::vector<std::int32_t>& qualities, Batc
             QuantisedCounts counts(sums.Largest(), run.scale);
             codec.DecompressFromSums(sums.Sums(), run, all, batch.Target(), counts.Listener());
             point.rate = RateEstimate::Block(counts.Take(), sums.Blocks(), codec.Width(), codec.Height());
+            if (c.options.coded) Code(c, sums, codec, quality, run.scale, &point.rate);
         } else {
             codec.DecompressFromSums(sums.Sums(), run, all, batch.Target());
         }
@@ -111,6 +141,17 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ba
         SweepPoint point;
         point.step = LabStep{LabStep::Codec::Wavelet, quality};
         point.rate = rates.At(CodecRun::ThresholdForQuality(quality));
+        if (c.options.coded) {
+            const float threshold = CodecRun::ThresholdForQuality(quality);
+            const std::vector<std::uint8_t> file = CodedFile::EncodeWavelet(
+                c.picture.width, c.picture.height, quality,
+                [&](std::int32_t first, std::int32_t last, std::int16_t* const planes[3], std::ptrdiff_t stride) {
+                    WaveletTiles::Coefficients(c.picture, threshold, first, last, planes, stride);
+                },
+                c.threads);
+            point.rate.coded = CodedSizes::Of(file.size(), c.picture.width, c.picture.height);
+            point.rate.coder = "context";
+        }
         CodecRun::RunWaveletOnce(c.picture, batch.Target(), quality, simd, c.threads, RowSink{});
         if (!batch.Add(point, i + 1 == qualities.size())) return false;
     }
@@ -126,7 +167,7 @@ bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<
     points->clear();
     points->reserve(total);
     const std::size_t perPass = options.pointsPerPass > 1 ? static_cast<std::size_t>(options.pointsPerPass) : 1;
-    const Context c{picture, threads, points, progress, result, total, perPass};
+    const Context c{picture, options, threads, points, progress, result, total, perPass};
     if (progress && !progress(0, total)) return false;
     Batch batch(c);
     if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, batch)) return false;

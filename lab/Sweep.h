@@ -23,7 +23,8 @@ struct SweepPoint {
 // metrics against the picture. What does not depend on the quality is done once per
 // sweep: the block codec's forward sums (each quality's blocks are quantised and
 // inverted straight from them), and the wavelet codec's decomposition, from which the
-// rate estimate at every threshold follows (WaveletRates).
+// rate estimate at every threshold follows (WaveletRates). Each point's coded sizes
+// come from its coefficients coded as CodedFile codes them (the same bytes).
 class Sweep {
 public:
     struct Options {
@@ -36,6 +37,11 @@ public:
         // point of a pass has a result picture of its own (3 bytes per pixel), and
         // the callbacks then come for all of its points together.
         int pointsPerPass = 1;
+        // The coded files' sizes (Rate::coded: the block codec's Huffman file, the
+        // wavelet codec's file), and with `arith` the block codec's arithmetic file's
+        // too (Rate::arith): every point's coefficients coded for real.
+        bool coded = true;
+        bool arith = false;
     };
     // Called with (0, total) first and after every point; returning false stops the
     // sweep after the current point.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "codec/wavelet/WaveletKernels.h"
 #include "codec/wavelet/WaveletRows.h"
@@ -367,6 +368,28 @@ void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float thres
                           .load = true,
                           .source = &source,
                           .need = need});
+}
+
+bool FromLayout(const std::int32_t* const layout[3], std::int32_t width, std::int32_t height, std::int32_t rowBegin,
+                std::int32_t rowEnd, std::int16_t* const planes[3], std::ptrdiff_t stride) {
+    std::vector<int> colLevel(static_cast<std::size_t>(width));
+    for (std::int32_t x = 0; x < width; ++x) colLevel[static_cast<std::size_t>(x)] = AxisLevel(x, width, kLevels);
+    bool fits = true;
+    for (std::int32_t y = rowBegin; y < rowEnd; ++y) {
+        const int ly = AxisLevel(y, height, kLevels);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const int lx = colLevel[static_cast<std::size_t>(x)];
+            const int f = ly < lx ? ly : lx;
+            const std::size_t at = static_cast<std::size_t>(LayoutIndex(y, height, f)) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(LayoutIndex(x, width, f));
+            for (int k = 0; k < 3; ++k) {
+                const std::int32_t v = layout[k][at];
+                fits = fits && v >= kSmallestCoefficient && v <= kLargestCoefficient;
+                planes[k][(y - rowBegin) * stride + x] = static_cast<std::int16_t>(v);
+            }
+        }
+    }
+    return fits;
 }
 
 }  // namespace WaveletTiles

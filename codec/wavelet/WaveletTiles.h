@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/CodecExecution.h"
@@ -57,5 +58,19 @@ void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float thres
 // lands in the low band after `levels` levels (1..30): the rows i and columns j of
 // the codec's layout with i * 2^levels < height and j * 2^levels < width.
 bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels);
+
+// The values a decomposition of a picture as loaded can hold: samples 0..255 give
+// details of one level of rows in [-127, 383], and the columns' details of those in
+// [-127 - 383 + 128, 383 + 127 + 128].
+constexpr std::int32_t kSmallestCoefficient = -382;
+constexpr std::int32_t kLargestCoefficient = 638;
+
+// Rows [rowBegin, rowEnd) of a decomposition held in the codec's layout of low and
+// high parts (the planes of CWaveletCodec after Decompose(kLevels), width x height
+// each) rearranged with every result at its sample's position, as the tiles keep
+// them. False when some value lies outside kSmallestCoefficient..kLargestCoefficient
+// (planes that earlier steps left beyond 0..255): those are stored cut to 16 bits.
+bool FromLayout(const std::int32_t* const layout[3], std::int32_t width, std::int32_t height, std::int32_t rowBegin,
+                std::int32_t rowEnd, std::int16_t* const planes[3], std::ptrdiff_t stride);
 
 }  // namespace WaveletTiles

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OutputFiles.h"
+#include "core/Bitmap.h"
+#include "core/Status.h"
+#include "lab/coding/CodedFile.h"
+
+// --decode INPUT.mzc OUTPUT.bmp: the picture a coded file holds, as a 24-bit BMP.
+class DecodeMode {
+public:
+    struct Options {
+        std::string input;
+        std::string output;
+    };
+    static Status Parse(const CommandLine::Options& o, Options* options);
+
+    struct Result {
+        CodedFile::Description description;
+        std::unique_ptr<Bitmap> picture;
+    };
+    // Reads and checks the whole file before any pixel is allocated; failed with
+    // "INPUT: reason" ("damaged coded file: ...", "not a coded file", ...).
+    static Status Run(const Options& options, Result* result);
+    static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
+
+    // Reads the coded file at `path` whole and checks it (CodedFile::Describe), the
+    // picture it describes weighed through the memory rule with what decoding it
+    // needs; failed with "path: reason". For every reader of coded files.
+    static Status Read(const std::string& path, std::vector<std::uint8_t>* bytes,
+                       CodedFile::Description* description);
+    // Decodes what Read accepted into a new picture; failed with "path: reason".
+    static Status Picture(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                          const CodedFile::Description& description, std::unique_ptr<Bitmap>* picture);
+};
