@@ -1,33 +1,44 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // The adaptive probability of one binary decision of the arithmetic coder: the chance
 // that the next bit is 1, in units of 1/65536, as the mean of two estimates that
-// follow the bits coded so far at different speeds. The fast one moves 1/16 of the way
-// to the bit's value after every decision and the slow one 1/128, so a context settles
-// quickly on a new picture and still reaches probabilities close to 0 or 1 where the
-// statistics are steady. Both are integers updated by shifts: the encoder and the
-// decoder hold the same states after the same bits on every machine.
+// follow the bits coded so far at different speeds. Once a context has seen enough
+// decisions, the fast estimate moves 1/16 of the way to the bit's value after every
+// decision and the slow one 1/128, so a context settles quickly on a new picture and
+// still reaches probabilities close to 0 or 1 where the statistics are steady. Before
+// that, both move further, nearly as a running mean of the bits seen would: the step
+// is 1/2^s with s = floor(log2(n + 3)) for the fast estimate and floor(log2(n + 6))
+// for the slow one after n decisions, up to 4 and 7 (reached at n = 13 and n = 122).
+// A fresh context thus learns from its first few bits instead of starting from a
+// half that fades away slowly, which matters for the many contexts of a small
+// segment. Both are integers updated by shifts: the encoder and the decoder hold the
+// same states after the same bits on every machine.
 //
-// Bounds: a shift by 4 leaves the fast estimate in [15, 65521] and a shift by 7 the
-// slow one in [127, 65409] (the step rounds to 0 beyond them), so their mean lies in
-// [71, 65465], never 0 nor 65536: each decision's share of the range is never empty.
+// Bounds: a step by x >> s with s >= 1 never reaches 0 nor 65536 from inside (x >> s
+// is below x for x >= 1), so both estimates, and their mean, stay in [1, 65535]: each
+// decision's share of the range is never empty.
 class BitContext {
 public:
     std::uint32_t One() const { return (std::uint32_t{m_fast} + m_slow) >> 1; }
 
     void Update(int bit) {
+        const int fastShift = m_seen < 13 ? std::bit_width(m_seen + 3u) - 1 : 4;
+        const int slowShift = m_seen < 122 ? std::bit_width(m_seen + 6u) - 1 : 7;
+        if (m_seen < 122) ++m_seen;
         if (bit != 0) {
-            m_fast = static_cast<std::uint16_t>(m_fast + ((65536u - m_fast) >> 4));
-            m_slow = static_cast<std::uint16_t>(m_slow + ((65536u - m_slow) >> 7));
+            m_fast = static_cast<std::uint16_t>(m_fast + ((65536u - m_fast) >> fastShift));
+            m_slow = static_cast<std::uint16_t>(m_slow + ((65536u - m_slow) >> slowShift));
         } else {
-            m_fast = static_cast<std::uint16_t>(m_fast - (m_fast >> 4));
-            m_slow = static_cast<std::uint16_t>(m_slow - (m_slow >> 7));
+            m_fast = static_cast<std::uint16_t>(m_fast - (m_fast >> fastShift));
+            m_slow = static_cast<std::uint16_t>(m_slow - (m_slow >> slowShift));
         }
     }
 
 private:
     std::uint16_t m_fast = 32768;
     std::uint16_t m_slow = 32768;
+    std::uint8_t m_seen = 0;  // decisions seen, counted up to 122
 };
