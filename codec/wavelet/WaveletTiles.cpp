@@ -14,28 +14,6 @@ namespace {
 
 constexpr int kSide = 1 << kLevels;
 
-// The deepest level, at most levels - 1, whose region still holds coordinate c of an
-// axis of n samples: level l + 1 takes the even members c of level l (c a multiple of
-// 2^(l+1)) that lie inside its region, c / 2^(l+1) < n >> (l+1).
-int AxisLevel(std::int32_t c, std::int32_t n, std::int32_t levels) {
-    int l = 0;
-    while (l + 1 < levels) {
-        const int next = l + 1;
-        if ((c & ((std::int32_t{1} << next) - 1)) != 0 || (c >> next) >= (n >> next)) break;
-        l = next;
-    }
-    return l;
-}
-
-// Where the result at coordinate c stands along one axis after the splits of level f
-// (the last level that moved it): the low part holds the even members of the level's
-// region in order, ceil(n_f / 2) of them, then come the details of the pairs.
-std::int32_t LayoutIndex(std::int32_t c, std::int32_t n, int f) {
-    const std::int32_t b = c >> f;
-    const std::int32_t nf = n >> f;
-    return (b & 1) != 0 ? nf / 2 + nf % 2 + (b >> 1) : b >> 1;
-}
-
 // For whole s >= 0 and real t > 0, s < t holds exactly when s < ceil(t): s < t <= ceil(t)
 // one way, s <= ceil(t) - 1 < t the other. The codec compares |s| (below 2^34, exact as
 // a double) with the float threshold; t <= 0 or not a number never lets it hold.
@@ -333,6 +311,28 @@ void RunBands(int threads, const Job& job) {
 
 }  // namespace
 
+// The deepest level, at most levels - 1, whose region still holds coordinate c of an
+// axis of n samples: level l + 1 takes the even members c of level l (c a multiple of
+// 2^(l+1)) that lie inside its region, c / 2^(l+1) < n >> (l+1).
+int AxisLevel(std::int32_t c, std::int32_t n, std::int32_t levels) {
+    int l = 0;
+    while (l + 1 < levels) {
+        const int next = l + 1;
+        if ((c & ((std::int32_t{1} << next) - 1)) != 0 || (c >> next) >= (n >> next)) break;
+        l = next;
+    }
+    return l;
+}
+
+// Where the result at coordinate c stands along one axis after the splits of level f
+// (the last level that moved it): the low part holds the even members of the level's
+// region in order, ceil(n_f / 2) of them, then come the details of the pairs.
+std::int32_t LayoutIndex(std::int32_t c, std::int32_t n, int f) {
+    const std::int32_t b = c >> f;
+    const std::int32_t nf = n >> f;
+    return (b & 1) != 0 ? nf / 2 + nf % 2 + (b >> 1) : b >> 1;
+}
+
 bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels) {
     const int ly = AxisLevel(y, height, levels);
     const int lx = AxisLevel(x, width, levels);
@@ -390,6 +390,79 @@ bool FromLayout(const std::int32_t* const layout[3], std::int32_t width, std::in
         }
     }
     return fits;
+}
+
+// Every value is a pixel (0..255) or a detail. The row split of a level works on the
+// even samples of the level before, pixels as loaded, so its details odd - even + 128
+// lie in [-127, 383]; the column split then pairs pixels with pixels and those details
+// with each other, the latter giving [-127 - 383 + 128, 383 + 127 + 128] = [-382, 638].
+void Coefficients(const PixelBuffer& loaded, float threshold, std::int32_t rowBegin, std::int32_t rowEnd,
+                  std::int16_t* const planes[3], std::ptrdiff_t stride) {
+    const std::int32_t width = loaded.width;
+    const std::int32_t height = loaded.height;
+    const std::int64_t limit = ResetLimit(threshold);
+    alignas(64) std::int32_t tile[3][kSide * kSide];
+    for (std::int32_t y0 = rowBegin; y0 < rowEnd; y0 += kSide) {
+        const int rh = rowEnd - y0 < kSide ? rowEnd - y0 : kSide;
+        for (std::int32_t x0 = 0; x0 < width; x0 += kSide) {
+            const int rw = width - x0 < kSide ? width - x0 : kSide;
+            for (int y = 0; y < rh; ++y) {
+                const std::uint8_t* pixel = loaded.Pixel(x0, y0 + y);
+                for (int x = 0; x < rw; ++x) {
+                    tile[0][y * kSide + x] = pixel[3 * x];
+                    tile[1][y * kSide + x] = pixel[3 * x + 1];
+                    tile[2][y * kSide + x] = pixel[3 * x + 2];
+                }
+            }
+            for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], kSide, rw, rh, kLevels);
+            // (See Chunk: in a whole tile only the results at local rows and columns
+            // 0 and 8 can lie in the low band.)
+            const bool whole = rw == kSide && rh == kSide;
+            for (int y = 0; y < rh; ++y) {
+                std::int16_t* out[3];
+                for (int k = 0; k < 3; ++k) out[k] = planes[k] + (y0 - rowBegin + y) * stride + x0;
+                for (int x = 0; x < rw; ++x) {
+                    const int at = y * kSide + x;
+                    const std::int32_t s = tile[0][at] + tile[1][at] + tile[2][at] - 384;
+                    bool reset = (s < 0 ? -s : s) < limit;
+                    if (reset && (!whole || (y % 8 == 0 && x % 8 == 0)))
+                        reset = !InLowBand(y0 + y, x0 + x, width, height, kLevels);
+                    for (int k = 0; k < 3; ++k) out[k][x] = static_cast<std::int16_t>(reset ? 128 : tile[k][at]);
+                }
+            }
+        }
+    }
+}
+
+// From any int16 values: each merge adds one earlier result to another, less 128, and a
+// sample is rebuilt through at most 2 * kLevels merges, so every sum is below
+// (2 * kLevels + 1) * 2^15 + 2 * kLevels * 128 in magnitude, far inside int32.
+void FromCoefficients(const std::int16_t* const planes[3], std::ptrdiff_t stride, std::int32_t rowBegin,
+                      std::int32_t rowEnd, const PixelBuffer& pixels) {
+    const std::int32_t width = pixels.width;
+    alignas(64) std::int32_t tile[3][kSide * kSide];
+    for (std::int32_t y0 = rowBegin; y0 < rowEnd; y0 += kSide) {
+        const int rh = rowEnd - y0 < kSide ? rowEnd - y0 : kSide;
+        for (std::int32_t x0 = 0; x0 < width; x0 += kSide) {
+            const int rw = width - x0 < kSide ? width - x0 : kSide;
+            for (int k = 0; k < 3; ++k) {
+                for (int y = 0; y < rh; ++y) {
+                    const std::int16_t* in = planes[k] + (y0 - rowBegin + y) * stride + x0;
+                    for (int x = 0; x < rw; ++x) tile[k][y * kSide + x] = in[x];
+                }
+                InverseGeneral(tile[k], kSide, rw, rh, kLevels);
+            }
+            for (int y = 0; y < rh; ++y) {
+                std::uint8_t* pixel = pixels.Pixel(x0, y0 + y);
+                for (int x = 0; x < rw; ++x) {
+                    for (int k = 0; k < 3; ++k) {
+                        const std::int32_t v = tile[k][y * kSide + x];
+                        pixel[3 * x + k] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace WaveletTiles

@@ -59,6 +59,27 @@ void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float thres
 // the codec's layout with i * 2^levels < height and j * 2^levels < width.
 bool InLowBand(std::int32_t y, std::int32_t x, std::int32_t width, std::int32_t height, std::int32_t levels);
 
+// Along one axis of n samples: the deepest level (0..levels - 1) whose region still
+// holds coordinate c, and where the result at c stands in the codec's layout after the
+// splits of level f (the last level that moved it, the smaller of the two axes'
+// levels). Result (y, x) of the tiles is the codec's (LayoutIndex(y, h, f),
+// LayoutIndex(x, w, f)) with f = min(AxisLevel(y, h), AxisLevel(x, w)).
+int AxisLevel(std::int32_t c, std::int32_t n, std::int32_t levels);
+std::int32_t LayoutIndex(std::int32_t c, std::int32_t n, int f);
+
+// The thresholded kLevels-level decomposition of the picture as loaded (the codec's
+// planes after Decompose and Threshold, before Reconstruct), in the tiles' layout, for
+// picture rows [rowBegin, rowEnd): rowBegin a multiple of 16, rowEnd a multiple of 16
+// or the height. Row y of plane k (0 blue, 1 green, 2 red) goes to
+// planes[k] + (y - rowBegin) * stride. Single-threaded; allocates nothing.
+void Coefficients(const PixelBuffer& loaded, float threshold, std::int32_t rowBegin, std::int32_t rowEnd,
+                  std::int16_t* const planes[3], std::ptrdiff_t stride);
+
+// The inverse: rows [rowBegin, rowEnd) of `pixels` (the picture's size) reconstructed
+// from such values and written, clamped to 0..255. Any values are safe.
+void FromCoefficients(const std::int16_t* const planes[3], std::ptrdiff_t stride, std::int32_t rowBegin,
+                      std::int32_t rowEnd, const PixelBuffer& pixels);
+
 // The values a decomposition of a picture as loaded can hold: samples 0..255 give
 // details of one level of rows in [-127, 383], and the columns' details of those in
 // [-127 - 383 + 128, 383 + 127 + 128].
