@@ -1,11 +1,6 @@
 #include "cli/DecodeMode.h"
 
-#include <algorithm>
-
-#include "codec/PictureMemory.h"
-#include "core/CodecExecution.h"
-#include "core/MemoryRoom.h"
-#include "platform/bitmap/ByteSource.h"
+#include "lab/session/CodedFileInput.h"
 
 Status DecodeMode::Parse(const CommandLine::Options& o, Options* options) {
     if (o.positional.size() != 2) return Status::Error("--decode needs INPUT.mzc and OUTPUT.bmp");
@@ -14,52 +9,11 @@ Status DecodeMode::Parse(const CommandLine::Options& o, Options* options) {
     return OutputFiles::Clash({options->input}, {options->output});
 }
 
-namespace {
-
-PictureMemory::Codecs DecodingCodecs(const CodedFile::Description& d) {
-    return PictureMemory::Codecs{.block = d.codec == CodedFile::Codec::Block,
-                                 .threads = CodecExecution::ThreadsFromEnvironment()};
-}
-
-}  // namespace
-
-Status DecodeMode::Read(const std::string& path, std::vector<std::uint8_t>* bytes,
-                        CodedFile::Description* description) {
-    ByteSource source;
-    if (const Status opened = source.OpenFile(path); !opened.Ok()) return Status::Error(path + ": " + opened.Message());
-    const std::uint64_t size = source.Size();
-    std::uint8_t head[CodedFile::kHeaderBytes] = {};
-    const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
-    if (!source.ReadAt(0, head, headBytes)) return Status::Error(path + ": cannot read file");
-    if (!CodedFile::HasSignature(head, headBytes)) return Status::Error(path + ": not a coded file");
-    // The file is read whole, so it is weighed first.
-    if (size > MemoryRoom::Room(0)) return Status::Error(path + ": file too large for memory");
-    bytes->resize(static_cast<std::size_t>(size));
-    if (!source.ReadAt(0, bytes->data(), bytes->size())) return Status::Error(path + ": cannot read file");
-    if (const Status described = CodedFile::Describe(bytes->data(), bytes->size(), description); !described.Ok())
-        return Status::Error(path + ": " + described.Message());
-    const PictureMemory::Codecs codecs = DecodingCodecs(*description);
-    const std::uint64_t need = PictureMemory::Need(description->width, description->height, codecs) +
-                               CodedFile::WorkingBytes(*description, codecs.threads) + size;
-    if (need > PictureMemory::Room(codecs)) return Status::Error(path + ": picture too large for memory");
-    return {};
-}
-
-Status DecodeMode::Picture(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                           const CodedFile::Description& description, std::unique_ptr<Bitmap>* picture) {
-    std::unique_ptr<Bitmap> decoded = Bitmap::Create(description.width, description.height);
-    if (!decoded) return Status::Error(path + ": picture too large for memory");
-    const Status status = CodedFile::Decode(bytes.data(), bytes.size(), description, decoded->Pixels(),
-                                            CodecExecution::FromEnvironment());
-    if (!status.Ok()) return Status::Error(path + ": " + status.Message());
-    *picture = std::move(decoded);
-    return {};
-}
-
 Status DecodeMode::Run(const Options& options, Result* result) {
     std::vector<std::uint8_t> bytes;
-    if (const Status read = Read(options.input, &bytes, &result->description); !read.Ok()) return read;
-    return Picture(options.input, bytes, result->description, &result->picture);
+    if (const Status read = CodedFileInput::Read(options.input, &bytes, &result->description); !read.Ok())
+        return read;
+    return CodedFileInput::Decode(options.input, bytes, result->description, &result->picture);
 }
 
 std::vector<OutputFiles::File> DecodeMode::Files(const Options& options, const Result& result) {

@@ -27,13 +27,4 @@ public:
     // "INPUT: reason" ("damaged coded file: ...", "not a coded file", ...).
     static Status Run(const Options& options, Result* result);
     static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
-
-    // Reads the coded file at `path` whole and checks it (CodedFile::Describe), the
-    // picture it describes weighed through the memory rule with what decoding it
-    // needs; failed with "path: reason". For every reader of coded files.
-    static Status Read(const std::string& path, std::vector<std::uint8_t>* bytes,
-                       CodedFile::Description* description);
-    // Decodes what Read accepted into a new picture; failed with "path: reason".
-    static Status Picture(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                          const CodedFile::Description& description, std::unique_ptr<Bitmap>* picture);
 };

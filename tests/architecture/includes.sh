@@ -23,7 +23,7 @@ BEGIN {
   allowed["lab"] = codec " lab lab/simd lab/coding"; allowed["lab/simd"] = allowed["lab"]
   allowed["lab/session"] = codec " lab lab/coding platform/bitmap"
   allowed["lab/window"] = codec " lab lab/coding lab/session platform/bitmap platform/framework"
-  allowed["cli"] = codec " lab lab/coding platform/bitmap"
+  allowed["cli"] = codec " lab lab/coding lab/session platform/bitmap"
   split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session cli", q, " ")
   for (i in q) noQt[q[i]] = 1
   bad = 0
