@@ -87,6 +87,9 @@ TEST_F(LabCliTest, ReportKeepsTheOutputAndDescribesEveryStep) {
                             "\"step\": \"wavelet:30\"",
                             "\"codec\": \"dct\"",
                             "\"quality\": 100",
+                            "\"bytes\"",
+                            "\"bpp\"",
+                            "\"coder\": \"huffman\"",
                             "\"bpp_estimate\"",
                             "\"zero_fraction\"",
                             "\"identical\"",
@@ -102,8 +105,10 @@ TEST_F(LabCliTest, ReportKeepsTheOutputAndDescribesEveryStep) {
                             "\"ssim_rgb\""})
         EXPECT_NE(r.find(key), std::string::npos) << key;
     EXPECT_EQ(Count(r, "\"step\": "), 3);
-    // Quality 100 does not quantise: no rate.
-    EXPECT_NE(r.find("\"quality\": 100, \"bpp_estimate\": null, \"zero_fraction\": null"), std::string::npos);
+    // Quality 100 does not quantise: no rate, no coded file.
+    EXPECT_NE(r.find("\"quality\": 100, \"bytes\": null, \"bpp\": null, \"coder\": null, \"bpp_estimate\": null, "
+                     "\"zero_fraction\": null"),
+              std::string::npos);
 }
 
 TEST_F(LabCliTest, CompareIdenticalAndDifferentPictures) {
@@ -136,9 +141,9 @@ TEST_F(LabCliTest, SweepWritesCsvJsonAndChart) {
     EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
     const std::string csv = ReadAll(dir / "s.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "codec,quality,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb");
+              "codec,quality,bytes,bpp,bpp_estimate,zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb");
     EXPECT_EQ(Count(csv, "\n"), 1 + 2 * 4);
-    EXPECT_NE(csv.find("\ndct,100,,,"), std::string::npos);  // no rate at quality 100
+    EXPECT_NE(csv.find("\ndct,100,,,,,"), std::string::npos);  // no file and no rate at quality 100
     EXPECT_NE(csv.find("\nwavelet,100,"), std::string::npos);
     EXPECT_NE(csv.find(",inf,inf,1,1\n"), std::string::npos);  // wavelet:100 keeps the picture
     EXPECT_EQ(Count(ReadAll(dir / "s.json"), "\"step\": "), 8);
@@ -173,8 +178,13 @@ TEST_F(LabCliTest, BdRateOfSweepFiles) {
     const Outcome same = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct"});
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_NE(same.out.find("+0.000 %"), std::string::npos);
-    const Outcome cross =
-        Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y", "--interp=cubic"});
+    // The coded files' rates by default; on this small, noisy picture only the
+    // estimates of the two codecs overlap in rate, so the metric difference needs them.
+    const Outcome coded = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y"});
+    ASSERT_EQ(coded.status, 0) << coded.err;
+    EXPECT_NE(coded.out.find("(PCHIP, bpp, ssim_y)"), std::string::npos) << coded.out;
+    const Outcome cross = Run({"--bdrate", "both.csv", "both.csv", "--codec=dct,wavelet", "--metric=ssim_y",
+                               "--interp=cubic", "--rate=estimate"});
     ASSERT_EQ(cross.status, 0) << cross.err;
     EXPECT_NE(cross.out.find("BD-SSIM-Y"), std::string::npos);
     const Outcome mixed = Run({"--bdrate", "both.csv", "both.csv"});
@@ -235,7 +245,7 @@ TEST_F(LabCliTest, BdRateReadsCsvWithinBoundsAndRefusesNonFiniteResults) {
     for (const Case& c : cases) {
         std::ofstream(dir / "a.csv", std::ios::binary) << c.a;
         std::ofstream(dir / "b.csv", std::ios::binary) << (c.b.empty() ? c.a : c.b);
-        const Outcome r = Run({"--bdrate", "a.csv", "b.csv"});
+        const Outcome r = Run({"--bdrate", "a.csv", "b.csv", "--rate=estimate"});
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err << r.out;
         EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << c.name << ": " << r.err;
         if (c.status != 0) {
