@@ -40,8 +40,23 @@ constexpr MaskTables kZigzagBits = MakeMaskTables();
 
 // Bit z set where the plane's coefficient at zigzag position z is nonzero.
 inline std::uint64_t ZigzagMask(const std::int16_t* plane) {
+    // Four values at a time in a 64-bit word: a lane's top bit ends up set when the
+    // lane is nonzero (its low 15 bits plus 0x7FFF carry into the top bit unless all
+    // are 0; the top bit itself is ORed in), and one multiplication gathers the four
+    // top bits into bits 48..51, each partial product landing on a bit of its own.
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFu;
+    constexpr std::uint64_t kGather = (std::uint64_t{1} << 48) | (std::uint64_t{1} << 33) |
+                                      (std::uint64_t{1} << 18) | (std::uint64_t{1} << 3);
     std::uint64_t natural = 0;
-    for (int k = 0; k < 64; ++k) natural |= static_cast<std::uint64_t>(plane[k] != 0) << k;
+    for (int w = 0; w < 16; ++w) {
+        const std::int16_t* v = plane + 4 * w;
+        const std::uint64_t word = static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[0])) |
+                                   static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[1])) << 16 |
+                                   static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[2])) << 32 |
+                                   static_cast<std::uint64_t>(static_cast<std::uint16_t>(v[3])) << 48;
+        const std::uint64_t top = (((word & kLow) + kLow) | word) & ~kLow;
+        natural |= (((top >> 15) * kGather) >> 48) << (4 * w);
+    }
     std::uint64_t mask = 0;
     for (int i = 0; i < 8; ++i) mask |= kZigzagBits[static_cast<std::size_t>(i)][(natural >> (8 * i)) & 0xFFu];
     return mask;

@@ -1,7 +1,6 @@
 #include "lab/coding/Crc32c.h"
 
 #include <array>
-#include <cstring>
 
 #include "core/CodecExecution.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -234,9 +233,6 @@ TEST(BlockHuffmanCoderTest, CodecMagnitudesStayWithinTheDerivedBounds) {
     EXPECT_LE(largestDifference[1], 5248);
     EXPECT_LE(largestDifference[2], 5399);
     for (int p = 0; p < 3; ++p) EXPECT_LT(std::max({largestDc[p], largestAc[p], largestDifference[p]}), 1 << 13);
-    std::printf("largest |DC| %d %d %d, |AC| %d %d %d, |DC difference| %d %d %d\n", largestDc[0], largestDc[1],
-                largestDc[2], largestAc[0], largestAc[1], largestAc[2], largestDifference[0], largestDifference[1],
-                largestDifference[2]);
 }
 
 // A segment and its tables for the damage tests.
