@@ -24,10 +24,11 @@ constexpr int kClasses = kLowClass + 1;
 constexpr int kShared[kClasses] = {0, 1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 9, 10, 11, 16};
 
 // Magnitudes: a unary part of kUnary decisions ("above i?"), then the rest by
-// Exp-Golomb with at most kMaxPrefix prefix decisions. The largest magnitude coded is
-// a low-band difference of two residuals, below 2 * 2 * (638 + 382) = 4080; the bound
-// allows kUnary + 2^(kMaxPrefix + 1) - 2 = 4110, and decoded values are checked
-// against the valid range before they are stored.
+// Exp-Golomb with at most kMaxPrefix prefix decisions. Predictions are clamped to the
+// valid range, so a value's difference from its prediction is within 638 + 382 = 1020
+// and a difference of two such within 2040; the bound allows
+// kUnary + 2^(kMaxPrefix + 1) - 2 = 4110, and decoded values are checked against the
+// valid range before they are stored.
 constexpr int kUnary = 16;
 constexpr int kMaxPrefix = 11;
 constexpr int kMagContexts = kUnary + kMaxPrefix + 1;
@@ -37,15 +38,17 @@ constexpr int kBuckets = 6;
 constexpr int kSigContexts = 45;
 
 // Activity of a coded position, kept for its neighbours' contexts: the magnitude of
-// green's value (or residual) in bits 0..7, that of the two differences from green in
-// bits 8..15, each capped at 255, and the three values' signs (0 zero, 1 positive,
-// 2 negative) in bits 16..17, 18..19 and 20..21; 0 exactly when the position was reset.
+// green's coded difference in bits 0..7, those of the two chroma differences summed
+// in bits 8..15, each capped at 255, the three differences' signs (0 zero,
+// 1 positive, 2 negative) in bits 16..17, 18..19 and 20..21, and bit 22 for a kept
+// position whose differences are all 0: 0 exactly when the position was reset.
 using Activity = std::uint32_t;
-// Rows of activity kept: the tile row being coded and the one above it, which is as
-// far up as any neighbour reaches (16 rows).
+// Rows of activity and of rebuilt samples kept: the tile row being coded and the one
+// above it, which is as far up as any neighbour reaches (16 rows).
 constexpr int kRingRows = 2 * kTile;
-// Zero columns left of the picture, as far as the neighbour two steps left reaches.
-constexpr int kMargin = 2 * kTile;  // (and as many right of it)
+// Columns kept left and right of the picture, as far as a neighbour reaches (two
+// steps of 16 left, 8 right); the activity there stays 0.
+constexpr int kMargin = 2 * kTile;
 
 struct Contexts {
     BitContext sig[kClasses][kSigContexts];
@@ -217,6 +220,8 @@ int SignContext(Activity left, Activity above, int p) {
 // rebuilt: T is estimated from its neighbours and v is coded as its difference from
 // the value that estimate implies, clamped to the valid range. The samples rebuilt
 // from reset values are the codec's own, so the scheme holds at every threshold.
+// Each level adds at most two details of magnitude 510 to a sample, so from valid
+// values every rebuilt sample lies within 638 + 4 * 1020 and int16 holds it.
 template <class Io>
 bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
     const Layout layout(band);
@@ -280,7 +285,9 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
                         int base[3];
                         for (int k = 0; k < 3; ++k) {
                             const std::int16_t* S = samples.data() + k * planeSize;
-                            auto at = [&](std::size_t rowAt, std::int32_t c) { return static_cast<int>(S[rowAt + static_cast<std::size_t>(c + 0)]); };
+                            auto at = [S](std::size_t rowAt, std::int32_t c) {
+                                return static_cast<int>(S[static_cast<std::ptrdiff_t>(rowAt) + c]);
+                            };
                             int estimate;
                             if (kind == 0) {
                                 // A low sample: from the samples a step of the level above
@@ -359,7 +366,7 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
                                    contexts->sign[kShared[cls]][1][SignContext(left, above, 1)], 0);
                         rd = Signed(io, rd, mag[2][Bucket(chromaSum + (ag >> 1) + (b < 0 ? -b : b) + spreadChroma)],
                                     contexts->sign[kShared[cls]][2][SignContext(left, above, 2)], 0);
-                        here[x] = ActivityOf(g, b, rd) | (low ? 0 : 0);
+                        here[x] = ActivityOf(g, b, rd);
                         const int v[3] = {predicted[0] + g + b, predicted[1] + g, predicted[2] + g + rd};
                         if constexpr (Io::kDecode) {
                             if (!inRange(v[0]) || !inRange(v[1]) || !inRange(v[2])) {
