@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 #include "codec/wavelet/WaveletTiles.h"
@@ -18,48 +19,57 @@ constexpr int kTile = 1 << kLevels;
 // the low band.
 constexpr int kLowClass = 4 * kLevels;
 constexpr int kClasses = kLowClass + 1;
+// The magnitudes' and signs' contexts of a class: levels 2 and 3 and every unpaired
+// low sample share theirs, there being too few of them in a band to fill their own.
+constexpr int kShared[kClasses] = {0, 1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 9, 10, 11, 16};
 
 // Magnitudes: a unary part of kUnary decisions ("above i?"), then the rest by
-// Exp-Golomb with at most kMaxPrefix prefix decisions. The largest magnitude coded is
-// a low-band difference of two residuals, below 2 * 2 * (638 + 382) = 4080; the bound
-// allows kUnary + 2^(kMaxPrefix + 1) - 2 = 4110, and decoded values are checked
-// against the valid range before they are stored.
+// Exp-Golomb with at most kMaxPrefix prefix decisions. Predictions are clamped to the
+// valid range, so a value's difference from its prediction is within 638 + 382 = 1020
+// and a difference of two such within 2040; the bound allows
+// kUnary + 2^(kMaxPrefix + 1) - 2 = 4110, and decoded values are checked against the
+// valid range before they are stored.
 constexpr int kUnary = 16;
 constexpr int kMaxPrefix = 11;
 constexpr int kMagContexts = kUnary + kMaxPrefix + 1;
-constexpr int kBuckets = 12;
-// Significance: 0..4 coded neighbours not reset, times 3 states of the parent.
-constexpr int kSigContexts = 15;
+constexpr int kBuckets = 6;
+// Significance: 0..4 coded neighbours not reset, times 3 states of the parent, times
+// 3 sizes of the predicted values' summed offset.
+constexpr int kSigContexts = 45;
 
 // Activity of a coded position, kept for its neighbours' contexts: the magnitude of
-// green's value (or residual) in the low byte, that of the two differences from green
-// in the high byte, each capped at 255; 0 exactly when the position was reset.
-using Activity = std::uint16_t;
-// Rows of activity kept: the tile row being coded and the one above it, which is as
-// far up as any neighbour reaches (16 rows).
+// green's coded difference in bits 0..7, those of the two chroma differences summed
+// in bits 8..15, each capped at 255, the three differences' signs (0 zero,
+// 1 positive, 2 negative) in bits 16..17, 18..19 and 20..21, and bit 22 for a kept
+// position whose differences are all 0: 0 exactly when the position was reset.
+using Activity = std::uint32_t;
+// Rows of activity and of rebuilt samples kept: the tile row being coded and the one
+// above it, which is as far up as any neighbour reaches (16 rows).
 constexpr int kRingRows = 2 * kTile;
-// Zero columns left of the picture, as far as the neighbour two steps left reaches.
+// Columns kept left and right of the picture, as far as a neighbour reaches (two
+// steps of 16 left, 8 right); the activity there stays 0.
 constexpr int kMargin = 2 * kTile;
 
 struct Contexts {
     BitContext sig[kClasses][kSigContexts];
     BitContext mag[kClasses][3][kBuckets][kMagContexts];
-    BitContext sign[kClasses][3];
+    BitContext sign[kClasses][3][9];
 };
 
-// The context bucket of an activity sum: roughly logarithmic.
+// The context bucket of an activity sum, roughly logarithmic: 0..1, 2..4, 5..11,
+// 12..26, 27..63, 64 and above. (Finer buckets fill too slowly within one band.)
 constexpr std::array<std::uint8_t, 64> kBucketOf = [] {
     std::array<std::uint8_t, 64> table{};
-    constexpr int kFirst[] = {0, 1, 2, 3, 5, 8, 12, 18, 27, 41};
+    constexpr int kFirst[] = {0, 2, 5, 12, 27};
     for (int s = 0; s < 64; ++s) {
         int b = 0;
-        while (b + 1 < 10 && s >= kFirst[b + 1]) ++b;
+        while (b + 1 < 5 && s >= kFirst[b + 1]) ++b;
         table[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(b);
     }
     return table;
 }();
 
-int Bucket(int s) { return s < 64 ? kBucketOf[static_cast<std::size_t>(s)] : (s < 100 ? 10 : 11); }
+int Bucket(int s) { return s < 64 ? kBucketOf[static_cast<std::size_t>(s)] : 5; }
 
 // One coordinate of an axis at the pass of level f: whether it is the odd (detail)
 // member there, whether its layout index lies within the low band, and the coordinate
@@ -69,11 +79,17 @@ struct Coordinate {
     std::int32_t parent;
     std::uint8_t high;
     std::uint8_t low;
+    std::uint8_t right;     // the next coordinate, at + 2^f, is of a level above f
+    std::uint8_t rightAny;  // ... of level f or above
 };
 
 Coordinate CoordinateAt(std::int32_t c, std::int32_t n, int f) {
     const int level = WaveletTiles::AxisLevel(c, n, kLevels);
-    Coordinate result{c, -1, 0, 0};
+    Coordinate result{c, -1, 0, 0, 0, 0};
+    const std::int32_t next = c + (std::int32_t{1} << f);
+    const int nextLevel = next < n ? WaveletTiles::AxisLevel(next, n, kLevels) : -1;
+    result.right = nextLevel > f ? 1 : 0;
+    result.rightAny = nextLevel >= f ? 1 : 0;
     result.high = level == f && ((c >> f) & 1) != 0 ? 1 : 0;
     result.low = (static_cast<std::int64_t>(WaveletTiles::LayoutIndex(c, n, f)) << kLevels) < n ? 1 : 0;
     if (f + 1 < kLevels) {
@@ -176,138 +192,204 @@ int Median(int a, int b, int c) {
     return c >= hi ? lo : (c <= lo ? hi : a + b - c);
 }
 
+int SignOf(int v) { return v > 0 ? 1 : (v < 0 ? 2 : 0); }
+
 Activity ActivityOf(int g, int b, int r) {
     const int ag = std::min(g < 0 ? -g : g, 255);
     const int ac = std::min((b < 0 ? -b : b) + (r < 0 ? -r : r), 255);
-    return static_cast<Activity>(ag | (ac << 8));
+    return static_cast<Activity>(ag | (ac << 8) | (SignOf(g) << 16) | (SignOf(b) << 18) | (SignOf(r) << 20));
+}
+
+// The sign context of plane role p (0 green, 1 blue, 2 red) from the signs of the
+// same role's values to the left and above.
+int SignContext(Activity left, Activity above, int p) {
+    return 3 * static_cast<int>((left >> (16 + 2 * p)) & 3) + static_cast<int>((above >> (16 + 2 * p)) & 3);
 }
 
 // The coder proper, one routine for both directions: the encoder reads each value from
 // the band and codes it, the decoder decodes it and writes it. Returns false when the
 // decoder finds the stream damaged; `message` says how.
+//
+// Prediction. Coder and decoder rebuild the codec's samples as they go (the exact
+// merges of the codec, unclamped): a value v of level f at (y, x), d = 2^f, gives the
+// sample T = base + v - 128 from samples already rebuilt, where base is the left
+// sample S(y, x - d) for HL, the sample above S(y - d, x) for LH, and
+// T(y, x - d) + S(y - d, x) - S(y - d, x - d) for HH (the row detail above it undone);
+// a low sample is its own value. Each pass of a tile row codes its even rows before
+// its odd ones, so a value is predicted from the samples on both sides where they are
+// rebuilt: T is estimated from its neighbours and v is coded as its difference from
+// the value that estimate implies, clamped to the valid range. The samples rebuilt
+// from reset values are the codec's own, so the scheme holds at every threshold.
+// Each level adds at most two details of magnitude 510 to a sample, so from valid
+// values every rebuilt sample lies within 638 + 4 * 1020 and int16 holds it.
 template <class Io>
 bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
     const Layout layout(band);
     auto contexts = std::make_unique<Contexts>();
-    const std::size_t pitch = static_cast<std::size_t>(band.width) + kMargin;
+    const std::size_t pitch = static_cast<std::size_t>(band.width) + 2 * kMargin;
     std::vector<Activity> ring(pitch * (kRingRows + 1), 0);
+    std::vector<std::int16_t> samples(3 * pitch * kRingRows, 0);
     const Activity* zero = ring.data() + pitch * kRingRows + kMargin;  // a row never written
-    auto ringRow = [&](std::int32_t y) { return ring.data() + static_cast<std::size_t>(y & (kRingRows - 1)) * pitch + kMargin; };
+    auto ringAt = [&](std::int32_t y) { return static_cast<std::size_t>(y & (kRingRows - 1)) * pitch + kMargin; };
+    const std::size_t planeSize = pitch * kRingRows;
     auto value = [&](int k, std::int32_t y, std::int32_t x) -> std::int16_t& {
         return band.planes[k][(y - band.rowBegin) * band.stride + x];
     };
     auto inRange = [](int v) { return v >= WaveletCoder::kMinValue && v <= WaveletCoder::kMaxValue; };
+    auto clampValue = [](int v) {
+        return v < WaveletCoder::kMinValue ? WaveletCoder::kMinValue : (v > WaveletCoder::kMaxValue ? WaveletCoder::kMaxValue : v);
+    };
 
     for (std::int32_t y0 = band.rowBegin; y0 < band.rowEnd; y0 += kTile) {
         const std::int32_t y1 = std::min(band.rowEnd, y0 + kTile);
         for (int f = kLevels - 1; f >= 0; --f) {
-            const std::int32_t s = std::int32_t{1} << (f + 1);
-            for (std::int32_t y = y0; y < y1; y += s / 2) {
-                const std::int32_t r = y - band.rowBegin;
-                const int rowLevel = layout.rowLevel[static_cast<std::size_t>(r)];
-                if (rowLevel < f) continue;
-                const Coordinate& row = layout.rows[f][static_cast<std::size_t>(r)];
-                const std::vector<Coordinate>& columns = rowLevel == f ? layout.all[f] : layout.exact[f];
-                Activity* here = ringRow(y);
-                const Activity* up = ringRow(y - s);
-                const Activity* parent = row.parent >= 0 ? ringRow(row.parent) : zero;
-                const int rowClass = 4 * f + 2 * row.high;
-                for (const Coordinate& column : columns) {
-                    const std::int32_t x = column.at;
-                    const int left = here[x - s];
-                    const int above = up[x];
-                    const int aboveLeft = up[x - s];
-                    const int leftLeft = here[x - 2 * s];
-                    const int par = parent[column.parent];
-                    const int greenSum = (left & 0xFF) + (above & 0xFF) + (((aboveLeft & 0xFF) + (leftLeft & 0xFF) + (par & 0xFF)) >> 1);
-                    const int chromaSum = ((left >> 8) + (above >> 8) + ((par >> 8) >> 1)) >> 1;
-                    int g = 0, b = 0, rd = 0;  // green, blue - green, red - green as coded
-                    if constexpr (!Io::kDecode) {
-                        g = value(1, y, x) - 128;
-                        b = value(0, y, x) - 128 - g;
-                        rd = value(2, y, x) - 128 - g;
-                    }
-                    if (row.low != 0 && column.low != 0) {
-                        // The low band: each plane predicted from its coded neighbours.
-                        int predict[3];
+            const std::int32_t d = std::int32_t{1} << f;
+            const std::int32_t s = 2 * d;
+            for (int odd = 0; odd < 2; ++odd) {
+                for (std::int32_t y = y0 + odd * d; y < y1; y += s) {
+                    const std::int32_t r = y - band.rowBegin;
+                    const int rowLevel = layout.rowLevel[static_cast<std::size_t>(r)];
+                    if (rowLevel < f) continue;
+                    const Coordinate& row = layout.rows[f][static_cast<std::size_t>(r)];
+                    const std::vector<Coordinate>& columns = rowLevel == f ? layout.all[f] : layout.exact[f];
+                    const std::size_t hereAt = ringAt(y);
+                    const std::size_t upAt = ringAt(y - s);
+                    const std::size_t halfUpAt = ringAt(y - d);
+                    const std::size_t downAt = ringAt(y + d);
+                    Activity* here = ring.data() + hereAt;
+                    const Activity* up = ring.data() + upAt;
+                    const Activity* cross = odd != 0 ? ring.data() + halfUpAt : zero;
+                    const Activity* parent = row.parent >= 0 ? ring.data() + ringAt(row.parent) : zero;
+                    // Rows of samples: the odd rows' neighbours below, the even rows' above.
+                    const bool hasUp = y - s >= band.rowBegin;
+                    const bool hasDown = odd != 0 && y + d < y1 &&
+                                         WaveletTiles::AxisLevel(y + d, band.height, kLevels) >= f;
+                    const bool coarseRow = rowLevel > f;
+                    const int rowClass = 4 * f + 2 * odd;
+                    for (const Coordinate& column : columns) {
+                        const std::int32_t x = column.at;
+                        const Activity left = here[x - s];
+                        const Activity above = up[x];
+                        const int l = static_cast<int>(left & 0xFFFF);
+                        const int a = static_cast<int>(above & 0xFFFF);
+                        const int aboveLeft = static_cast<int>(up[x - s] & 0xFFFF);
+                        const int leftLeft = static_cast<int>(here[x - 2 * s] & 0xFFFF);
+                        const int par = static_cast<int>(parent[column.parent] & 0xFFFF);
+                        const int over = static_cast<int>(cross[x] & 0xFFFF);
+                        const int greenSum = (l & 0xFF) + (a & 0xFF) +
+                                             (((aboveLeft & 0xFF) + (leftLeft & 0xFF) + (par & 0xFF) + (over & 0xFF)) >> 1);
+                        const int chromaSum = ((l >> 8) + (a >> 8) + ((par >> 8) >> 1) + ((over >> 8) >> 1)) >> 1;
+                        const int kind = 2 * odd + column.high;
+                        // The predicted values and the bases of the three planes.
+                        int predicted[3];
+                        int base[3];
                         for (int k = 0; k < 3; ++k) {
-                            const bool hasLeft = x >= s;
-                            const bool hasAbove = y - s >= band.rowBegin;
-                            const int a = hasLeft ? value(k, y, x - s) : 0;
-                            const int c = hasAbove ? value(k, y - s, x) : 0;
-                            predict[k] = hasLeft && hasAbove ? Median(a, c, value(k, y - s, x - s))
-                                                             : (hasLeft ? a : (hasAbove ? c : 128));
+                            const std::int16_t* S = samples.data() + k * planeSize;
+                            auto at = [S](std::size_t rowAt, std::int32_t c) {
+                                return static_cast<int>(S[static_cast<std::ptrdiff_t>(rowAt) + c]);
+                            };
+                            int estimate;
+                            if (kind == 0) {
+                                // A low sample: from the samples a step of the level above
+                                // to the left and above.
+                                const bool hasLeft = x >= s;
+                                const int w = hasLeft ? at(hereAt, x - s) : 128;
+                                const int n = hasUp ? at(upAt, x) : w;
+                                estimate = hasLeft && hasUp ? Median(w, n, at(upAt, x - s)) : (hasLeft ? w : n);
+                                base[k] = 128;
+                            } else if (kind == 1) {
+                                const int w = at(hereAt, x - d);
+                                base[k] = w;
+                                if (column.right != 0 && coarseRow) {
+                                    estimate = (w + at(hereAt, x + d) + 1) >> 1;
+                                } else if (hasUp) {
+                                    estimate = Median(w, at(upAt, x), at(upAt, x - d));
+                                } else {
+                                    estimate = w;
+                                }
+                            } else {
+                                const int n = at(halfUpAt, x);
+                                const bool hasLeft = x >= d;
+                                const int w = hasLeft ? at(hereAt, x - d) : n;
+                                const int nw = hasLeft ? at(halfUpAt, x - d) : n;
+                                base[k] = kind == 2 ? n : w + n - nw;
+                                if (hasDown) {
+                                    const int south = at(downAt, x);
+                                    if (kind == 2 || !hasLeft) {
+                                        estimate = (n + south + 1) >> 1;
+                                    } else if (column.rightAny != 0) {
+                                        estimate = (2 * (n + south + w) + at(halfUpAt, x + d) + at(downAt, x + d) + 4) >> 3;
+                                    } else {
+                                        estimate = (n + south + w + w + 2) >> 2;
+                                    }
+                                } else {
+                                    estimate = hasLeft ? Median(w, n, nw) : n;
+                                }
+                            }
+                            predicted[k] = clampValue(estimate - base[k] + 128);
                         }
+                        // How far the estimate moves the value: large across edges,
+                        // where the estimate errs most.
+                        const int spreadGreen = kind == 0 ? 0 : (predicted[1] > 128 ? predicted[1] - 128 : 128 - predicted[1]);
+                        const int spreadChroma = kind == 0 ? 0 : std::abs(predicted[0] - predicted[1]) + std::abs(predicted[2] - predicted[1]);
+                        int g = 0, b = 0, rd = 0;  // the differences as coded
                         if constexpr (!Io::kDecode) {
-                            g = value(1, y, x) - predict[1];
-                            b = value(0, y, x) - predict[0] - g;
-                            rd = value(2, y, x) - predict[2] - g;
+                            g = value(1, y, x) - predicted[1];
+                            b = value(0, y, x) - predicted[0] - g;
+                            rd = value(2, y, x) - predicted[2] - g;
                         }
-                        auto& mag = contexts->mag[kLowClass];
-                        g = Signed(io, g, mag[0][Bucket(greenSum)], contexts->sign[kLowClass][0], 0);
-                        b = Signed(io, b, mag[1][Bucket(chromaSum + ((g < 0 ? -g : g) >> 1))],
-                                   contexts->sign[kLowClass][1], 0);
-                        rd = Signed(io, rd, mag[2][Bucket(chromaSum + ((g < 0 ? -g : g) >> 1) + (b < 0 ? -b : b))],
-                                    contexts->sign[kLowClass][2], 0);
+                        const bool low = row.low != 0 && column.low != 0;
+                        const int cls = low ? kLowClass : rowClass + column.high;
+                        if (!low) {
+                            const int around = (l != 0) + (a != 0) + (aboveLeft != 0) + (leftLeft != 0);
+                            const int parentState = par == 0 ? 0 : ((par & 0xFF) < 3 ? 1 : 2);
+                            const int expected = predicted[0] + predicted[1] + predicted[2] - 384;
+                            const int expectedMagnitude = expected < 0 ? -expected : expected;
+                            const int expectedState = expectedMagnitude < 4 ? 0 : (expectedMagnitude < 16 ? 1 : 2);
+                            int kept = 1;
+                            if constexpr (!Io::kDecode)
+                                kept = value(0, y, x) != 128 || value(1, y, x) != 128 || value(2, y, x) != 128;
+                            kept = io.Bit(kept, contexts->sig[cls][(3 * around + parentState) * 3 + expectedState]);
+                            if (kept == 0) {
+                                here[x] = 0;
+                                for (int k = 0; k < 3; ++k) {
+                                    samples[k * planeSize + hereAt + static_cast<std::size_t>(x)] = static_cast<std::int16_t>(base[k]);
+                                    if constexpr (Io::kDecode) value(k, y, x) = 128;
+                                }
+                                continue;
+                            }
+                        }
+                        auto& mag = contexts->mag[kShared[cls]];
+                        g = Signed(io, g, mag[0][Bucket(greenSum + spreadGreen)], contexts->sign[kShared[cls]][0][SignContext(left, above, 0)], 0);
+                        const int ag = g < 0 ? -g : g;
+                        b = Signed(io, b, mag[1][Bucket(chromaSum + (ag >> 1) + spreadChroma)],
+                                   contexts->sign[kShared[cls]][1][SignContext(left, above, 1)], 0);
+                        rd = Signed(io, rd, mag[2][Bucket(chromaSum + (ag >> 1) + (b < 0 ? -b : b) + spreadChroma)],
+                                    contexts->sign[kShared[cls]][2][SignContext(left, above, 2)], 0);
                         here[x] = ActivityOf(g, b, rd);
+                        const int v[3] = {predicted[0] + g + b, predicted[1] + g, predicted[2] + g + rd};
                         if constexpr (Io::kDecode) {
-                            const int v1 = predict[1] + g;
-                            const int v0 = predict[0] + g + b;
-                            const int v2 = predict[2] + g + rd;
-                            if (!inRange(v0) || !inRange(v1) || !inRange(v2)) {
+                            if (!inRange(v[0]) || !inRange(v[1]) || !inRange(v[2])) {
                                 *message = "value out of range";
                                 return false;
                             }
-                            value(0, y, x) = static_cast<std::int16_t>(v0);
-                            value(1, y, x) = static_cast<std::int16_t>(v1);
-                            value(2, y, x) = static_cast<std::int16_t>(v2);
+                            for (int k = 0; k < 3; ++k) value(k, y, x) = static_cast<std::int16_t>(v[k]);
                         }
-                        continue;
+                        // A kept value whose differences are all 0 still counts as active.
+                        if (here[x] == 0) here[x] = 1u << 22;
+                        for (int k = 0; k < 3; ++k)
+                            samples[k * planeSize + hereAt + static_cast<std::size_t>(x)] =
+                                static_cast<std::int16_t>(base[k] + v[k] - 128);
                     }
-                    const int cls = rowClass + column.high;
-                    const int around = (left != 0) + (above != 0) + (aboveLeft != 0) + (leftLeft != 0);
-                    const int parentState = par == 0 ? 0 : ((par & 0xFF) < 3 ? 1 : 2);
-                    const int kept = io.Bit(g != 0 || b != 0 || rd != 0 ? 1 : 0,
-                                            contexts->sig[cls][3 * around + parentState]);
-                    if (kept == 0) {
-                        here[x] = 0;
-                        if constexpr (Io::kDecode) {
-                            value(0, y, x) = 128;
-                            value(1, y, x) = 128;
-                            value(2, y, x) = 128;
-                        }
-                        continue;
-                    }
-                    auto& mag = contexts->mag[cls];
-                    g = Signed(io, g, mag[0][Bucket(greenSum)], contexts->sign[cls][0], 0);
-                    const int ag = g < 0 ? -g : g;
-                    b = Signed(io, b, mag[1][Bucket(chromaSum + (ag >> 1))], contexts->sign[cls][1], 0);
-                    // Kept with green and blue both 128: red is not.
-                    const int first = g == 0 && b == 0 ? 1 : 0;
-                    rd = Signed(io, rd, mag[2][Bucket(chromaSum + (ag >> 1) + (b < 0 ? -b : b))],
-                                contexts->sign[cls][2], first);
-                    here[x] = ActivityOf(g, b, rd);
                     if constexpr (Io::kDecode) {
-                        const int v1 = 128 + g;
-                        const int v0 = v1 + b;
-                        const int v2 = v1 + rd;
-                        if (!inRange(v0) || !inRange(v1) || !inRange(v2)) {
+                        if (io.failed) {
                             *message = "value out of range";
                             return false;
                         }
-                        value(0, y, x) = static_cast<std::int16_t>(v0);
-                        value(1, y, x) = static_cast<std::int16_t>(v1);
-                        value(2, y, x) = static_cast<std::int16_t>(v2);
-                    }
-                }
-                if constexpr (Io::kDecode) {
-                    if (io.failed) {
-                        *message = "value out of range";
-                        return false;
-                    }
-                    if (io.coder.Overrun()) {
-                        *message = "segment ends early";
-                        return false;
+                        if (io.coder.Overrun()) {
+                            *message = "segment ends early";
+                            return false;
+                        }
                     }
                 }
             }
