@@ -106,14 +106,19 @@ bool CodedFile::HasSignature(const std::uint8_t* data, std::size_t size) {
     return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-std::int32_t CodedFile::SegmentRows(std::int32_t height) {
-    const std::int32_t rows = (height / 48 + 15) / 16 * 16;
-    return std::max(rows, 64);
+std::int32_t CodedFile::SegmentRows(std::int32_t width, std::int32_t height) {
+    const auto multiple16 = [](std::int64_t rows) { return (rows + 15) / 16 * 16; };
+    std::int64_t rows = std::max<std::int64_t>(64, multiple16(((std::int64_t{1} << 19) + width - 1) / width));
+    if ((height + rows - 1) / rows > 48) rows = multiple16((std::int64_t{height} + 47) / 48);
+    // A picture of one segment: as tall as the picture, in 16s, at least 64.
+    rows = std::min(rows, std::max<std::int64_t>(64, multiple16(height)));
+    return static_cast<std::int32_t>(rows);
 }
 
 std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_t height, Coder coder,
-                                                 std::int32_t quality, const BlockRows& blockRows, int threads) {
-    const std::int32_t rows = SegmentRows(height);
+                                                 std::int32_t quality, const BlockRows& blockRows, int threads,
+                                                 std::int32_t segmentRows) {
+    const std::int32_t rows = segmentRows > 0 ? segmentRows : SegmentRows(width, height);
     const std::int32_t count = (height + rows - 1) / rows;
     const std::int32_t cols = BlockCols(width);
     std::vector<std::vector<std::uint8_t>> segments(static_cast<std::size_t>(count));
@@ -153,8 +158,9 @@ std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_
 }
 
 std::vector<std::uint8_t> CodedFile::EncodeWavelet(std::int32_t width, std::int32_t height, std::int32_t quality,
-                                                   const WaveletRows& waveletRows, int threads) {
-    const std::int32_t rows = SegmentRows(height);
+                                                   const WaveletRows& waveletRows, int threads,
+                                                   std::int32_t segmentRows) {
+    const std::int32_t rows = segmentRows > 0 ? segmentRows : SegmentRows(width, height);
     const std::int32_t count = (height + rows - 1) / rows;
     std::vector<std::vector<std::uint8_t>> segments(static_cast<std::size_t>(count));
     CWorkerPool::For(threads, count, [&](std::int64_t s) {

@@ -36,10 +36,13 @@ public:
     // whether it is whole).
     static bool HasSignature(const std::uint8_t* data, std::size_t size);
 
-    // The segment height an encoder chooses for a picture: a multiple of 16 rows, so
-    // that segments hold whole block rows and whole wavelet tiles, with about 48
-    // segments on large pictures (work for every thread) and never fewer than 64 rows.
-    static std::int32_t SegmentRows(std::int32_t height);
+    // The segment height the encoder chooses for a picture: a multiple of 16 rows, so
+    // that segments hold whole block rows and whole wavelet tiles; at least 64 rows
+    // and about 2^19 pixels, so that the adaptive coders' contexts have settled long
+    // before a segment ends; no more than 48 segments, and no taller than the picture
+    // needs (in 16s, at least 64). A 24-megapixel picture
+    // 6000 wide gets 42 segments of 96 rows (work for every thread).
+    static std::int32_t SegmentRows(std::int32_t width, std::int32_t height);
 
     // The file for the block codec (Huffman or Arithmetic) at quality 1..99 of
     // `loaded`, or for the wavelet codec (Context) at quality 1..100. Throws
@@ -52,14 +55,17 @@ public:
     // CBlockCodec::QuantisedRows lays them out; `waveletRows(rowBegin, rowEnd,
     // planes, stride)` the wavelet codec's thresholded decomposition of those picture
     // rows as WaveletTiles::Coefficients lays it out. Called on any thread, each range
-    // possibly more than once.
+    // possibly more than once. `segmentRows` 0 takes SegmentRows(); otherwise a
+    // positive multiple of 16.
     using BlockRows = std::function<void(std::int32_t rowBegin, std::int32_t rowEnd, std::int16_t* out)>;
     using WaveletRows = std::function<void(std::int32_t rowBegin, std::int32_t rowEnd, std::int16_t* const planes[3],
                                            std::ptrdiff_t stride)>;
     static std::vector<std::uint8_t> EncodeBlock(std::int32_t width, std::int32_t height, Coder coder,
-                                                 std::int32_t quality, const BlockRows& blockRows, int threads);
+                                                 std::int32_t quality, const BlockRows& blockRows, int threads,
+                                                 std::int32_t segmentRows = 0);
     static std::vector<std::uint8_t> EncodeWavelet(std::int32_t width, std::int32_t height, std::int32_t quality,
-                                                   const WaveletRows& waveletRows, int threads);
+                                                   const WaveletRows& waveletRows, int threads,
+                                                   std::int32_t segmentRows = 0);
 
     // Checks the header, the segment table, the file's length and its checksum, and
     // fills `description`; fails with "damaged coded file: ..." or "not a coded
