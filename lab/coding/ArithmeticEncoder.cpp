@@ -11,23 +11,12 @@ void ArithmeticEncoder::EncodeEqual(std::uint32_t bits, int count) {
     }
 }
 
-// m_low is below 2^32 + 2^32 after any step, so bit 32 is the one carry a step can make.
-// A byte is written once the bytes after it can no longer carry into it: the top byte of
-// m_low is below 0xFF (a later carry stops there) or a carry has just come.
-void ArithmeticEncoder::ShiftLow() {
-    const auto top = static_cast<std::uint32_t>(m_low >> 24);  // bits 24..32
-    if (top < 0xFF || top > 0xFF) {
-        const auto carry = static_cast<std::uint8_t>(top >> 8);
-        if (m_started) m_out.push_back(static_cast<std::uint8_t>(m_cache + carry));
-        for (; m_pending > 0; --m_pending) m_out.push_back(static_cast<std::uint8_t>(0xFF + carry));
-        m_cache = static_cast<std::uint8_t>(top);
-        m_started = true;
-    } else {
-        ++m_pending;
-    }
-    m_low = (m_low & 0x00FFFFFFu) << 8;
+void ArithmeticEncoder::Grow(std::uint64_t bytes) {
+    const std::size_t need = m_size + static_cast<std::size_t>(bytes);
+    m_out.resize(need > 2 * m_out.size() ? need : 2 * m_out.size() + 4096);
 }
 
 void ArithmeticEncoder::Finish() {
     for (int i = 0; i < 5; ++i) ShiftLow();
+    m_out.resize(m_size);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,8 @@
 // holds and then updates that context; equal bits go in at one half each.
 class ArithmeticEncoder {
 public:
-    // Appends the coded bytes to `out`.
-    explicit ArithmeticEncoder(std::vector<std::uint8_t>& out) : m_out(out) {}
+    // Appends the coded bytes to `out` (whose size is right once Finish has run).
+    explicit ArithmeticEncoder(std::vector<std::uint8_t>& out) : m_out(out), m_size(out.size()) {}
 
     ArithmeticEncoder(const ArithmeticEncoder&) = delete;
     ArithmeticEncoder& operator=(const ArithmeticEncoder&) = delete;
@@ -42,9 +43,32 @@ public:
 private:
     static constexpr std::uint32_t kTop = 1u << 24;
 
-    void ShiftLow();
+    // m_low is below 2^32 + 2^32 after any step, so bit 32 is the one carry a step can
+    // make. A byte is written once the bytes after it can no longer carry into it: the
+    // top byte of m_low is below 0xFF (a later carry stops there) or a carry has just
+    // come.
+    void ShiftLow() {
+        const auto top = static_cast<std::uint32_t>(m_low >> 24);  // bits 24..32
+        if (top != 0xFF) {
+            const auto carry = static_cast<std::uint8_t>(top >> 8);
+            if (m_size + 1 + m_pending > m_out.size()) Grow(1 + m_pending);
+            std::uint8_t* at = m_out.data() + m_size;
+            if (m_started) *at++ = static_cast<std::uint8_t>(m_cache + carry);
+            for (; m_pending > 0; --m_pending) *at++ = static_cast<std::uint8_t>(0xFF + carry);
+            m_size = static_cast<std::size_t>(at - m_out.data());
+            m_cache = static_cast<std::uint8_t>(top);
+            m_started = true;
+        } else {
+            ++m_pending;
+        }
+        m_low = (m_low & 0x00FFFFFFu) << 8;
+    }
+    // Room for `bytes` more bytes past m_size.
+    void Grow(std::uint64_t bytes);
 
+    // Bytes go straight into `m_out`, grown ahead in large steps; m_size counts them.
     std::vector<std::uint8_t>& m_out;
+    std::size_t m_size;
     std::uint64_t m_low = 0;
     std::uint32_t m_range = 0xFFFFFFFFu;
     // The byte held back while a carry may still reach it, and how many 0xFF bytes
