@@ -109,6 +109,20 @@ TEST(WaveletCoefficients, EqualTheCodecsThresholdedDecomposition) {
                         }
                     }
                 }
+                // FromLayout makes the same values from the codec's planes, and says
+                // when a value lies beyond what a picture as loaded can give.
+                const std::size_t n = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+                std::vector<std::int16_t> rearranged(3 * n);
+                std::int16_t* const out[3] = {rearranged.data(), rearranged.data() + n, rearranged.data() + 2 * n};
+                const std::int32_t* const layout[3] = {codec.Planes()[0], codec.Planes()[1], codec.Planes()[2]};
+                ASSERT_TRUE(WaveletTiles::FromLayout(layout, size.width, size.height, 0, size.height, out, size.width));
+                for (std::int32_t y = 0; y < size.height; ++y)
+                    for (std::int32_t x = 0; x < size.width; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_EQ(out[k][static_cast<std::size_t>(y) * size.width + x], planes.At(k, y, x))
+                                << size.width << "x" << size.height << " at " << x << "," << y;
+                codec.Planes()[1][n - 1] = 639;
+                EXPECT_FALSE(WaveletTiles::FromLayout(layout, size.width, size.height, 0, size.height, out, size.width));
             }
         }
     }
