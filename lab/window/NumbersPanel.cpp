@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "lab/window/LabPictureFile.h"
 
 namespace {
 
@@ -51,17 +55,41 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
                                   .arg(m.changedPixels)
                                   .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
-    if (!n.step) {
+    // The step whose rate is shown: the live one, or the one just applied from it.
+    const std::optional<LabStep> step = n.step ? n.step : n.applied;
+    if (step) {
+        const QString text = QString::fromStdString(step->Text());
+        row(tr("Step"), n.step ? tr("%1 (live)").arg(text) : tr("%1 (applied)").arg(text));
+    }
+    if (!step) {
         row(tr("Rate estimate"), tr("n/a (no live step)"));
     } else if (!n.rate.available) {
+        row(tr("Coded file"), tr("n/a (not quantised)"));
         row(tr("Rate estimate"), tr("n/a (not quantised)"));
     } else {
-        row(tr("Rate estimate"), tr("%1 bpp").arg(n.rate.bpp, 0, 'f', 3));
-        row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(n.rate.CompressionRatio(), 0, 'f', 1));
+        const CodedSize& coded = n.rate.coded;
+        if (n.codedPending) {
+            row(tr("Coded file"), tr("measuring..."));
+        } else if (!coded.available) {
+            row(tr("Coded file"), tr("n/a"));
+        } else {
+            row(tr("Coded file"), tr("%1 bytes").arg(coded.bytes));
+            row(tr("Coded rate"), tr("%1 bpp").arg(coded.bpp, 0, 'f', 4));
+            row(tr("Coder"), LabPictureFile::CoderName(std::string_view(n.rate.coder) == "huffman"
+                                                           ? CodedFile::Coder::Huffman
+                                                           : CodedFile::Coder::Context));
+        }
+        row(tr("Rate estimate"), tr("%1 bpp(est)").arg(n.rate.bpp, 0, 'f', 4));
+        // The coded file's ratio where it is known, the estimate's until then.
+        if (coded.available && coded.bpp > 0) {
+            row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(24.0 / coded.bpp, 0, 'f', 1));
+        } else {
+            row(tr("Compression ratio"), tr("%1 : 1 (est)").arg(n.rate.CompressionRatio(), 0, 'f', 1));
+        }
         row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
     }
     html += QStringLiteral("</table>");
-    if (n.step && n.rate.available && n.step->codec == LabStep::Codec::Cosine) {
+    if (step && n.rate.available && step->codec == LabStep::Codec::Cosine) {
         // A small heat map: darker cells cost more bits.
         double most = 0;
         for (double b : n.positionBits) most = std::max(most, b);
@@ -82,7 +110,7 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         }
         html += QStringLiteral("</table>");
     }
-    if (n.step && n.rate.available && !n.bandBpp.empty()) {
+    if (step && n.rate.available && !n.bandBpp.empty()) {
         html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
         static const char* const kinds[] = {"HL", "LH", "HH"};
         for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
