@@ -29,9 +29,10 @@ class QValueAxis;
 
 // The charts of the lab: the rate-distortion chart of both codecs for the picture (a
 // sweep run in the background, once per picture, every point coded for real), its
-// rate the coded files' bits per pixel or the estimate's, with the live step marked; and the
-// generation chart, PSNR over repeated runs of the live step with its fixed point.
-// Both run on a thread of their own and can be cancelled; both export to SVG and PNG.
+// rate the coded files' bits per pixel or the estimate's, with the shown step marked;
+// and the generation chart, PSNR over repeated runs of the live step with its fixed
+// point. Both run on a thread of their own and can be cancelled; both export to SVG
+// and PNG.
 class ChartPanel : public QWidget {
     Q_OBJECT
 public:

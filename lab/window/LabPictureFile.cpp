@@ -93,7 +93,8 @@ QString CoderName(CodedFile::Coder coder) {
 }
 
 QString StepName(const CodedFile::Description& d) {
-    const LabStep step{d.codec == CodedFile::Codec::Block ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet, d.quality};
+    const LabStep step{d.codec == CodedFile::Codec::Block ? LabStep::Codec::Cosine : LabStep::Codec::Wavelet,
+                       d.quality};
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(step.Text()), CoderName(d.coder));
 }
 
@@ -211,10 +212,10 @@ QString CodedFilter(CodedFile::Coder blockCoder) {
 Status SaveCoded(const QString& path, const PixelBuffer& loaded, const LabStep& step, CodedFile::Coder blockCoder) {
     const bool block = step.codec == LabStep::Codec::Cosine;
     if (block && step.quality == 100)
-        return Status::Error(QCoreApplication::translate(
-                                 "LabPictureFile",
-                                 "dct:100 does not quantise, so it has no coded file (dct:99 or wavelet:100 have one)")
-                                 .toStdString());
+        return Status::Error(
+            QCoreApplication::translate(
+                "LabPictureFile", "dct:100 does not quantise, so it has no coded file (dct:99 or wavelet:100 have one)")
+                .toStdString());
     std::vector<std::uint8_t> file;
     try {
         file = CodedFile::Encode(loaded, block ? CodedFile::Codec::Block : CodedFile::Codec::Wavelet,

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -396,7 +397,15 @@ void LabWindow::RestoreSettings() {
     QSettings settings;
     // The size and place the window was left at (Qt moves a place saved on another
     // screen into this one); the default size the first time.
-    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1280, 800);
+    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) {
+        // On a screen with less room the window fills it, frame and all, so that the
+        // side panels and the status bar are on screen.
+        const QSize size(1280, 800);
+        const QScreen* s = screen();
+        const QSize room = s != nullptr ? s->availableGeometry().size() : size;
+        resize(size.boundedTo(room));
+        if (size.width() > room.width() || size.height() > room.height()) setWindowState(Qt::WindowMaximized);
+    }
     restoreState(settings.value("window/state").toByteArray());
     m_lastFolder = settings.value("files/lastFolder").toString();
     // A list in the old form becomes the first entries of the new one, once; the rest
@@ -816,9 +825,10 @@ void LabWindow::OnExport() {
     if (path.isEmpty()) return;
     // A coded filter writes a coded file whatever the name's suffix.
     const bool arithmetic = filter == LabPictureFile::CodedFilter(CodedFile::Coder::Arithmetic);
-    const Status exported = arithmetic || filter == LabPictureFile::CodedFilter(CodedFile::Coder::Huffman)
-                                ? ExportCoded(path, arithmetic ? CodedFile::Coder::Arithmetic : CodedFile::Coder::Huffman)
-                                : ExportResult(path);
+    const Status exported =
+        arithmetic || filter == LabPictureFile::CodedFilter(CodedFile::Coder::Huffman)
+            ? ExportCoded(path, arithmetic ? CodedFile::Coder::Arithmetic : CodedFile::Coder::Huffman)
+            : ExportResult(path);
     if (!exported.Ok()) {
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     } else {

@@ -1,6 +1,8 @@
 #include "lab/window/NumbersPanel.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,10 +20,16 @@ QString Decibels(double db) {
 
 }  // namespace
 
-NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)) {
+NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text);
+    // Scrolled where the window is short (a small screen), so that the panel does not
+    // hold the window taller than the screen.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_text);
+    layout->addWidget(m_scroll);
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -36,6 +44,7 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {
         m_text->setText(QString());
+        m_scroll->setMinimumHeight(0);
         return;
     }
     const Metrics& m = n.metrics;
@@ -43,19 +52,9 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     auto row = [&html](const QString& name, const QString& value) {
         html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
     };
-    row(tr("PSNR"), Decibels(m.psnr));
-    row(tr("PSNR R"), Decibels(m.psnrR));
-    row(tr("PSNR G"), Decibels(m.psnrG));
-    row(tr("PSNR B"), Decibels(m.psnrB));
-    row(tr("PSNR Y"), Decibels(m.psnrY));
-    row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
-    row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
-    row(tr("MSE"), QString::number(m.mse, 'f', 4));
-    row(tr("Maximum error"), QString::number(m.maxAbsError));
-    row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
-                                  .arg(m.changedPixels)
-                                  .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
-    // The step whose rate is shown: the live one, or the one just applied from it.
+    // The step and what it costs first, where a short window shows them without
+    // scrolling; the metrics after. The step is the live one, or the one just applied
+    // from it.
     const std::optional<LabStep> step = n.step ? n.step : n.applied;
     if (step) {
         const QString text = QString::fromStdString(step->Text());
@@ -75,9 +74,9 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         } else {
             row(tr("Coded file"), tr("%1 bytes").arg(coded.bytes));
             row(tr("Coded rate"), tr("%1 bpp").arg(coded.bpp, 0, 'f', 4));
-            row(tr("Coder"), LabPictureFile::CoderName(std::string_view(n.rate.coder) == "huffman"
-                                                           ? CodedFile::Coder::Huffman
-                                                           : CodedFile::Coder::Context));
+            row(tr("Coder"),
+                LabPictureFile::CoderName(std::string_view(n.rate.coder) == "huffman" ? CodedFile::Coder::Huffman
+                                                                                      : CodedFile::Coder::Context));
         }
         row(tr("Rate estimate"), tr("%1 bpp(est)").arg(n.rate.bpp, 0, 'f', 4));
         // The coded file's ratio where it is known, the estimate's until then.
@@ -88,6 +87,18 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         }
         row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
     }
+    row(tr("PSNR"), Decibels(m.psnr));
+    row(tr("PSNR R"), Decibels(m.psnrR));
+    row(tr("PSNR G"), Decibels(m.psnrG));
+    row(tr("PSNR B"), Decibels(m.psnrB));
+    row(tr("PSNR Y"), Decibels(m.psnrY));
+    row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
+    row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
+    row(tr("MSE"), QString::number(m.mse, 'f', 4));
+    row(tr("Maximum error"), QString::number(m.maxAbsError));
+    row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
+                                  .arg(m.changedPixels)
+                                  .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
     html += QStringLiteral("</table>");
     if (step && n.rate.available && step->codec == LabStep::Codec::Cosine) {
         // A small heat map: darker cells cost more bits.
@@ -122,4 +133,11 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         html += QStringLiteral("</table>");
     }
     m_text->setText(html);
+    // All of the numbers where the screen has room for them beside the charts below
+    // and the window's bars (about 450 pixels), at least a quarter of its height.
+    const QScreen* screen = this->screen();
+    const int tall = screen != nullptr ? screen->availableGeometry().height() : 800;
+    const int width = m_scroll->viewport()->width();
+    const int need = width > 0 ? m_text->heightForWidth(width) : m_text->sizeHint().height();
+    m_scroll->setMinimumHeight(std::min(need, std::max(tall - 450, tall / 4)));
 }
