@@ -33,9 +33,8 @@ CodedSize Block(const LabSession& session, std::int32_t quality) {
                 for (int k = 0; k < 64; ++k) *out++ = static_cast<std::int16_t>(block[k]);
             }
     };
-    const std::vector<std::uint8_t> file = CodedFile::EncodeBlock(current.width, current.height,
-                                                                  CodedFile::Coder::Huffman, quality, rows,
-                                                                  session.Threads());
+    const std::vector<std::uint8_t> file = CodedFile::EncodeBlock(
+        current.width, current.height, CodedFile::Coder::Huffman, quality, rows, session.Threads());
     return CodedSizes::Of(file.size(), current.width, current.height);
 }
 

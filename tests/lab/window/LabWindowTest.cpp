@@ -276,8 +276,8 @@ TEST_F(LabWindowTest, CodedFilesExportAndOpen) {
 
     // Opened, the file is the picture --decode writes, and the title names its step.
     const QString decoded = dir.filePath("decoded.bmp");
-    const std::string command = std::string(MOZARO_CLI_PATH) + " --decode " + out.toStdString() + " " +
-                                decoded.toStdString();
+    const std::string command =
+        std::string(MOZARO_CLI_PATH) + " --decode " + out.toStdString() + " " + decoded.toStdString();
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto expected = BmpReader::LoadFile(decoded.toStdString()).bitmap;
     ASSERT_TRUE(expected);
