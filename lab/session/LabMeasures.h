@@ -35,6 +35,13 @@ struct Numbers {
     // The rate estimate of the live step (none when the result is the session's own).
     std::optional<LabStep> step;
     Rate rate;
+    // The live step's coded file (Rate::coded) is measured after everything else and
+    // comes in a second report: true until then.
+    bool codedPending = false;
+    // With no live step: the step applied last, when it was applied from the live
+    // step whose numbers were shown, and that step's rate and detail below (the shown
+    // result is its result).
+    std::optional<LabStep> applied;
     // Block codec: bits per block at each coefficient position (8u + v), the entropy of
     // that position's quantised values summed over Y, Cr and Cb.
     std::array<double, 64> positionBits{};

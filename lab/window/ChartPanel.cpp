@@ -139,6 +139,8 @@ void ChartPanel::StartSweep() {
         try {
             Sweep::Options options;
             options.qualities = SweepQualities();
+            // Every point's files coded for real, for the rate axis; the estimate comes too.
+            options.coded = true;
             // Half the threads, so the live result stays quick while the sweep runs.
             options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
             complete = Sweep::Run(picture, options, &points, ProgressOf(job));
@@ -232,7 +234,7 @@ void ChartPanel::BuildCharts() {
         rd->addSeries(s);
     }
     rd->addSeries(m_marker);
-    m_rdX = NewAxis(tr("Rate estimate (bpp)"));
+    m_rdX = NewAxis(RateAxisTitle());
     m_rdY = NewAxis(tr("PSNR (dB)"));
     rd->addAxis(m_rdX, Qt::AlignBottom);
     rd->addAxis(m_rdY, Qt::AlignLeft);
@@ -277,10 +279,11 @@ void ChartPanel::ShowSweep() {
     QList<QPointF> wavelet;
     double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow, yLow = xLow, yHigh = -xLow;
     for (const SweepPoint& p : m_points) {
-        if (!p.rate.available || !std::isfinite(p.metrics.psnr)) continue;
-        (p.step.codec == LabStep::Codec::Cosine ? dct : wavelet).append(QPointF(p.rate.bpp, p.metrics.psnr));
-        xLow = std::min(xLow, p.rate.bpp);
-        xHigh = std::max(xHigh, p.rate.bpp);
+        double bpp = 0.0;
+        if (!AxisRate(p, &bpp) || !std::isfinite(p.metrics.psnr)) continue;
+        (p.step.codec == LabStep::Codec::Cosine ? dct : wavelet).append(QPointF(bpp, p.metrics.psnr));
+        xLow = std::min(xLow, bpp);
+        xHigh = std::max(xHigh, bpp);
         yLow = std::min(yLow, p.metrics.psnr);
         yHigh = std::max(yHigh, p.metrics.psnr);
     }
@@ -291,15 +294,39 @@ void ChartPanel::ShowSweep() {
     UpdateMarker();
 }
 
-void ChartPanel::SetCurrent(std::optional<QPointF> point) {
-    m_current = point;
+bool ChartPanel::AxisRate(const SweepPoint& point, double* bpp) const {
+    if (!point.rate.available) return false;
+    if (m_estimateAxis) {
+        *bpp = point.rate.bpp;
+        return true;
+    }
+    if (!point.rate.coded.available) return false;
+    *bpp = point.rate.coded.bpp;
+    return true;
+}
+
+QString ChartPanel::RateAxisTitle() const {
+    return m_estimateAxis ? tr("Rate estimate (bpp)") : tr("Coded file (bpp)");
+}
+
+void ChartPanel::SetEstimateAxis(bool estimate) {
+    if (estimate == m_estimateAxis) return;
+    m_estimateAxis = estimate;
+    m_rdX->setTitleText(RateAxisTitle());
+    ShowSweep();
+}
+
+void ChartPanel::SetCurrent(std::optional<Current> current) {
+    m_current = current;
     UpdateMarker();
 }
 
 void ChartPanel::UpdateMarker() {
     if (m_marker == nullptr) return;
     m_marker->clear();
-    if (m_current && std::isfinite(m_current->x()) && std::isfinite(m_current->y())) m_marker->append(*m_current);
+    if (!m_current) return;
+    const std::optional<double> x = m_estimateAxis ? std::optional<double>(m_current->estimate) : m_current->coded;
+    if (x && std::isfinite(*x) && std::isfinite(m_current->psnr)) m_marker->append(QPointF(*x, m_current->psnr));
 }
 
 void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {
@@ -309,8 +336,9 @@ void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {
     const SweepPoint* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const SweepPoint& p : m_points) {
-        if (p.step.codec != codec || !p.rate.available) continue;
-        const QPointF q = chart->mapToPosition(QPointF(p.rate.bpp, p.metrics.psnr));
+        double bpp = 0.0;
+        if (p.step.codec != codec || !AxisRate(p, &bpp)) continue;
+        const QPointF q = chart->mapToPosition(QPointF(bpp, p.metrics.psnr));
         const double d = std::hypot(q.x() - at.x(), q.y() - at.y());
         if (d < bestDistance) {
             bestDistance = d;

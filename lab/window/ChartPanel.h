@@ -28,9 +28,11 @@ class QTabWidget;
 class QValueAxis;
 
 // The charts of the lab: the rate-distortion chart of both codecs for the picture (a
-// sweep run in the background, once per picture), with the live step marked; and the
-// generation chart, PSNR over repeated runs of the live step with its fixed point.
-// Both run on a thread of their own and can be cancelled; both export to SVG and PNG.
+// sweep run in the background, once per picture, every point coded for real), its
+// rate the coded files' bits per pixel or the estimate's, with the shown step marked;
+// and the generation chart, PSNR over repeated runs of the live step with its fixed
+// point. Both run on a thread of their own and can be cancelled; both export to SVG
+// and PNG.
 class ChartPanel : public QWidget {
     Q_OBJECT
 public:
@@ -43,9 +45,22 @@ public:
     void SetPicture(const PixelBuffer& picture, const QString& key = QString());
     // Stops and joins the background work.
     void Stop();
-    // The shown result's rate and PSNR, marked on the rate-distortion chart; none when
-    // the result has no live step.
-    void SetCurrent(std::optional<QPointF> point);
+    // The shown result's rates and PSNR, marked on the rate-distortion chart at the
+    // rate its axis shows (not marked on the coded axis until its coded size is
+    // known); none when the result has no step to mark.
+    struct Current {
+        double estimate = 0.0;
+        std::optional<double> coded;
+        double psnr = 0.0;
+    };
+    void SetCurrent(std::optional<Current> current);
+    // Whether the rate axis shows the estimate rather than the coded files' sizes (the
+    // default).
+    void SetEstimateAxis(bool estimate);
+    bool EstimateAxis() const { return m_estimateAxis; }
+    // The rate of a sweep point on the axis as it is now; false where it has none.
+    bool AxisRate(const SweepPoint& point, double* bpp) const;
+    QString RateAxisTitle() const;
     // Runs the generation chart for a step.
     void RunGenerations(const LabStep& step);
 
@@ -78,7 +93,8 @@ private:
     QChartView* ShownChart() const;
 
     PixelBuffer m_picture{};
-    std::optional<QPointF> m_current;
+    std::optional<Current> m_current;
+    bool m_estimateAxis = false;
     QString m_key;
     // Finished sweeps of the last few pictures, by key.
     std::vector<std::pair<QString, std::vector<SweepPoint>>> m_cache;

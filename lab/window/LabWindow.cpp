@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -71,7 +72,7 @@ LabWindow::LabWindow()
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
     setCentralWidget(m_view);
-    m_view->SetLabels(tr("Original"), tr("Result"));
+    m_view->SetLabels(OriginalCaption(), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
         --m_changesQueued;
@@ -104,8 +105,12 @@ LabWindow::LabWindow()
         // The shown result on the chart, where it has a rate: after steps applied before
         // it, it may lie off the curves of single steps.
         const LabMeasures::Numbers& n = m_numbersPanel->Shown();
-        m_charts->SetCurrent(n.step && n.rate.available ? std::optional<QPointF>(QPointF(n.rate.bpp, n.metrics.psnr))
-                                                        : std::nullopt);
+        std::optional<ChartPanel::Current> current;
+        if ((n.step || n.applied) && n.rate.available) {
+            current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics.psnr};
+            if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
+        }
+        m_charts->SetCurrent(current);
     });
     connect(m_worker.get(), &LabWorker::finished, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
@@ -344,6 +349,12 @@ void LabWindow::BuildActions() {
                                              [this] { m_charts->RunGenerations(ControlsStep()); });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
+    charts->addSeparator();
+    // The rate axis is the coded files' bits per pixel unless this is checked.
+    m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
+    m_estimateAxisAction->setCheckable(true);
+    m_estimateAxisAction->setToolTip(tr("Plot the rate estimate (entropy) instead of the coded files' sizes"));
+    connect(m_estimateAxisAction, &QAction::toggled, this, [this](bool on) { m_charts->SetEstimateAxis(on); });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     m_modeGroup = new QActionGroup(this);
@@ -386,7 +397,15 @@ void LabWindow::RestoreSettings() {
     QSettings settings;
     // The size and place the window was left at (Qt moves a place saved on another
     // screen into this one); the default size the first time.
-    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1280, 800);
+    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) {
+        // On a screen with less room the window fills it, frame and all, so that the
+        // side panels and the status bar are on screen.
+        const QSize size(1280, 800);
+        const QScreen* s = screen();
+        const QSize room = s != nullptr ? s->availableGeometry().size() : size;
+        resize(size.boundedTo(room));
+        if (size.width() > room.width() || size.height() > room.height()) setWindowState(Qt::WindowMaximized);
+    }
     restoreState(settings.value("window/state").toByteArray());
     m_lastFolder = settings.value("files/lastFolder").toString();
     // A list in the old form becomes the first entries of the new one, once; the rest
@@ -411,6 +430,7 @@ void LabWindow::RestoreSettings() {
         if (ok) m_view->SetZoom(z);
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
+    m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
     RebuildRecentMenu();
 }
 
@@ -422,6 +442,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/mode", static_cast<int>(m_view->GetMode()));
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
+    settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
 }
 
 void LabWindow::AddRecent(const QString& path) {
@@ -503,7 +524,10 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
     const PixelBuffer& original = m_worker->Session()->Original();
-    setWindowTitle(tr("%1 - Mozaro Lab").arg(QFileInfo(path).fileName()));
+    m_codedCaption =
+        loaded.step.isEmpty() ? QString() : QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), loaded.step);
+    setWindowTitle(tr("%1 - Mozaro Lab").arg(m_codedCaption.isEmpty() ? QFileInfo(path).fileName() : m_codedCaption));
+    m_view->SetLabels(OriginalCaption(), tr("Result"));
     m_view->SetPictures(original, m_worker->Result());
     const QFileInfo info(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
@@ -595,6 +619,10 @@ QString LabWindow::ResultCaption() const {
     return steps.isEmpty() ? tr("Result (no steps)") : tr("Result: %1").arg(steps.join(QStringLiteral(" + ")));
 }
 
+QString LabWindow::OriginalCaption() const {
+    return m_codedCaption.isEmpty() ? tr("Original") : tr("Original: %1").arg(m_codedCaption);
+}
+
 QString LabWindow::CommandLine() const {
     if (m_path.isEmpty()) return QString();
     const QFileInfo in(m_path);
@@ -674,7 +702,7 @@ void LabWindow::UpdateRight(bool wholePicture) {
     if (index == 0) {
         m_diff.reset();
         m_view->SetRight(m_worker->Result());
-        m_view->SetLabels(tr("Original"), ResultCaption());
+        m_view->SetLabels(OriginalCaption(), ResultCaption());
         return;
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
@@ -686,7 +714,7 @@ void LabWindow::UpdateRight(bool wholePicture) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
-    m_view->SetLabels(tr("Original"), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
 }
 
 void LabWindow::UpdateEnabled() {
@@ -754,7 +782,31 @@ Status LabWindow::ExportResult(const QString& path) {
         RequestResult(LabWorker::Change::None);
         WaitForResult();
     }
+    if (QFileInfo(path).suffix().compare(QLatin1String("mzc"), Qt::CaseInsensitive) == 0)
+        return ExportCoded(path, CodedFile::Coder::Huffman);
     return LabPictureFile::Save(path, m_worker->Result());
+}
+
+std::optional<LabStep> LabWindow::CodedStep(QString* why) const {
+    // The history as queued: what the window shows, whatever the worker still runs.
+    const StepHistory history = m_worker->History();
+    if (m_trialActive && history.Position() == 0) return ControlsStep();
+    if (!m_trialActive && history.Position() == 1) return history.Steps()[0];
+    if (why != nullptr)
+        *why = history.Position() == 0 ? tr("the shown result is the picture itself, with no step to code")
+                                       : tr("a coded file holds one step on the picture as loaded, and the shown "
+                                            "result is %1 steps (undo to one, or go back to the original)")
+                                             .arg(history.Position() + (m_trialActive ? 1 : 0));
+    return std::nullopt;
+}
+
+Status LabWindow::ExportCoded(const QString& path, CodedFile::Coder blockCoder) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    QString why;
+    const std::optional<LabStep> step = CodedStep(&why);
+    if (!step) return Status::Error(why.toStdString());
+    // The picture as loaded never changes: it is read here while the worker runs.
+    return LabPictureFile::SaveCoded(path, m_worker->Session()->Original(), *step, blockCoder);
 }
 
 void LabWindow::OnOpen() {
@@ -767,10 +819,16 @@ void LabWindow::OnExport() {
     if (!m_worker->HasSession()) return;
     const QFileInfo in(m_path);
     const QString proposed = QDir(m_lastFolder).filePath(in.completeBaseName() + QStringLiteral("-result.png"));
+    QString filter;
     const QString path =
-        QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter());
+        QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter(), &filter);
     if (path.isEmpty()) return;
-    const Status exported = ExportResult(path);
+    // A coded filter writes a coded file whatever the name's suffix.
+    const bool arithmetic = filter == LabPictureFile::CodedFilter(CodedFile::Coder::Arithmetic);
+    const Status exported =
+        arithmetic || filter == LabPictureFile::CodedFilter(CodedFile::Coder::Huffman)
+            ? ExportCoded(path, arithmetic ? CodedFile::Coder::Arithmetic : CodedFile::Coder::Huffman)
+            : ExportResult(path);
     if (!exported.Ok()) {
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     } else {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "lab/LabStep.h"
@@ -45,8 +46,15 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
-    // Exports the shown result; fails with the reason.
+    // Exports the shown result; fails with the reason. A name ending in .mzc writes the
+    // shown step as a coded file (ExportCoded, Huffman codes for a block step).
     Status ExportResult(const QString& path);
+    // Writes the shown step as a coded file, the bytes of `mozaro-cli --encode`: only
+    // when the shown result is one step on the picture as loaded (the live step with
+    // none in force, or the one step in force); fails with the reason otherwise.
+    Status ExportCoded(const QString& path, CodedFile::Coder blockCoder);
+    // That step, or the reason there is none.
+    std::optional<LabStep> CodedStep(QString* why) const;
 
     // What the window shows, for tests and the command line.
     const LabWorker& Worker() const { return *m_worker; }
@@ -60,6 +68,8 @@ public:
     QString CommandLine() const;
     // The right picture's caption: the steps in force and the live one.
     QString ResultCaption() const;
+    // The left picture's caption: of a coded file, its name and step.
+    QString OriginalCaption() const;
     CompareView* View() const { return m_view; }
     ChartPanel* Charts() const { return m_charts; }
     QString PixelText() const;
@@ -116,6 +126,8 @@ private:
     bool m_loading = false;
     std::unique_ptr<Bitmap> m_diff;
     QString m_path;
+    // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
+    QString m_codedCaption;
     QString m_lastFolder;
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
@@ -156,6 +168,7 @@ private:
     QAction* m_copyAction = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_gridAction = nullptr;
+    QAction* m_estimateAxisAction = nullptr;
     QActionGroup* m_modeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lab/session/BlockRateTally.h"
+#include "lab/session/CodedStepSize.h"
 #include "lab/session/LabSession.h"
 #include "lab/session/PreviewRun.h"
 
@@ -114,6 +115,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         std::uint64_t request;
         ~Finish() { emit worker->finished(request); }
     } finish{this, request};
+    std::optional<LabMeasures::Numbers> applied;
     try {
         if (change != Change::None) {
             m_waveletRates.reset();
@@ -125,7 +127,18 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             bool ran = true;
             switch (change) {
             case Change::Apply:
-                if (trial) ran = m_session->Apply(*trial, control);
+                if (trial) {
+                    // The live numbers of this very step on this very picture, whole,
+                    // stay with its result.
+                    {
+                        const std::lock_guard<std::mutex> lock(m_numbersLock);
+                        if (m_numbers.available && m_numbers.step == trial && !m_numbers.codedPending &&
+                            m_numbersHistory == m_session->History())
+                            applied = m_numbers;
+                    }
+                    ran = m_session->Apply(*trial, control);
+                    if (!ran) applied.reset();
+                }
                 trial.reset();
                 break;
             case Change::Undo: ran = m_session->Undo(control); break;
@@ -179,11 +192,22 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         LabMeasures::Numbers numbers = LabMeasures::Measure(
             m_session->Original(), target, m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, trial,
             m_session->Threads(), tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
+        if (applied) {
+            numbers.applied = applied->step;
+            numbers.rate = applied->rate;
+            numbers.positionBits = applied->positionBits;
+            numbers.bandBpp = applied->bandBpp;
+        }
+        // The coded file is measured last: the numbers above show without waiting.
+        numbers.codedPending = trial && numbers.rate.available;
+        const bool coded = numbers.codedPending;
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
             m_numbers = std::move(numbers);
+            m_numbersHistory = m_session->History();
         }
         emit numbersReady(request);
+        if (coded) MeasureCoded(request, *trial);
     } catch (const std::bad_alloc&) {
         // A session change that fails leaves the session as it was (every step takes
         // its working memory before it writes); the window and the history count the
@@ -202,4 +226,24 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         emit failed(request, tr("Not enough memory for this step."));
     }
+}
+
+void LabWorker::MeasureCoded(std::uint64_t request, const LabStep& step) {
+    CodedSize coded;
+    // A newer request measures its own; an explicit Cancel leaves the size unmeasured.
+    if (!m_cancel.load() && request == m_latest.load()) {
+        try {
+            coded = CodedStepSize::Of(*m_session, step);
+        } catch (const std::bad_alloc&) {
+            coded = CodedSize{};  // the other numbers stand
+        }
+    }
+    if (request != m_latest.load()) return;
+    {
+        const std::lock_guard<std::mutex> lock(m_numbersLock);
+        m_numbers.rate.coded = coded;
+        m_numbers.rate.coder = step.codec == LabStep::Codec::Cosine ? "huffman" : "context";
+        m_numbers.codedPending = false;
+    }
+    emit numbersReady(request);
 }

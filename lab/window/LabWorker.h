@@ -77,7 +77,8 @@ signals:
     // changes were expected to leave: one of them was cancelled or failed. Comes before
     // that change's sessionChanged.
     void historyCorrected(quint64 request);
-    // The numbers of a whole result are ready (after resultReady).
+    // The numbers of a whole result are ready (after resultReady); a live step's
+    // coded file size comes after them, in a second numbersReady.
     void numbersReady(quint64 request);
     // The request is done with, whether it ran, was cancelled or was overtaken.
     void finished(quint64 request);
@@ -86,6 +87,8 @@ private:
     void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
     // A queued change is done (run, cancelled or failed).
     void SettleChange(std::uint64_t request);
+    // The live step's coded file size into the numbers, unless a newer request came.
+    void MeasureCoded(std::uint64_t request, const LabStep& step);
 
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
@@ -100,6 +103,8 @@ private:
     std::atomic<bool> m_resultFilled{false};
     mutable std::mutex m_numbersLock;
     LabMeasures::Numbers m_numbers;
+    // The session's history when m_numbers were measured (read on the worker only).
+    StepHistory m_numbersHistory;
     // Under m_numbersLock: the history as queued, and how many changes are queued.
     StepHistory m_history;
     int m_changesQueued = 0;

@@ -1,10 +1,16 @@
 #include "lab/window/NumbersPanel.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "lab/window/LabPictureFile.h"
 
 namespace {
 
@@ -14,10 +20,16 @@ QString Decibels(double db) {
 
 }  // namespace
 
-NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)) {
+NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text);
+    // Scrolled where the window is short (a small screen), so that the panel does not
+    // hold the window taller than the screen.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_text);
+    layout->addWidget(m_scroll);
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -32,6 +44,7 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {
         m_text->setText(QString());
+        m_scroll->setMinimumHeight(0);
         return;
     }
     const Metrics& m = n.metrics;
@@ -39,6 +52,41 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     auto row = [&html](const QString& name, const QString& value) {
         html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
     };
+    // The step and what it costs first, where a short window shows them without
+    // scrolling; the metrics after. The step is the live one, or the one just applied
+    // from it.
+    const std::optional<LabStep> step = n.step ? n.step : n.applied;
+    if (step) {
+        const QString text = QString::fromStdString(step->Text());
+        row(tr("Step"), n.step ? tr("%1 (live)").arg(text) : tr("%1 (applied)").arg(text));
+    }
+    if (!step) {
+        row(tr("Rate estimate"), tr("n/a (no live step)"));
+    } else if (!n.rate.available) {
+        row(tr("Coded file"), tr("n/a (not quantised)"));
+        row(tr("Rate estimate"), tr("n/a (not quantised)"));
+    } else {
+        const CodedSize& coded = n.rate.coded;
+        if (n.codedPending) {
+            row(tr("Coded file"), tr("measuring..."));
+        } else if (!coded.available) {
+            row(tr("Coded file"), tr("n/a"));
+        } else {
+            row(tr("Coded file"), tr("%1 bytes").arg(coded.bytes));
+            row(tr("Coded rate"), tr("%1 bpp").arg(coded.bpp, 0, 'f', 4));
+            row(tr("Coder"),
+                LabPictureFile::CoderName(std::string_view(n.rate.coder) == "huffman" ? CodedFile::Coder::Huffman
+                                                                                      : CodedFile::Coder::Context));
+        }
+        row(tr("Rate estimate"), tr("%1 bpp(est)").arg(n.rate.bpp, 0, 'f', 4));
+        // The coded file's ratio where it is known, the estimate's until then.
+        if (coded.available && coded.bpp > 0) {
+            row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(24.0 / coded.bpp, 0, 'f', 1));
+        } else {
+            row(tr("Compression ratio"), tr("%1 : 1 (est)").arg(n.rate.CompressionRatio(), 0, 'f', 1));
+        }
+        row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
+    }
     row(tr("PSNR"), Decibels(m.psnr));
     row(tr("PSNR R"), Decibels(m.psnrR));
     row(tr("PSNR G"), Decibels(m.psnrG));
@@ -51,17 +99,8 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
                                   .arg(m.changedPixels)
                                   .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
-    if (!n.step) {
-        row(tr("Rate estimate"), tr("n/a (no live step)"));
-    } else if (!n.rate.available) {
-        row(tr("Rate estimate"), tr("n/a (not quantised)"));
-    } else {
-        row(tr("Rate estimate"), tr("%1 bpp").arg(n.rate.bpp, 0, 'f', 3));
-        row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(n.rate.CompressionRatio(), 0, 'f', 1));
-        row(tr("Zero coefficients"), QStringLiteral("%1 %").arg(100.0 * n.rate.zeroFraction, 0, 'f', 1));
-    }
     html += QStringLiteral("</table>");
-    if (n.step && n.rate.available && n.step->codec == LabStep::Codec::Cosine) {
+    if (step && n.rate.available && step->codec == LabStep::Codec::Cosine) {
         // A small heat map: darker cells cost more bits.
         double most = 0;
         for (double b : n.positionBits) most = std::max(most, b);
@@ -82,7 +121,7 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         }
         html += QStringLiteral("</table>");
     }
-    if (n.step && n.rate.available && !n.bandBpp.empty()) {
+    if (step && n.rate.available && !n.bandBpp.empty()) {
         html += QStringLiteral("<p>%1</p><table cellspacing=2>").arg(tr("Bits per pixel by band:"));
         static const char* const kinds[] = {"HL", "LH", "HH"};
         for (std::size_t b = 0; b < n.bandBpp.size(); ++b) {
@@ -94,4 +133,11 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         html += QStringLiteral("</table>");
     }
     m_text->setText(html);
+    // All of the numbers where the screen has room for them beside the charts below
+    // and the window's bars (about 450 pixels), at least a quarter of its height.
+    const QScreen* screen = this->screen();
+    const int tall = screen != nullptr ? screen->availableGeometry().height() : 800;
+    const int width = m_scroll->viewport()->width();
+    const int need = width > 0 ? m_text->heightForWidth(width) : m_text->sizeHint().height();
+    m_scroll->setMinimumHeight(std::min(need, std::max(tall - 450, tall / 4)));
 }

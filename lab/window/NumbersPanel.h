@@ -6,6 +6,7 @@
 #include "lab/session/LabMeasures.h"
 
 class QLabel;
+class QScrollArea;
 
 // The numbers of the shown result: its metrics, the live step's rate estimate and,
 // for a block step, the bits at each coefficient position as a small heat map, or for
@@ -25,4 +26,5 @@ public:
 private:
     LabMeasures::Numbers m_numbers;
     QLabel* m_text;
+    QScrollArea* m_scroll;
 };

@@ -87,6 +87,10 @@
         <source>cannot write PNG</source>
         <translation>无法写入 PNG</translation>
     </message>
+    <message>
+        <source>Coded file (bpp)</source>
+        <translation>编码文件 (bpp)</translation>
+    </message>
 </context>
 <context>
     <name>InspectorPanel</name>
@@ -168,6 +172,34 @@
     <message>
         <source>not a regular file</source>
         <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>Huffman</source>
+        <translation>霍夫曼</translation>
+    </message>
+    <message>
+        <source>arithmetic</source>
+        <translation>算术编码</translation>
+    </message>
+    <message>
+        <source>context arithmetic</source>
+        <translation>上下文算术编码</translation>
+    </message>
+    <message>
+        <source>Coded file, DCT with arithmetic coder (*.mzc)</source>
+        <translation>编码文件，DCT 用算术编码 (*.mzc)</translation>
+    </message>
+    <message>
+        <source>Coded file (*.mzc)</source>
+        <translation>编码文件 (*.mzc)</translation>
+    </message>
+    <message>
+        <source>dct:100 does not quantise, so it has no coded file (dct:99 or wavelet:100 have one)</source>
+        <translation>dct:100 不量化，因此没有编码文件（dct:99 或 wavelet:100 有）</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
     </message>
 </context>
 <context>
@@ -500,6 +532,26 @@
         <source>Stop the step or the rest of the result</source>
         <translation>停止此步或结果的其余部分</translation>
     </message>
+    <message>
+        <source>Rate Axis Shows the E&amp;stimate</source>
+        <translation>码率轴显示估计值(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Plot the rate estimate (entropy) instead of the coded files&apos; sizes</source>
+        <translation>以码率估计（熵）代替编码文件的大小作图</translation>
+    </message>
+    <message>
+        <source>Original: %1</source>
+        <translation>原图：%1</translation>
+    </message>
+    <message>
+        <source>the shown result is the picture itself, with no step to code</source>
+        <translation>显示的结果就是图片本身，没有可编码的步骤</translation>
+    </message>
+    <message>
+        <source>a coded file holds one step on the picture as loaded, and the shown result is %1 steps (undo to one, or go back to the original)</source>
+        <translation>编码文件只保存对载入图片的一个步骤，而显示的结果有 %1 个步骤（撤销到一个，或回到原图）</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -593,6 +645,46 @@
     <message>
         <source>level %1 %2</source>
         <translation>第 %1 级 %2</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>步骤</translation>
+    </message>
+    <message>
+        <source>%1 (live)</source>
+        <translation>%1（实时）</translation>
+    </message>
+    <message>
+        <source>%1 (applied)</source>
+        <translation>%1（已应用）</translation>
+    </message>
+    <message>
+        <source>Coded file</source>
+        <translation>编码文件</translation>
+    </message>
+    <message>
+        <source>measuring...</source>
+        <translation>正在测量...</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>Coded rate</source>
+        <translation>编码码率</translation>
+    </message>
+    <message>
+        <source>Coder</source>
+        <translation>编码器</translation>
+    </message>
+    <message>
+        <source>%1 bpp(est)</source>
+        <translation>%1 bpp（估计）</translation>
+    </message>
+    <message>
+        <source>%1 : 1 (est)</source>
+        <translation>%1 : 1（估计）</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,36 @@ inline std::unique_ptr<Bitmap> CliResult(const PixelBuffer& picture, const std::
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return result;
+}
+
+// The coded file's bytes of each step as `mozaro-cli IN OUT STEPS... --report=FILE`
+// gives them (-1 where it says null); empty when the run fails.
+inline std::vector<long long> CliReportBytes(const PixelBuffer& picture, const std::vector<LabStep>& steps) {
+    char pattern[] = "/tmp/mozaro-labwin-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return {};
+    const std::filesystem::path dir = pattern;
+    const std::string in = (dir / "in.bmp").string();
+    const std::string json = (dir / "report.json").string();
+    std::vector<long long> bytes;
+    if (BmpWriter::SaveFile(in, picture).Ok()) {
+        std::string command = MOZARO_CLI_PATH;
+        command.append(" ").append(in).append(" ").append((dir / "out.bmp").string());
+        for (const LabStep& s : steps) command.append(" ").append(s.Text());
+        command.append(" --report=").append(json);
+        const int raw = std::system(command.c_str());
+        if (WIFEXITED(raw) && WEXITSTATUS(raw) == 0) {
+            std::ifstream file(json);
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::string key = "\"bytes\": ";
+            for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+                const char* value = text.c_str() + at + key.size();
+                bytes.push_back(std::strncmp(value, "null", 4) == 0 ? -1 : std::atoll(value));
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return bytes;
 }
 
 }  // namespace LabPictures

@@ -31,6 +31,7 @@
 #include "codec/wavelet/CWaveletCodec.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
+#include "lab/coding/CodedFile.h"
 #include "lab/session/BlockInspection.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
@@ -236,6 +237,78 @@ TEST_F(LabWindowTest, ExportRoundTrips) {
     EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).filter("no").size());
 }
 
+std::vector<std::uint8_t> FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Export writes the shown step as a coded file, the bytes --encode writes (Huffman
+// codes by default, the arithmetic coder where chosen), only while the shown result is
+// one step on the picture as loaded; opening the file gives the picture --decode
+// gives, named by its step, and a damaged one is refused with the reader's reason.
+TEST_F(LabWindowTest, CodedFilesExportAndOpen) {
+    ASSERT_TRUE(window.OpenFile(path));
+    const CodecExecution::Settings execution = CodecExecution::FromEnvironment();
+    auto encoded = [&](CodedFile::Codec codec, CodedFile::Coder coder, int quality) {
+        return CodedFile::Encode(picture->Pixels(), codec, coder, quality, execution);
+    };
+    const QString out = dir.filePath("out.mzc");
+    window.SetControls({Codec::Wavelet, 40});
+    ASSERT_TRUE(Succeeded(window.ExportResult(out)));
+    EXPECT_EQ(FileBytes(out), encoded(CodedFile::Codec::Wavelet, CodedFile::Coder::Context, 40));
+    window.SetControls({Codec::Cosine, 50});
+    ASSERT_TRUE(Succeeded(window.ExportCoded(out, CodedFile::Coder::Arithmetic)));
+    EXPECT_EQ(FileBytes(out), encoded(CodedFile::Codec::Block, CodedFile::Coder::Arithmetic, 50));
+    window.SetControls({Codec::Cosine, 100});
+    const Status none = window.ExportResult(out);
+    ASSERT_FALSE(none.Ok());
+    EXPECT_NE(none.Message().find("dct:100"), std::string::npos) << none.Message();
+    // The one step in force is the shown step; a live step over it is a second step.
+    window.SetControls({Codec::Cosine, 50});
+    window.Apply();
+    ASSERT_TRUE(Succeeded(window.ExportResult(out)));
+    EXPECT_EQ(FileBytes(out), encoded(CodedFile::Codec::Block, CodedFile::Coder::Huffman, 50));
+    window.SetControls({Codec::Cosine, 60});
+    EXPECT_TRUE(FailedWithReason(window.ExportCoded(dir.filePath("two.mzc"), CodedFile::Coder::Huffman)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("two.mzc")));
+
+    // Opened, the file is the picture --decode writes, and the title names its step.
+    const QString decoded = dir.filePath("decoded.bmp");
+    const std::string command =
+        std::string(MOZARO_CLI_PATH) + " --decode " + out.toStdString() + " " + decoded.toStdString();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto expected = BmpReader::LoadFile(decoded.toStdString()).bitmap;
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(window.OpenFile(out));
+    EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Session()->Original(), expected->Pixels()), "");
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("out.mzc — dct:50 (Huffman)")))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(window.OriginalCaption(), QStringLiteral("Original: out.mzc — dct:50 (Huffman)"));
+
+    // Damaged copies: a changed byte, a cut; the picture open before stays.
+    std::vector<std::uint8_t> bytes = FileBytes(out);
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::size_t flip;  // a byte to change, or none
+    } damaged[] = {{"flipped.mzc", bytes.size(), bytes.size() / 2}, {"cut.mzc", bytes.size() - 9, 0}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        std::vector<std::uint8_t> copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(d.size));
+        if (d.flip != 0) copy[d.flip] ^= 0x40;
+        QFile file(dir.filePath(d.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(copy.data()), static_cast<qint64>(copy.size()));
+        file.close();
+        EXPECT_FALSE(window.OpenFile(file.fileName()));
+        const QString message = window.statusBar()->currentMessage();
+        EXPECT_TRUE(message.contains(QStringLiteral(": damaged coded file: "))) << message.toStdString();
+        EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Session()->Original(), expected->Pixels()), "");
+    }
+}
+
 // A PNG with alpha opens with its colours, top row first, and a note; a file that is
 // not a picture is refused and the open picture stays.
 TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
@@ -320,6 +393,12 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
         ASSERT_TRUE(n.rate.available);
         EXPECT_EQ(n.rate.bpp, rate.bpp);
         EXPECT_EQ(n.rate.zeroFraction, rate.zeroFraction);
+        // The coded file's size, measured after the rest, is the probe's (--report's).
+        EXPECT_FALSE(n.codedPending);
+        ASSERT_TRUE(n.rate.coded.available);
+        EXPECT_EQ(n.rate.coded.bytes, rate.coded.bytes);
+        EXPECT_EQ(n.rate.coded.bpp, rate.coded.bpp);
+        EXPECT_TRUE(window.NumbersText().contains(QStringLiteral("%1 bytes").arg(rate.coded.bytes)));
         if (steps.back().codec == Codec::Cosine) {
             double bits = 0;
             for (double b : n.positionBits) bits += b;
@@ -356,9 +435,16 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
         CWaveletCodec codec(copy->Pixels());
         expectNumbers({{Codec::Cosine, 30}, {Codec::Wavelet, 75}}, StepProbe::RunWavelet(codec, 75));
     }
+    const std::uint64_t liveBytes = window.ShownNumbers().rate.coded.bytes;
     window.Apply();
     window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step);  // no live step: no rate
+    // The step just applied keeps the rate it was shown with as a live step.
+    EXPECT_EQ(window.ShownNumbers().applied, (LabStep{Codec::Wavelet, 75}));
+    EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, liveBytes);
+    window.Undo();
+    window.WaitForResult();
+    EXPECT_FALSE(window.ShownNumbers().step || window.ShownNumbers().applied);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -486,9 +572,10 @@ TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
     }
 }
 
-// The rate-distortion chart holds the lab's sweep of both codecs on the picture;
-// clicking a point sets the controls to its step; the generation chart runs the live
-// step; both charts export as SVG and PNG.
+// The rate-distortion chart holds the lab's sweep of both codecs on the picture, its
+// rate axis the coded files' sizes unless the estimate is asked for; clicking a point
+// sets the controls to its step; the generation chart runs the live step; both charts
+// export as SVG and PNG.
 TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     ASSERT_TRUE(window.OpenFile(path));
     ChartPanel* charts = window.Charts();
@@ -501,6 +588,7 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(charts->SweepPoints()[i].step, expected[i].step);
         EXPECT_EQ(charts->SweepPoints()[i].rate.bpp, expected[i].rate.bpp);
+        EXPECT_EQ(charts->SweepPoints()[i].rate.coded.bytes, expected[i].rate.coded.bytes);
         EXPECT_EQ(charts->SweepPoints()[i].metrics.psnr, expected[i].metrics.psnr);
     }
 
@@ -508,11 +596,30 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     ASSERT_NE(view, nullptr);
     charts->window()->resize(1400, 1000);
     QCoreApplication::processEvents();
+    auto axisTitle = [&] { return view->chart()->axes(Qt::Horizontal).first()->titleText(); };
+    EXPECT_FALSE(charts->EstimateAxis());
+    EXPECT_EQ(axisTitle(), QStringLiteral("Coded file (bpp)"));
     const SweepPoint& target = expected[expected.size() - 3];  // a wavelet point
     ASSERT_EQ(target.step.codec, Codec::Wavelet);
-    const QPointF at = view->chart()->mapToPosition(QPointF(target.rate.bpp, target.metrics.psnr));
+    ASSERT_TRUE(target.rate.coded.available);
+    QPointF at = view->chart()->mapToPosition(QPointF(target.rate.coded.bpp, target.metrics.psnr));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
     EXPECT_EQ(window.ControlsStep(), target.step);
+    // The menu's toggle puts the estimate on the axis; a point is clicked where its
+    // estimate lies.
+    QAction* estimate = nullptr;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == "Rate Axis Shows the E&stimate") estimate = a;
+    ASSERT_NE(estimate, nullptr);
+    estimate->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(charts->EstimateAxis());
+    EXPECT_EQ(axisTitle(), QStringLiteral("Rate estimate (bpp)"));
+    const SweepPoint& other = expected[expected.size() - 2];  // the rightmost wavelet point
+    ASSERT_EQ(other.step, (LabStep{Codec::Wavelet, 95}));
+    at = view->chart()->mapToPosition(QPointF(other.rate.bpp, other.metrics.psnr));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
+    EXPECT_EQ(window.ControlsStep(), other.step);
 
     window.SetControls({Codec::Cosine, 40});
     charts->RunGenerations({Codec::Cosine, 40});
@@ -600,14 +707,18 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
 }
 
-// The compare mode, zoom, grid, last folder and recent files outlive the window.
+// The compare mode, zoom, grid, chart's rate axis, last folder and recent files outlive
+// the window.
 TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     ASSERT_TRUE(window.OpenFile(path));
     window.View()->SetMode(CompareView::Mode::SideBySide);
     window.View()->SetZoom(4.0);
     window.resize(900, 640);
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == "Rate Axis Shows the E&stimate") a->setChecked(true);
     window.close();
     LabWindow again;
+    EXPECT_TRUE(again.Charts()->EstimateAxis());
     EXPECT_EQ(again.size(), QSize(900, 640));  // the size it was left at, not the first run's
     EXPECT_EQ(again.View()->GetMode(), CompareView::Mode::SideBySide);
     EXPECT_EQ(again.View()->Zoom(), 4.0);
