@@ -28,7 +28,7 @@ void CodedSizes::Block(const CBlockCodec& codec, std::int32_t quality, bool arit
     };
     const std::int32_t w = codec.Width();
     const std::int32_t h = codec.Height();
-    rate->coded = Of(CodedFile::EncodeBlock(w, h, CodedFile::Coder::Huffman, quality, rows, threads).size(), w, h);
+    rate->coded = Of(CodedFile::HuffmanBytes(w, h, rows, threads), w, h);
     rate->coder = "huffman";
     if (arith) rate->arith = Of(CodedFile::EncodeBlock(w, h, CodedFile::Coder::Arithmetic, quality, rows, threads).size(), w, h);
 }

@@ -95,7 +95,7 @@ void Code(const Context& c, const BlockSums& sums, const CBlockCodec& codec, std
     };
     const std::int32_t w = codec.Width();
     const std::int32_t h = codec.Height();
-    rate->coded = CodedSizes::Of(CodedFile::EncodeBlock(w, h, CodedFile::Coder::Huffman, quality, rows, c.threads).size(), w, h);
+    rate->coded = CodedSizes::Of(CodedFile::HuffmanBytes(w, h, rows, c.threads), w, h);
     rate->coder = "huffman";
     if (c.options.arith)
         rate->arith =

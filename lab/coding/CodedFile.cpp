@@ -157,6 +157,39 @@ std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_
     return Assemble(Codec::Block, coder, quality, width, height, rows, tables, segments);
 }
 
+std::uint64_t CodedFile::HuffmanBytes(std::int32_t width, std::int32_t height, const BlockRows& blockRows,
+                                      int threads) {
+    const std::int32_t rows = SegmentRows(width, height);
+    const std::int32_t count = (height + rows - 1) / rows;
+    std::vector<BlockHuffmanCoder::Counts> counts(static_cast<std::size_t>(count));
+    CWorkerPool::For(threads, count, [&](std::int64_t s) {
+        const SegmentRange r = Segment(static_cast<std::int32_t>(s), rows, height);
+        std::vector<std::int16_t> buffer(BlockValues(width, r));
+        blockRows(r.first / 8, (r.last + 7) / 8, buffer.data());
+        BlockHuffmanCoder::Count(buffer.data(), buffer.size() / (3 * 64), counts[static_cast<std::size_t>(s)]);
+    });
+    BlockHuffmanCoder::Counts all;
+    for (const auto& c : counts) all += c;
+    const BlockHuffmanCoder::Tables tables = BlockHuffmanCoder::Build(all);
+    std::vector<std::uint8_t> tableBytes;
+    BlockHuffmanCoder::WriteTables(tables, tableBytes);
+    // A DC symbol is its category, the count of extra bits; an AC symbol RRRRSSSS has
+    // SSSS of them (none for the end of a block and the run of 16 zeros).
+    std::uint64_t total = kHeaderBytes + 4 * static_cast<std::uint64_t>(count) + tableBytes.size() + 4;
+    for (const auto& c : counts) {
+        std::uint64_t bits = 0;
+        for (int t = 0; t < 2; ++t) {
+            for (int symbol = 0; symbol < 16; ++symbol)
+                if (c.dc[t][symbol] != 0) bits += c.dc[t][symbol] * static_cast<std::uint64_t>(tables.dc[t].Length(symbol) + symbol);
+            for (int symbol = 0; symbol < 256; ++symbol)
+                if (c.ac[t][symbol] != 0)
+                    bits += c.ac[t][symbol] * static_cast<std::uint64_t>(tables.ac[t].Length(symbol) + (symbol & 15));
+        }
+        total += (bits + 7) / 8;
+    }
+    return total;
+}
+
 std::vector<std::uint8_t> CodedFile::EncodeWavelet(std::int32_t width, std::int32_t height, std::int32_t quality,
                                                    const WaveletRows& waveletRows, int threads,
                                                    std::int32_t segmentRows) {

@@ -67,6 +67,12 @@ public:
                                                    const WaveletRows& waveletRows, int threads,
                                                    std::int32_t segmentRows = 0);
 
+    // The size of the file EncodeBlock writes with Huffman codes, from the symbols'
+    // counts alone: each segment's bits are its symbols' code lengths and extra bits,
+    // so no segment is coded. For tools that only need the size (a sweep's points).
+    static std::uint64_t HuffmanBytes(std::int32_t width, std::int32_t height, const BlockRows& blockRows,
+                                      int threads);
+
     // Checks the header, the segment table, the file's length and its checksum, and
     // fills `description`; fails with "damaged coded file: ..." or "not a coded
     // file". Allocates nothing.

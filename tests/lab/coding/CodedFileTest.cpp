@@ -82,6 +82,16 @@ TEST(CodedFileTest, SegmentsOfEveryHeightDecodeToTheCodecsPixelsWithTheSameBytes
                     << s.w << "x" << s.h << " rows " << rows;
                 CodedFile::Description d;
                 ASSERT_TRUE(CodedFile::Describe(file.data(), file.size(), &d).Ok());
+                if (step.coder == Coder::Huffman && rows == 0) {
+                    const CBlockCodec blocks(picture.Buffer());
+                    const CBlockCodec::Run run{CodecRun::ScaleForQuality(step.quality), plain};
+                    EXPECT_EQ(CodedFile::HuffmanBytes(
+                                  s.w, s.h,
+                                  [&](std::int32_t a, std::int32_t b, std::int16_t* out) { blocks.QuantisedRows(run, a, b, out); },
+                                  3),
+                              file.size())
+                        << s.w << "x" << s.h << " quality " << step.quality;
+                }
                 EXPECT_EQ(d.width, s.w);
                 EXPECT_EQ(d.height, s.h);
                 EXPECT_EQ(d.quality, step.quality);
@@ -94,6 +104,24 @@ TEST(CodedFileTest, SegmentsOfEveryHeightDecodeToTheCodecsPixelsWithTheSameBytes
                 }
             }
         }
+    }
+}
+
+// The size from the counts alone is the coded file's, over segments of their own.
+TEST(CodedFileTest, HuffmanBytesFromTheCountsAreTheFilesSize) {
+    TestPicture picture(2048, 300);
+    picture.FillPattern(5);
+    const CBlockCodec blocks(picture.Buffer());
+    for (int quality : {3, 50, 97}) {
+        const CBlockCodec::Run run{CodecRun::ScaleForQuality(quality), CodecExecution::FromEnvironment()};
+        const CodedFile::BlockRows rows = [&](std::int32_t a, std::int32_t b, std::int16_t* out) {
+            blocks.QuantisedRows(run, a, b, out);
+        };
+        const auto file = CodedFile::EncodeBlock(2048, 300, Coder::Huffman, quality, rows, 4);
+        CodedFile::Description d;
+        ASSERT_TRUE(CodedFile::Describe(file.data(), file.size(), &d).Ok());
+        EXPECT_EQ(d.segments, 2);
+        EXPECT_EQ(CodedFile::HuffmanBytes(2048, 300, rows, 4), file.size()) << "quality " << quality;
     }
 }
 
