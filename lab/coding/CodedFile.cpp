@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "codec/CodecRun.h"
@@ -140,6 +141,9 @@ std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_
         });
         BlockHuffmanCoder::Counts all;
         for (const auto& c : counts) all += c;
+        // The codec's coefficients always fit (CBlockCodec::kLargestQuantised); a
+        // caller's that do not would have no code.
+        if (!all.InRange()) throw std::invalid_argument("block coefficients beyond the coded file's range");
         const BlockHuffmanCoder::Tables built = BlockHuffmanCoder::Build(all);
         BlockHuffmanCoder::WriteTables(built, tables);
         CWorkerPool::For(threads, count, [&](std::int64_t s) {
