@@ -400,11 +400,19 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
 
 }  // namespace
 
+// The bytes go to a vector of this thread's own first: the callers keep the segments'
+// vectors side by side, and a push_back on each of them from its own thread would make
+// the threads fight over the cache lines of their neighbours' size fields.
 void WaveletCoder::Encode(const Band& band, std::vector<std::uint8_t>& out) {
-    EncodeIo io(out);
-    const char* message = nullptr;
-    (void)CodeBand(io, band, &message);
-    io.coder.Finish();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(band.rowEnd - band.rowBegin) * static_cast<std::size_t>(band.width));
+    {
+        EncodeIo io(bytes);
+        const char* message = nullptr;
+        (void)CodeBand(io, band, &message);
+        io.coder.Finish();
+    }
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 Status WaveletCoder::Decode(const std::uint8_t* data, std::size_t size, const Band& band) {
