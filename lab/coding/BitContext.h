@@ -26,10 +26,15 @@ public:
     std::uint32_t One() const { return (std::uint32_t{m_fast} + m_slow) >> 1; }
 
     void Update(int bit) {
-        const unsigned shifts = kShifts[m_seen];
-        const unsigned fastShift = shifts & 15u;
-        const unsigned slowShift = shifts >> 4;
-        m_seen = static_cast<std::uint8_t>(m_seen + (m_seen < 122 ? 1 : 0));
+        // A settled context (the usual case) takes the fixed steps without the table.
+        unsigned fastShift = 4;
+        unsigned slowShift = 7;
+        if (m_seen < 122) [[unlikely]] {
+            const unsigned shifts = kShifts[m_seen];
+            fastShift = shifts & 15u;
+            slowShift = shifts >> 4;
+            ++m_seen;
+        }
         const unsigned fast = m_fast;
         const unsigned slow = m_slow;
         // Both ways are worked out and one is taken, without a jump on the bit.
