@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -25,19 +26,39 @@ public:
     std::uint32_t One() const { return (std::uint32_t{m_fast} + m_slow) >> 1; }
 
     void Update(int bit) {
-        const int fastShift = m_seen < 13 ? std::bit_width(m_seen + 3u) - 1 : 4;
-        const int slowShift = m_seen < 122 ? std::bit_width(m_seen + 6u) - 1 : 7;
-        if (m_seen < 122) ++m_seen;
-        if (bit != 0) {
-            m_fast = static_cast<std::uint16_t>(m_fast + ((65536u - m_fast) >> fastShift));
-            m_slow = static_cast<std::uint16_t>(m_slow + ((65536u - m_slow) >> slowShift));
-        } else {
-            m_fast = static_cast<std::uint16_t>(m_fast - (m_fast >> fastShift));
-            m_slow = static_cast<std::uint16_t>(m_slow - (m_slow >> slowShift));
+        // A settled context (the usual case) takes the fixed steps without the table.
+        unsigned fastShift = 4;
+        unsigned slowShift = 7;
+        if (m_seen < 122) [[unlikely]] {
+            const unsigned shifts = kShifts[m_seen];
+            fastShift = shifts & 15u;
+            slowShift = shifts >> 4;
+            ++m_seen;
         }
+        const unsigned fast = m_fast;
+        const unsigned slow = m_slow;
+        // Both ways are worked out and one is taken, without a jump on the bit.
+        const unsigned fastUp = fast + ((65536u - fast) >> fastShift);
+        const unsigned fastDown = fast - (fast >> fastShift);
+        const unsigned slowUp = slow + ((65536u - slow) >> slowShift);
+        const unsigned slowDown = slow - (slow >> slowShift);
+        m_fast = static_cast<std::uint16_t>(bit != 0 ? fastUp : fastDown);
+        m_slow = static_cast<std::uint16_t>(bit != 0 ? slowUp : slowDown);
     }
 
 private:
+    // The two steps' shifts after n decisions, the fast one in bits 0..3 and the slow
+    // one in bits 4..7, for n = 0..122 (the count stops at 122).
+    static constexpr std::array<std::uint8_t, 123> kShifts = [] {
+        std::array<std::uint8_t, 123> table{};
+        for (unsigned n = 0; n < 123; ++n) {
+            const unsigned fastShift = n < 13 ? std::bit_width(n + 3u) - 1 : 4;
+            const unsigned slowShift = n < 122 ? std::bit_width(n + 6u) - 1 : 7;
+            table[n] = static_cast<std::uint8_t>(fastShift | slowShift << 4);
+        }
+        return table;
+    }();
+
     std::uint16_t m_fast = 32768;
     std::uint16_t m_slow = 32768;
     std::uint8_t m_seen = 0;  // decisions seen, counted up to 122

@@ -206,6 +206,170 @@ int SignContext(Activity left, Activity above, int p) {
     return 3 * static_cast<int>((left >> (16 + 2 * p)) & 3) + static_cast<int>((above >> (16 + 2 * p)) & 3);
 }
 
+// One row of a pass: what its positions share.
+struct RowPass {
+    std::int32_t y, d, s;
+    bool hasUp, hasDown, coarseRow, lowRow;
+    int rowClass;                 // 4 * level + 2 * odd
+    Activity* here;               // activity rows, at column 0
+    const Activity* up;
+    const Activity* cross;
+    const Activity* parent;
+    std::int16_t* sHere[3];       // rebuilt samples, at column 0
+    const std::int16_t* sUp[3];
+    const std::int16_t* sHalfUp[3];
+    const std::int16_t* sDown[3];
+    std::int16_t* value[3];       // the band's values of the row
+};
+
+int ClampValue(int v) {
+    return v < WaveletCoder::kMinValue ? WaveletCoder::kMinValue : (v > WaveletCoder::kMaxValue ? WaveletCoder::kMaxValue : v);
+}
+
+bool InRange(int v) { return v >= WaveletCoder::kMinValue && v <= WaveletCoder::kMaxValue; }
+
+// The base and the estimate of plane k at column `c` of the row, for one kind (the
+// branches on the kind are resolved when the routine is made; see CodeBand).
+template <int Kind>
+[[gnu::always_inline]] inline void Predict(const RowPass& p, const Coordinate& c, int k, int* base, int* estimate) {
+    const std::int32_t x = c.at;
+    const std::int32_t d = p.d;
+    if constexpr (Kind == 0) {
+        const std::int32_t s = p.s;
+        const bool hasLeft = x >= s;
+        const int w = hasLeft ? p.sHere[k][x - s] : 128;
+        const int n = p.hasUp ? p.sUp[k][x] : w;
+        *estimate = hasLeft && p.hasUp ? Median(w, n, p.sUp[k][x - s]) : (hasLeft ? w : n);
+        *base = 128;
+    } else if constexpr (Kind == 1) {
+        const int w = p.sHere[k][x - d];
+        *base = w;
+        if (c.right != 0 && p.coarseRow) {
+            *estimate = (w + p.sHere[k][x + d] + 1) >> 1;
+        } else if (p.hasUp) {
+            *estimate = Median(w, p.sUp[k][x], p.sUp[k][x - d]);
+        } else {
+            *estimate = w;
+        }
+    } else if constexpr (Kind == 2) {
+        const int n = p.sHalfUp[k][x];
+        *base = n;
+        if (p.hasDown) {
+            *estimate = (n + p.sDown[k][x] + 1) >> 1;
+        } else if (x >= d) {
+            *estimate = Median(p.sHere[k][x - d], n, p.sHalfUp[k][x - d]);
+        } else {
+            *estimate = n;
+        }
+    } else {
+        // An odd column: x >= d always.
+        const int n = p.sHalfUp[k][x];
+        const int w = p.sHere[k][x - d];
+        const int nw = p.sHalfUp[k][x - d];
+        *base = w + n - nw;
+        if (p.hasDown) {
+            const int south = p.sDown[k][x];
+            if (c.rightAny != 0) {
+                *estimate = (2 * (n + south + w) + p.sHalfUp[k][x + d] + p.sDown[k][x + d] + 4) >> 3;
+            } else {
+                *estimate = (n + south + w + w + 2) >> 2;
+            }
+        } else {
+            *estimate = Median(w, n, nw);
+        }
+    }
+}
+
+// One position of the row; false when the decoder finds a value out of range.
+template <class Io, int Kind>
+[[gnu::always_inline]] inline bool CodePosition(Io& io, Contexts& contexts, const RowPass& p, const Coordinate& column) {
+    const std::int32_t x = column.at;
+    const std::int32_t s = p.s;
+    const Activity left = p.here[x - s];
+    const Activity above = p.up[x];
+    const int l = static_cast<int>(left & 0xFFFF);
+    const int a = static_cast<int>(above & 0xFFFF);
+    const int aboveLeft = static_cast<int>(p.up[x - s] & 0xFFFF);
+    const int leftLeft = static_cast<int>(p.here[x - 2 * s] & 0xFFFF);
+    const int par = static_cast<int>(p.parent[column.parent] & 0xFFFF);
+    const int over = static_cast<int>(p.cross[x] & 0xFFFF);
+    const int greenSum =
+        (l & 0xFF) + (a & 0xFF) + (((aboveLeft & 0xFF) + (leftLeft & 0xFF) + (par & 0xFF) + (over & 0xFF)) >> 1);
+    const int chromaSum = ((l >> 8) + (a >> 8) + ((par >> 8) >> 1) + ((over >> 8) >> 1)) >> 1;
+    int predicted[3];
+    int base[3];
+    for (int k = 0; k < 3; ++k) {
+        int estimate;
+        Predict<Kind>(p, column, k, &base[k], &estimate);
+        predicted[k] = ClampValue(estimate - base[k] + 128);
+    }
+    int spreadGreen = 0;
+    int spreadChroma = 0;
+    if constexpr (Kind != 0) {
+        spreadGreen = std::abs(predicted[1] - 128);
+        spreadChroma = std::abs(predicted[0] - predicted[1]) + std::abs(predicted[2] - predicted[1]);
+    }
+    int g = 0, b = 0, rd = 0;  // the differences as coded
+    if constexpr (!Io::kDecode) {
+        g = p.value[1][x] - predicted[1];
+        b = p.value[0][x] - predicted[0] - g;
+        rd = p.value[2][x] - predicted[2] - g;
+    }
+    const bool low = p.lowRow && column.low != 0;
+    const int cls = low ? kLowClass : p.rowClass + (Kind & 1);
+    if (!low) {
+        const int around = (l != 0) + (a != 0) + (aboveLeft != 0) + (leftLeft != 0);
+        // (Sums of comparisons rather than jumps: these states change from one position
+        // to the next without a pattern.)
+        const int parentState = static_cast<int>(par != 0) + static_cast<int>((par & 0xFF) >= 3);
+        const int expectedMagnitude = std::abs(predicted[0] + predicted[1] + predicted[2] - 384);
+        const int expectedState = static_cast<int>(expectedMagnitude >= 4) + static_cast<int>(expectedMagnitude >= 16);
+        int kept = 1;
+        if constexpr (!Io::kDecode) kept = p.value[0][x] != 128 || p.value[1][x] != 128 || p.value[2][x] != 128;
+        kept = io.Bit(kept, contexts.sig[cls][(3 * around + parentState) * 3 + expectedState]);
+        if (kept == 0) {
+            p.here[x] = 0;
+            for (int k = 0; k < 3; ++k) {
+                p.sHere[k][x] = static_cast<std::int16_t>(base[k]);
+                if constexpr (Io::kDecode) p.value[k][x] = 128;
+            }
+            return true;
+        }
+    }
+    const int set = kShared[cls];
+    auto& mag = contexts.mag[set];
+    g = Signed(io, g, mag[0][Bucket(greenSum + spreadGreen)], contexts.sign[set][0][SignContext(left, above, 0)], 0);
+    const int ag = g < 0 ? -g : g;
+    b = Signed(io, b, mag[1][Bucket(chromaSum + (ag >> 1) + spreadChroma)],
+               contexts.sign[set][1][SignContext(left, above, 1)], 0);
+    rd = Signed(io, rd, mag[2][Bucket(chromaSum + (ag >> 1) + (b < 0 ? -b : b) + spreadChroma)],
+                contexts.sign[set][2][SignContext(left, above, 2)], 0);
+    const Activity activity = ActivityOf(g, b, rd);
+    // A kept value whose differences are all 0 still counts as active.
+    p.here[x] = activity != 0 ? activity : 1u << 22;
+    const int v[3] = {predicted[0] + g + b, predicted[1] + g, predicted[2] + g + rd};
+    if constexpr (Io::kDecode) {
+        if (!InRange(v[0]) || !InRange(v[1]) || !InRange(v[2])) return false;
+        for (int k = 0; k < 3; ++k) p.value[k][x] = static_cast<std::int16_t>(v[k]);
+    }
+    for (int k = 0; k < 3; ++k) p.sHere[k][x] = static_cast<std::int16_t>(base[k] + v[k] - 128);
+    return true;
+}
+
+// The positions of one row, each through the routine of its kind: the even rows hold
+// kinds 0 and 1, the odd rows 2 and 3, told apart by the column alone.
+template <class Io, int Odd>
+bool CodeRow(Io& io, Contexts& contexts, const RowPass& p, const std::vector<Coordinate>& columns) {
+    for (const Coordinate& column : columns) {
+        const bool ok = column.high != 0 ? CodePosition<Io, 2 * Odd + 1>(io, contexts, p, column)
+                                         : CodePosition<Io, 2 * Odd>(io, contexts, p, column);
+        if constexpr (Io::kDecode) {
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
 // The coder proper, one routine for both directions: the encoder reads each value from
 // the band and codes it, the decoder decodes it and writes it. Returns false when the
 // decoder finds the stream damaged; `message` says how.
@@ -232,13 +396,6 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
     const Activity* zero = ring.data() + pitch * kRingRows + kMargin;  // a row never written
     auto ringAt = [&](std::int32_t y) { return static_cast<std::size_t>(y & (kRingRows - 1)) * pitch + kMargin; };
     const std::size_t planeSize = pitch * kRingRows;
-    auto value = [&](int k, std::int32_t y, std::int32_t x) -> std::int16_t& {
-        return band.planes[k][(y - band.rowBegin) * band.stride + x];
-    };
-    auto inRange = [](int v) { return v >= WaveletCoder::kMinValue && v <= WaveletCoder::kMaxValue; };
-    auto clampValue = [](int v) {
-        return v < WaveletCoder::kMinValue ? WaveletCoder::kMinValue : (v > WaveletCoder::kMaxValue ? WaveletCoder::kMaxValue : v);
-    };
 
     for (std::int32_t y0 = band.rowBegin; y0 < band.rowEnd; y0 += kTile) {
         const std::int32_t y1 = std::min(band.rowEnd, y0 + kTile);
@@ -251,138 +408,37 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
                     const int rowLevel = layout.rowLevel[static_cast<std::size_t>(r)];
                     if (rowLevel < f) continue;
                     const Coordinate& row = layout.rows[f][static_cast<std::size_t>(r)];
-                    const std::vector<Coordinate>& columns = rowLevel == f ? layout.all[f] : layout.exact[f];
+                    RowPass p;
+                    p.y = y;
+                    p.d = d;
+                    p.s = s;
+                    // Rows of samples: the odd rows' neighbours below, the even rows' above.
+                    p.hasUp = y - s >= band.rowBegin;
+                    p.hasDown = odd != 0 && y + d < y1 && WaveletTiles::AxisLevel(y + d, band.height, kLevels) >= f;
+                    p.coarseRow = rowLevel > f;
+                    p.lowRow = row.low != 0;
+                    p.rowClass = 4 * f + 2 * odd;
                     const std::size_t hereAt = ringAt(y);
                     const std::size_t upAt = ringAt(y - s);
                     const std::size_t halfUpAt = ringAt(y - d);
                     const std::size_t downAt = ringAt(y + d);
-                    Activity* here = ring.data() + hereAt;
-                    const Activity* up = ring.data() + upAt;
-                    const Activity* cross = odd != 0 ? ring.data() + halfUpAt : zero;
-                    const Activity* parent = row.parent >= 0 ? ring.data() + ringAt(row.parent) : zero;
-                    // Rows of samples: the odd rows' neighbours below, the even rows' above.
-                    const bool hasUp = y - s >= band.rowBegin;
-                    const bool hasDown = odd != 0 && y + d < y1 &&
-                                         WaveletTiles::AxisLevel(y + d, band.height, kLevels) >= f;
-                    const bool coarseRow = rowLevel > f;
-                    const int rowClass = 4 * f + 2 * odd;
-                    for (const Coordinate& column : columns) {
-                        const std::int32_t x = column.at;
-                        const Activity left = here[x - s];
-                        const Activity above = up[x];
-                        const int l = static_cast<int>(left & 0xFFFF);
-                        const int a = static_cast<int>(above & 0xFFFF);
-                        const int aboveLeft = static_cast<int>(up[x - s] & 0xFFFF);
-                        const int leftLeft = static_cast<int>(here[x - 2 * s] & 0xFFFF);
-                        const int par = static_cast<int>(parent[column.parent] & 0xFFFF);
-                        const int over = static_cast<int>(cross[x] & 0xFFFF);
-                        const int greenSum = (l & 0xFF) + (a & 0xFF) +
-                                             (((aboveLeft & 0xFF) + (leftLeft & 0xFF) + (par & 0xFF) + (over & 0xFF)) >> 1);
-                        const int chromaSum = ((l >> 8) + (a >> 8) + ((par >> 8) >> 1) + ((over >> 8) >> 1)) >> 1;
-                        const int kind = 2 * odd + column.high;
-                        // The predicted values and the bases of the three planes.
-                        int predicted[3];
-                        int base[3];
-                        for (int k = 0; k < 3; ++k) {
-                            const std::int16_t* S = samples.data() + k * planeSize;
-                            auto at = [S](std::size_t rowAt, std::int32_t c) {
-                                return static_cast<int>(S[static_cast<std::ptrdiff_t>(rowAt) + c]);
-                            };
-                            int estimate;
-                            if (kind == 0) {
-                                // A low sample: from the samples a step of the level above
-                                // to the left and above.
-                                const bool hasLeft = x >= s;
-                                const int w = hasLeft ? at(hereAt, x - s) : 128;
-                                const int n = hasUp ? at(upAt, x) : w;
-                                estimate = hasLeft && hasUp ? Median(w, n, at(upAt, x - s)) : (hasLeft ? w : n);
-                                base[k] = 128;
-                            } else if (kind == 1) {
-                                const int w = at(hereAt, x - d);
-                                base[k] = w;
-                                if (column.right != 0 && coarseRow) {
-                                    estimate = (w + at(hereAt, x + d) + 1) >> 1;
-                                } else if (hasUp) {
-                                    estimate = Median(w, at(upAt, x), at(upAt, x - d));
-                                } else {
-                                    estimate = w;
-                                }
-                            } else {
-                                const int n = at(halfUpAt, x);
-                                const bool hasLeft = x >= d;
-                                const int w = hasLeft ? at(hereAt, x - d) : n;
-                                const int nw = hasLeft ? at(halfUpAt, x - d) : n;
-                                base[k] = kind == 2 ? n : w + n - nw;
-                                if (hasDown) {
-                                    const int south = at(downAt, x);
-                                    if (kind == 2 || !hasLeft) {
-                                        estimate = (n + south + 1) >> 1;
-                                    } else if (column.rightAny != 0) {
-                                        estimate = (2 * (n + south + w) + at(halfUpAt, x + d) + at(downAt, x + d) + 4) >> 3;
-                                    } else {
-                                        estimate = (n + south + w + w + 2) >> 2;
-                                    }
-                                } else {
-                                    estimate = hasLeft ? Median(w, n, nw) : n;
-                                }
-                            }
-                            predicted[k] = clampValue(estimate - base[k] + 128);
-                        }
-                        // How far the estimate moves the value: large across edges,
-                        // where the estimate errs most.
-                        const int spreadGreen = kind == 0 ? 0 : (predicted[1] > 128 ? predicted[1] - 128 : 128 - predicted[1]);
-                        const int spreadChroma = kind == 0 ? 0 : std::abs(predicted[0] - predicted[1]) + std::abs(predicted[2] - predicted[1]);
-                        int g = 0, b = 0, rd = 0;  // the differences as coded
-                        if constexpr (!Io::kDecode) {
-                            g = value(1, y, x) - predicted[1];
-                            b = value(0, y, x) - predicted[0] - g;
-                            rd = value(2, y, x) - predicted[2] - g;
-                        }
-                        const bool low = row.low != 0 && column.low != 0;
-                        const int cls = low ? kLowClass : rowClass + column.high;
-                        if (!low) {
-                            const int around = (l != 0) + (a != 0) + (aboveLeft != 0) + (leftLeft != 0);
-                            const int parentState = par == 0 ? 0 : ((par & 0xFF) < 3 ? 1 : 2);
-                            const int expected = predicted[0] + predicted[1] + predicted[2] - 384;
-                            const int expectedMagnitude = expected < 0 ? -expected : expected;
-                            const int expectedState = expectedMagnitude < 4 ? 0 : (expectedMagnitude < 16 ? 1 : 2);
-                            int kept = 1;
-                            if constexpr (!Io::kDecode)
-                                kept = value(0, y, x) != 128 || value(1, y, x) != 128 || value(2, y, x) != 128;
-                            kept = io.Bit(kept, contexts->sig[cls][(3 * around + parentState) * 3 + expectedState]);
-                            if (kept == 0) {
-                                here[x] = 0;
-                                for (int k = 0; k < 3; ++k) {
-                                    samples[k * planeSize + hereAt + static_cast<std::size_t>(x)] = static_cast<std::int16_t>(base[k]);
-                                    if constexpr (Io::kDecode) value(k, y, x) = 128;
-                                }
-                                continue;
-                            }
-                        }
-                        auto& mag = contexts->mag[kShared[cls]];
-                        g = Signed(io, g, mag[0][Bucket(greenSum + spreadGreen)], contexts->sign[kShared[cls]][0][SignContext(left, above, 0)], 0);
-                        const int ag = g < 0 ? -g : g;
-                        b = Signed(io, b, mag[1][Bucket(chromaSum + (ag >> 1) + spreadChroma)],
-                                   contexts->sign[kShared[cls]][1][SignContext(left, above, 1)], 0);
-                        rd = Signed(io, rd, mag[2][Bucket(chromaSum + (ag >> 1) + (b < 0 ? -b : b) + spreadChroma)],
-                                    contexts->sign[kShared[cls]][2][SignContext(left, above, 2)], 0);
-                        here[x] = ActivityOf(g, b, rd);
-                        const int v[3] = {predicted[0] + g + b, predicted[1] + g, predicted[2] + g + rd};
-                        if constexpr (Io::kDecode) {
-                            if (!inRange(v[0]) || !inRange(v[1]) || !inRange(v[2])) {
-                                *message = "value out of range";
-                                return false;
-                            }
-                            for (int k = 0; k < 3; ++k) value(k, y, x) = static_cast<std::int16_t>(v[k]);
-                        }
-                        // A kept value whose differences are all 0 still counts as active.
-                        if (here[x] == 0) here[x] = 1u << 22;
-                        for (int k = 0; k < 3; ++k)
-                            samples[k * planeSize + hereAt + static_cast<std::size_t>(x)] =
-                                static_cast<std::int16_t>(base[k] + v[k] - 128);
+                    p.here = ring.data() + hereAt;
+                    p.up = ring.data() + upAt;
+                    p.cross = odd != 0 ? ring.data() + halfUpAt : zero;
+                    p.parent = row.parent >= 0 ? ring.data() + ringAt(row.parent) : zero;
+                    for (int k = 0; k < 3; ++k) {
+                        std::int16_t* plane = samples.data() + k * planeSize;
+                        p.sHere[k] = plane + hereAt;
+                        p.sUp[k] = plane + upAt;
+                        p.sHalfUp[k] = plane + halfUpAt;
+                        p.sDown[k] = plane + downAt;
+                        p.value[k] = band.planes[k] + r * band.stride;
                     }
+                    const std::vector<Coordinate>& columns = rowLevel == f ? layout.all[f] : layout.exact[f];
+                    const bool ok = odd != 0 ? CodeRow<Io, 1>(io, *contexts, p, columns)
+                                             : CodeRow<Io, 0>(io, *contexts, p, columns);
                     if constexpr (Io::kDecode) {
-                        if (io.failed) {
+                        if (!ok || io.failed) {
                             *message = "value out of range";
                             return false;
                         }
@@ -400,11 +456,19 @@ bool CodeBand(Io& io, const WaveletCoder::Band& band, const char** message) {
 
 }  // namespace
 
+// The bytes go to a vector of this thread's own first: the callers keep the segments'
+// vectors side by side, and a push_back on each of them from its own thread would make
+// the threads fight over the cache lines of their neighbours' size fields.
 void WaveletCoder::Encode(const Band& band, std::vector<std::uint8_t>& out) {
-    EncodeIo io(out);
-    const char* message = nullptr;
-    (void)CodeBand(io, band, &message);
-    io.coder.Finish();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(band.rowEnd - band.rowBegin) * static_cast<std::size_t>(band.width));
+    {
+        EncodeIo io(bytes);
+        const char* message = nullptr;
+        (void)CodeBand(io, band, &message);
+        io.coder.Finish();
+    }
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 Status WaveletCoder::Decode(const std::uint8_t* data, std::size_t size, const Band& band) {
