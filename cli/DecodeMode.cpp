@@ -1,6 +1,7 @@
 #include "cli/DecodeMode.h"
 
 #include "lab/session/CodedFileInput.h"
+#include "platform/bitmap/BmpStreamWriter.h"
 
 Status DecodeMode::Parse(const CommandLine::Options& o, Options* options) {
     if (o.positional.size() != 2) return Status::Error("--decode needs INPUT.mzc and OUTPUT.bmp");
@@ -9,13 +10,31 @@ Status DecodeMode::Parse(const CommandLine::Options& o, Options* options) {
     return OutputFiles::Clash({options->input}, {options->output});
 }
 
+// The output is written while the segments decode, as the runner writes its result
+// (platform/bitmap/BmpStreamWriter): rows go into the file as soon as every row before
+// them is in, and the file is put in place only when all is written; a segment that
+// does not decode discards it.
 Status DecodeMode::Run(const Options& options, Result* result) {
     std::vector<std::uint8_t> bytes;
     if (const Status read = CodedFileInput::Read(options.input, &bytes, &result->description); !read.Ok())
         return read;
-    return CodedFileInput::Decode(options.input, bytes, result->description, &result->picture);
+    const CodedFile::Description& d = result->description;
+    std::unique_ptr<Bitmap> picture = Bitmap::Create(d.width, d.height);
+    if (!picture) return Status::Error(options.input + ": picture too large for memory");
+    BmpStreamWriter writer;
+    // One writer thread keeps up with the decoders; copying rows into a mapped file
+    // on every thread was no faster and counts the whole file in the process's
+    // resident memory (3 bytes per pixel more on tmpfs).
+    const int copyThreads = 1;
+    if (const Status opened = writer.Open(options.output, picture->Pixels(), copyThreads); !opened.Ok())
+        return Status::Error(options.output + ": " + opened.Message());
+    if (const Status decoded = CodedFileInput::Decode(options.input, bytes, d, picture->Pixels(), writer.Sink());
+        !decoded.Ok())
+        return decoded;
+    if (const Status written = writer.Finish(); !written.Ok())
+        return Status::Error(options.output + ": " + written.Message());
+    result->picture = std::move(picture);
+    return {};
 }
 
-std::vector<OutputFiles::File> DecodeMode::Files(const Options& options, const Result& result) {
-    return {{options.output, "", &result.picture->Pixels()}};
-}
+std::vector<OutputFiles::File> DecodeMode::Files(const Options&, const Result&) { return {}; }

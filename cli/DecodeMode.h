@@ -23,8 +23,11 @@ public:
         CodedFile::Description description;
         std::unique_ptr<Bitmap> picture;
     };
-    // Reads and checks the whole file before any pixel is allocated; failed with
-    // "INPUT: reason" ("damaged coded file: ...", "not a coded file", ...).
+    // Reads and checks the whole file before any pixel is allocated, then decodes it
+    // into OUTPUT, written as the segments come (nothing of it is left when one fails);
+    // failed with "INPUT: reason" ("damaged coded file: ...", "not a coded file", ...)
+    // or "OUTPUT: reason".
     static Status Run(const Options& options, Result* result);
+    // None: Run has written OUTPUT.
     static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
 };

@@ -281,7 +281,7 @@ std::uint64_t CodedFile::WorkingBytes(const Description& d, int threads) {
 }
 
 Status CodedFile::Decode(const std::uint8_t* data, std::size_t size, const Description& d, const PixelBuffer& pixels,
-                         const CodecExecution::Settings& execution) {
+                         const CodecExecution::Settings& execution, RowSink rows) {
     (void)size;
     const std::uint8_t* table = data + kHeaderBytes;
     const std::size_t tableBytes = Get32(data + 28);
@@ -318,6 +318,7 @@ Status CodedFile::Decode(const std::uint8_t* data, std::size_t size, const Descr
                 return;
             }
             codec.DecompressRows(buffer.data(), run, r.first / 8, (r.last + 7) / 8, pixels);
+            rows(r.first, r.last - r.first);
         });
         return failure.Result();
     }
@@ -336,6 +337,7 @@ Status CodedFile::Decode(const std::uint8_t* data, std::size_t size, const Descr
             return;
         }
         WaveletTiles::FromCoefficients(planes, d.width, r.first, r.last, pixels);
+        rows(r.first, r.last - r.first);
     });
     return failure.Result();
 }

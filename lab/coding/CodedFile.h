@@ -7,6 +7,7 @@
 
 #include "core/CodecExecution.h"
 #include "core/PixelBuffer.h"
+#include "core/RowSink.h"
 #include "core/Status.h"
 
 // The coded-picture file (.mzc): one codec step applied to a picture as loaded, its
@@ -83,8 +84,9 @@ public:
     static std::uint64_t WorkingBytes(const Description& description, int threads);
 
     // The picture a file holds, written into `pixels` (of the described size), after
-    // Describe has accepted the same bytes; fails with "damaged coded file: ..." when
-    // a segment does not decode, and the pixels are then not to be used.
+    // Describe has accepted the same bytes; `rows` hears of each segment's rows once
+    // they are written. Fails with "damaged coded file: ..." when a segment does not
+    // decode, and the pixels are then not to be used.
     static Status Decode(const std::uint8_t* data, std::size_t size, const Description& description,
-                         const PixelBuffer& pixels, const CodecExecution::Settings& execution);
+                         const PixelBuffer& pixels, const CodecExecution::Settings& execution, RowSink rows = {});
 };

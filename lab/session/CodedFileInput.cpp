@@ -42,10 +42,16 @@ Status CodedFileInput::Decode(const std::string& path, const std::vector<std::ui
                               const CodedFile::Description& description, std::unique_ptr<Bitmap>* picture) {
     std::unique_ptr<Bitmap> decoded = Bitmap::Create(description.width, description.height);
     if (!decoded) return Status::Error(path + ": picture too large for memory");
-    const Status status = CodedFile::Decode(bytes.data(), bytes.size(), description, decoded->Pixels(),
-                                            CodecExecution::FromEnvironment());
-    if (!status.Ok()) return Status::Error(path + ": " + status.Message());
+    if (const Status status = Decode(path, bytes, description, decoded->Pixels(), {}); !status.Ok()) return status;
     *picture = std::move(decoded);
+    return {};
+}
+
+Status CodedFileInput::Decode(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                              const CodedFile::Description& description, const PixelBuffer& pixels, RowSink rows) {
+    const Status status =
+        CodedFile::Decode(bytes.data(), bytes.size(), description, pixels, CodecExecution::FromEnvironment(), rows);
+    if (!status.Ok()) return Status::Error(path + ": " + status.Message());
     return {};
 }
 

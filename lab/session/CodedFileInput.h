@@ -19,6 +19,10 @@ public:
     // Decodes what Read accepted into a new picture; failed with "path: reason".
     static Status Decode(const std::string& path, const std::vector<std::uint8_t>& bytes,
                          const CodedFile::Description& description, std::unique_ptr<Bitmap>* picture);
+    // The same into a picture the caller allocated (of the described size), `rows`
+    // hearing of its rows as they are written (a file writer running beside it).
+    static Status Decode(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                         const CodedFile::Description& description, const PixelBuffer& pixels, RowSink rows);
     // Whether the file at `path` starts with a coded file's signature (what it is, not
     // whether it is whole); false when it cannot be read.
     static bool IsCodedFile(const std::string& path);
