@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);
-    for (const char* metric : {"psnr_db", "ssim_y"}) {
-        for (const char* codec : {"", "dct"}) {
-            BdRate::Curve curve;
-            const Status read = CurveFile::Read(path, metric, codec, &curve);
-            if (read.Ok() && curve.rate.size() != curve.metric.size()) std::abort();
+    for (const char* rate : {"bpp", "bpp_estimate"}) {
+        for (const char* metric : {"psnr_db", "ssim_y"}) {
+            for (const char* codec : {"", "dct"}) {
+                BdRate::Curve curve;
+                const Status read = CurveFile::Read(path, rate, metric, codec, &curve);
+                if (read.Ok() && curve.rate.size() != curve.metric.size()) std::abort();
+            }
         }
     }
     return 0;
