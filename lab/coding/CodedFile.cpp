@@ -27,7 +27,12 @@ std::uint32_t Get32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
 }
 
-std::int32_t BlockCols(std::int32_t width) { return (width + 7) / 8; }
+// Sizes up to 2^31 - 1 are legal in a file's header: sums in 64 bits.
+std::int32_t BlockCols(std::int32_t width) { return static_cast<std::int32_t>((std::int64_t{width} + 7) / 8); }
+std::int32_t BlockRowsTo(std::int32_t row) { return static_cast<std::int32_t>((std::int64_t{row} + 7) / 8); }
+std::int32_t SegmentCount(std::int32_t height, std::int32_t rows) {
+    return static_cast<std::int32_t>((std::int64_t{height} + rows - 1) / rows);
+}
 
 // The rows of segment s: picture rows [first, last), block rows [first / 8, (last + 7) / 8).
 struct SegmentRange {
@@ -40,7 +45,7 @@ SegmentRange Segment(std::int32_t s, std::int32_t rows, std::int32_t height) {
 }
 
 std::size_t BlockValues(std::int32_t width, const SegmentRange& r) {
-    const std::int32_t blockRows = (r.last + 7) / 8 - r.first / 8;
+    const std::int32_t blockRows = BlockRowsTo(r.last) - r.first / 8;
     return static_cast<std::size_t>(blockRows) * static_cast<std::size_t>(BlockCols(width)) * 3 * 64;
 }
 
@@ -120,14 +125,14 @@ std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_
                                                  std::int32_t quality, const BlockRows& blockRows, int threads,
                                                  std::int32_t segmentRows) {
     const std::int32_t rows = segmentRows > 0 ? segmentRows : SegmentRows(width, height);
-    const std::int32_t count = (height + rows - 1) / rows;
+    const std::int32_t count = SegmentCount(height, rows);
     const std::int32_t cols = BlockCols(width);
     std::vector<std::vector<std::uint8_t>> segments(static_cast<std::size_t>(count));
     std::vector<std::uint8_t> tables;
     auto coefficients = [&](std::int32_t s, std::vector<std::int16_t>& buffer) {
         const SegmentRange r = Segment(s, rows, height);
         buffer.resize(BlockValues(width, r));
-        blockRows(r.first / 8, (r.last + 7) / 8, buffer.data());
+        blockRows(r.first / 8, BlockRowsTo(r.last), buffer.data());
         return buffer.size() / (3 * 64);
     };
     if (coder == Coder::Huffman) {
@@ -164,12 +169,12 @@ std::vector<std::uint8_t> CodedFile::EncodeBlock(std::int32_t width, std::int32_
 std::uint64_t CodedFile::HuffmanBytes(std::int32_t width, std::int32_t height, const BlockRows& blockRows,
                                       int threads) {
     const std::int32_t rows = SegmentRows(width, height);
-    const std::int32_t count = (height + rows - 1) / rows;
+    const std::int32_t count = SegmentCount(height, rows);
     std::vector<BlockHuffmanCoder::Counts> counts(static_cast<std::size_t>(count));
     CWorkerPool::For(threads, count, [&](std::int64_t s) {
         const SegmentRange r = Segment(static_cast<std::int32_t>(s), rows, height);
         std::vector<std::int16_t> buffer(BlockValues(width, r));
-        blockRows(r.first / 8, (r.last + 7) / 8, buffer.data());
+        blockRows(r.first / 8, BlockRowsTo(r.last), buffer.data());
         BlockHuffmanCoder::Count(buffer.data(), buffer.size() / (3 * 64), counts[static_cast<std::size_t>(s)]);
     });
     BlockHuffmanCoder::Counts all;
@@ -198,7 +203,7 @@ std::vector<std::uint8_t> CodedFile::EncodeWavelet(std::int32_t width, std::int3
                                                    const WaveletRows& waveletRows, int threads,
                                                    std::int32_t segmentRows) {
     const std::int32_t rows = segmentRows > 0 ? segmentRows : SegmentRows(width, height);
-    const std::int32_t count = (height + rows - 1) / rows;
+    const std::int32_t count = SegmentCount(height, rows);
     std::vector<std::vector<std::uint8_t>> segments(static_cast<std::size_t>(count));
     CWorkerPool::For(threads, count, [&](std::int64_t s) {
         const SegmentRange r = Segment(static_cast<std::int32_t>(s), rows, height);
@@ -274,7 +279,8 @@ Status CodedFile::Describe(const std::uint8_t* data, std::size_t size, Descripti
 }
 
 std::uint64_t CodedFile::WorkingBytes(const Description& d, int threads) {
-    const std::uint64_t rows = static_cast<std::uint64_t>(std::min(d.segmentRows, (d.height + 7) / 8 * 8));
+    const std::uint64_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(d.segmentRows),
+                                                     static_cast<std::uint64_t>(BlockRowsTo(d.height)) * 8);
     const std::uint64_t width = static_cast<std::uint64_t>(BlockCols(d.width)) * 8;
     const std::uint64_t busy = static_cast<std::uint64_t>(std::max(1, std::min(threads, d.segments)));
     return busy * rows * width * 3 * sizeof(std::int16_t);
@@ -317,7 +323,7 @@ Status CodedFile::Decode(const std::uint8_t* data, std::size_t size, const Descr
                 failure.Fail(s, status);
                 return;
             }
-            codec.DecompressRows(buffer.data(), run, r.first / 8, (r.last + 7) / 8, pixels);
+            codec.DecompressRows(buffer.data(), run, r.first / 8, BlockRowsTo(r.last), pixels);
             rows(r.first, r.last - r.first);
         });
         return failure.Result();

@@ -17,6 +17,8 @@ namespace {
 void Try(const std::vector<std::uint8_t>& file) {
     CodedFile::Description d;
     if (!CodedFile::Describe(file.data(), file.size(), &d).Ok()) return;
+    // What a reader weighs before it allocates, for any size a header may declare.
+    (void)CodedFile::WorkingBytes(d, 15);
     // Keep each run short: a few bytes may legally describe a very large picture.
     if (static_cast<std::uint64_t>(d.width) * static_cast<std::uint64_t>(d.height) > (1u << 18)) return;
     const auto picture = Bitmap::Create(d.width, d.height);
