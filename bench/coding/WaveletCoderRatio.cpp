@@ -5,6 +5,9 @@
 // Times: the encoding (hooks and coder) and the decoding (coder and reconstruction)
 // of the whole picture on the threads, best of a few runs.
 //
+// Bands are the container's segments (CodedFile::SegmentRows) unless --band-rows
+// gives another height.
+//
 //   wavelet_coder_ratio [--threads N] [--band-rows R] BMP...
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "codec/wavelet/WaveletTiles.h"
 #include "core/CWorkerPool.h"
 #include "lab/RateEstimate.h"
+#include "lab/coding/CodedFile.h"
 #include "lab/coding/WaveletCoder.h"
 #include "platform/bitmap/BmpReader.h"
 
@@ -88,7 +92,7 @@ Coded Code(const PixelBuffer& pixels, float threshold, int threads, std::int32_t
 
 int main(int argc, char* argv[]) {
     int threads = 15;
-    std::int32_t bandRows = 64;
+    std::int32_t bandRows = 0;  // the container's
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -124,7 +128,8 @@ int main(int argc, char* argv[]) {
                 RateEstimate::Wavelet(codec.Planes(), pixels.width, pixels.height, WaveletTiles::kLevels, threads)
                     .bits /
                 8.0;
-            const Coded coded = Code(pixels, threshold, threads, bandRows);
+            const std::int32_t rows = bandRows != 0 ? bandRows : CodedFile::SegmentRows(pixels.width, pixels.height);
+            const Coded coded = Code(pixels, threshold, threads, rows);
             allExact = allExact && coded.exact;
             std::printf("%-22s %4d %12.0f %12zu %7.3f", name.c_str(), quality, estimate, coded.bytes,
                         static_cast<double>(coded.bytes) / estimate);
