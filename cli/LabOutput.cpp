@@ -63,7 +63,54 @@ std::string JsonMetrics(const Metrics& m) {
     s += ", \"psnr_y_db\": " + JsonNumber(m.psnrY);
     s += ", \"ssim_y\": " + JsonNumber(m.ssimY);
     s += ", \"ssim_rgb\": " + JsonNumber(m.ssimRgb);
+    if (m.asked.msssim) s += ", \"msssim_y\": " + JsonNumber(m.msssimY);
+    if (m.asked.ssimulacra2) s += ", \"ssimulacra2\": " + JsonNumber(m.ssimulacra2);
+    if (m.asked.butteraugli) {
+        s += ", \"butteraugli_max\": " + JsonNumber(m.butteraugliMax);
+        s += ", \"butteraugli_3norm\": " + JsonNumber(m.butteraugli3Norm);
+    }
     return s;
+}
+
+std::vector<std::string> ExtraMetricColumns(const MetricChoice& asked) {
+    std::vector<std::string> columns;
+    if (asked.msssim) columns.push_back("msssim_y");
+    if (asked.ssimulacra2) columns.push_back("ssimulacra2");
+    if (asked.butteraugli) columns.insert(columns.end(), {"butteraugli_max", "butteraugli_3norm"});
+    return columns;
+}
+
+std::vector<std::string> ExtraMetricValues(const Metrics& m) {
+    std::vector<std::string> values;
+    if (m.asked.msssim) values.push_back(CsvNumber(m.msssimY));
+    if (m.asked.ssimulacra2) values.push_back(CsvNumber(m.ssimulacra2));
+    if (m.asked.butteraugli) values.insert(values.end(), {CsvNumber(m.butteraugliMax), CsvNumber(m.butteraugli3Norm)});
+    return values;
+}
+
+std::string ExtraMetricHeader(const MetricChoice& asked) {
+    std::string h;
+    if (asked.msssim) h += " MS-SSIM ";
+    if (asked.ssimulacra2) h += " SSIMU2  ";
+    if (asked.butteraugli) h += " BA-max   BA-3norm";
+    return h;
+}
+
+std::string ExtraMetricCells(const Metrics& m) {
+    // Appended piece by piece: GCC 12 warns (wrongly) of overlapping copies in
+    // " " + std::string.
+    std::string c;
+    const auto cell = [&c](const std::string& text, std::size_t width) {
+        c += ' ';
+        c += Pad(text, width);
+    };
+    if (m.asked.msssim) cell(Fixed(m.msssimY, 5), 8);
+    if (m.asked.ssimulacra2) cell(Fixed(m.ssimulacra2, 3), 8);
+    if (m.asked.butteraugli) {
+        cell(Fixed(m.butteraugliMax, 4), 9);
+        c += Fixed(m.butteraugli3Norm, 4);
+    }
+    return c;
 }
 
 std::string JsonRate(const Rate& rate) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <cstdint>
 
@@ -26,8 +27,16 @@ std::string CsvNumber(const std::optional<double>& value);
 
 // The metric keys of one comparison, as JSON members without braces:
 // "identical", "mse", "max_abs_error", "changed_pixels", "psnr_db", "psnr_r_db",
-// "psnr_g_db", "psnr_b_db", "psnr_y_db", "ssim_y", "ssim_rgb".
+// "psnr_g_db", "psnr_b_db", "psnr_y_db", "ssim_y", "ssim_rgb", then of those asked
+// (Metrics::asked) "msssim_y", "ssimulacra2", "butteraugli_max", "butteraugli_3norm".
 std::string JsonMetrics(const Metrics& metrics);
+// The CSV columns of the metrics asked beyond today's, in that order, and a row's
+// values for them.
+std::vector<std::string> ExtraMetricColumns(const MetricChoice& asked);
+std::vector<std::string> ExtraMetricValues(const Metrics& metrics);
+// The same as table columns: their header and a row's cells.
+std::string ExtraMetricHeader(const MetricChoice& asked);
+std::string ExtraMetricCells(const Metrics& metrics);
 // "bytes", "bpp", "coder" of the coded file, "bytes_arith" and "bpp_arith" where the
 // arithmetic coder's size was asked for, "bpp_estimate", "zero_fraction" (null where
 // not available).

@@ -31,12 +31,13 @@ double Psnr(double mse) {
 
 }  // namespace
 
-Metrics Metrics::Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads) {
-    return MeasureEach(reference, {&test}, threads)[0];
+Metrics Metrics::Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads,
+                         const MetricChoice& choice) {
+    return MeasureEach(reference, {&test}, threads, choice)[0];
 }
 
 std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
-                                          int threads) {
+                                          int threads, const MetricChoice& choice) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const CodecExecution::SimdPath path = CodecExecution::SimdFromEnvironment();
     const MetricKernels& kernels = MetricKernelsFor(path);
@@ -78,6 +79,9 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
         m.psnrG = Psnr(static_cast<double>(total.sse[1]) / pixels);
         m.psnrR = Psnr(static_cast<double>(total.sse[2]) / pixels);
         m.psnrY = Psnr(total.sseY / pixels);
+        m.asked.msssim = choice.msssim;
+        m.asked.ssimulacra2 = choice.ssimulacra2;
+        m.asked.butteraugli = choice.butteraugli;
         out.push_back(m);
     }
     if (Ssim::Defined(reference) && !tests.empty()) {
@@ -87,6 +91,13 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
         for (std::size_t t = 0; t < tests.size(); ++t) {
             out[t].ssimY = s[t][0];
             out[t].ssimRgb = (s[t][1] + s[t][2] + s[t][3]) / 3.0;
+        }
+    }
+    if (choice.butteraugli) {
+        for (std::size_t t = 0; t < tests.size(); ++t) {
+            const Status status = choice.butteraugliOf ? choice.butteraugliOf(reference, *tests[t], &out[t])
+                                                       : Status::Error("Butteraugli is not available");
+            if (!status.Ok()) throw MetricFailure(status.Message());
         }
     }
     return out;
