@@ -6,7 +6,7 @@ set -u
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
-git ls-files 'core/*' 'codec/*' 'platform/*' 'view/*' 'app/*' 'lab/*' 'cli/*' | grep -E '\.(h|cpp|inl)$' |
+git ls-files 'core/*' 'codec/*' 'platform/*' 'view/*' 'app/*' 'lab/*' 'adapters/*' 'cli/*' | grep -E '\.(h|cpp|inl)$' |
   xargs grep -HE '^\s*#\s*include\s+[<"]' | awk '
 BEGIN {
   codec = "core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd"
@@ -22,9 +22,10 @@ BEGIN {
   allowed["lab/coding"] = codec
   allowed["lab"] = codec " lab lab/simd lab/coding"; allowed["lab/simd"] = allowed["lab"]
   allowed["lab/session"] = codec " lab lab/coding platform/bitmap"
-  allowed["lab/window"] = codec " lab lab/coding lab/session platform/bitmap platform/framework"
-  allowed["cli"] = codec " lab lab/coding lab/session platform/bitmap"
-  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session cli", q, " ")
+  allowed["adapters/libjxl"] = "core"
+  allowed["lab/window"] = codec " lab lab/coding lab/session adapters/libjxl platform/bitmap platform/framework"
+  allowed["cli"] = codec " lab lab/coding lab/session adapters/libjxl platform/bitmap"
+  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session adapters/libjxl cli", q, " ")
   for (i in q) noQt[q[i]] = 1
   bad = 0
 }
