@@ -7,8 +7,11 @@
 Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
     if (o.positional.size() != 2) return Status::Error("--bdrate needs two CSV files, A and B");
     if (o.Has("metric")) options->metric = o.Value("metric").value_or("");
-    if (options->metric != "psnr_db" && options->metric != "ssim_y")
-        return Status::Error("--metric must be psnr_db or ssim_y");
+    const std::string& m = options->metric;
+    if (m != "psnr_db" && m != "ssim_y" && m != "msssim_y" && m != "ssimulacra2" && m != "butteraugli_max" &&
+        m != "butteraugli_3norm")
+        return Status::Error(
+            "--metric must be psnr_db, ssim_y, msssim_y, ssimulacra2, butteraugli_max or butteraugli_3norm");
     const std::string rate = o.Has("rate") ? o.Value("rate").value_or("") : "coded";
     if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
     options->rate = rate == "coded" ? "bpp" : "bpp_estimate";
@@ -34,7 +37,15 @@ Status BdRateMode::Run(const Options& options, Result* result) {
     BdRate::Curve b;
     if (Status read = CurveFile::Read(options.a, options.rate, options.metric, options.codecA, &a); !read.Ok()) return read;
     if (Status read = CurveFile::Read(options.b, options.rate, options.metric, options.codecB, &b); !read.Ok()) return read;
+    // A distance is better lower: the curves are taken with it negated, so that the
+    // rate is integrated over the same range of quality and a negative BD-rate still
+    // means that B needs less rate; the mean difference is given back as a distance.
+    const bool distance = LowerIsBetter(options.metric);
+    if (distance)
+        for (BdRate::Curve* c : {&a, &b})
+            for (double& v : c->metric) v = -v;
     *result = BdRate::Compute(a, b, options.pchip ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
+    if (distance && result->bdMetric) *result->bdMetric = 0.0 - *result->bdMetric;  // 0 stays +0
     if (!result->status.Ok()) return Status::Error("BD-rate refused: " + result->status.Message());
     return {};
 }
@@ -46,10 +57,18 @@ std::string BdRateMode::Table(const Options& options, const Result& r) {
                   options.pchip ? "PCHIP" : "cubic fit", options.rate.c_str(), options.metric.c_str(), r.bdRatePercent);
     t += line;
     if (r.bdMetric) {
-        if (options.metric == "psnr_db") {
+        const std::string& m = options.metric;
+        if (m == "psnr_db") {
             std::snprintf(line, sizeof line, "BD-PSNR: %+.4f dB\n", *r.bdMetric);
-        } else {
+        } else if (m == "ssim_y") {
             std::snprintf(line, sizeof line, "BD-SSIM-Y: %+.6f\n", *r.bdMetric);
+        } else if (m == "msssim_y") {
+            std::snprintf(line, sizeof line, "BD-MS-SSIM-Y: %+.6f\n", *r.bdMetric);
+        } else if (m == "ssimulacra2") {
+            std::snprintf(line, sizeof line, "BD-SSIMULACRA2: %+.4f\n", *r.bdMetric);
+        } else {
+            std::snprintf(line, sizeof line, "BD-%s: %+.4f (a distance: negative when B is closer)\n", m.c_str(),
+                          *r.bdMetric);
         }
         t += line;
     } else {

@@ -25,6 +25,8 @@ public:
     static Status Parse(const CommandLine::Options& o, Options* options);
 
     using Result = BdRate::Result;
+    // Butteraugli's distances, where less is better.
+    static bool LowerIsBetter(const std::string& metric) { return metric.rfind("butteraugli", 0) == 0; }
     // Reads both curves and computes; failed with the failure's message.
     static Status Run(const Options& options, Result* result);
 

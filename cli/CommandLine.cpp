@@ -45,7 +45,7 @@ const char kHelp[] =
     "\n"
     "Lab modes (measure what the codecs lose and what their output would cost):\n"
     "\n"
-    "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE]\n"
+    "  mozaro-cli INPUT OUTPUT STEP... --report[=FILE] [--metrics=LIST]\n"
     "      The ordinary run, plus after each step its metrics against the picture as\n"
     "      loaded, the size of its coded file (what --encode would write for that\n"
     "      step's coefficients: bytes, bpp, coder) and its rate estimate: a table, or\n"
@@ -62,14 +62,14 @@ const char kHelp[] =
     "      The picture a coded file holds: the same pixels as 'mozaro-cli PICTURE\n"
     "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
     "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
-    "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--diff=OUT.bmp\n"
-    "             [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
+    "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--metrics=LIST]\n"
+    "             [--diff=OUT.bmp [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
     "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
     "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
     "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
-    "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
     "      each codec (default both), each point alone on the picture as loaded: the\n"
     "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and each point's\n"
@@ -80,13 +80,13 @@ const char kHelp[] =
     "      CSV columns: codec,quality,bytes,bpp[,bytes_arith,bpp_arith],bpp_estimate,\n"
     "      zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb (an infinite PSNR is\n"
     "      'inf', a missing value empty; dct:100 has no coded file).\n"
-    "  mozaro-cli --generations INPUT STEP [--count=N] [--csv[=FILE]] [--json[=FILE]]\n"
-    "             [--svg=FILE]\n"
+    "  mozaro-cli --generations INPUT STEP [--count=N] [--metrics=LIST]\n"
+    "             [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
     "      The step repeated N times (default 50) in one session, as the window's\n"
     "      repeated commands run it: the metrics after each generation, the pixels\n"
     "      changed since the one before, and the first generation that changed\n"
     "      nothing (the fixed point). The SVG plots PSNR against generation.\n"
-    "  mozaro-cli --bdrate A.csv B.csv [--metric=psnr_db|ssim_y] [--interp=pchip|cubic]\n"
+    "  mozaro-cli --bdrate A.csv B.csv [--metric=NAME] [--interp=pchip|cubic]\n"
     "             [--codec=NAME|NAME_A,NAME_B] [--rate=coded|estimate]\n"
     "      The Bjontegaard delta rate of curve B against curve A (CSV files as --sweep\n"
     "      writes them; the rate is the bpp column, the coded files', or with\n"
@@ -115,6 +115,22 @@ const char kHelp[] =
     "scikit-image's structural_similarity(gaussian_weights=True, sigma=1.5,\n"
     "use_sample_covariance=False, data_range=255). SSIM-RGB is the mean of the three\n"
     "channels' SSIM; pictures under 11 pixels wide or high have none (n/a, null).\n"
+    "\n"
+    "Further metrics (--metrics=LIST: msssim, ssimulacra2, butteraugli, or all;\n"
+    "psnr and ssim are always taken and may be named): JSON keys msssim_y,\n"
+    "ssimulacra2, butteraugli_max, butteraugli_3norm; CSV columns in that order after\n"
+    "the others; table columns MS-SSIM, SSIMU2, BA-max, BA-3norm. MS-SSIM as Wang,\n"
+    "Simoncelli and Bovik (2003) on Y: five scales of the SSIM above, a 2 x 2 mean\n"
+    "(the bottom row or right column repeated when odd) and every second sample\n"
+    "between them, cs of scales 1-4 and SSIM of scale 5 (each clamped to 0) weighted\n"
+    "0.0448, 0.2856, 0.3001, 0.2363, 0.1333; n/a below 161 x 161. SSIMULACRA 2.1 as\n"
+    "its reference tool computes it from the 8-bit sRGB pictures (100 = identical);\n"
+    "n/a below 8 x 8. Butteraugli through libjxl (its butteraugli_main's settings):\n"
+    "the largest distance and the 3-norm; only in builds with libjxl. --bdrate's\n"
+    "--metric takes psnr_db (default), ssim_y and each of these; Butteraugli's are\n"
+    "distances, better lower: the curves are integrated with them negated, so that a\n"
+    "negative BD-rate still means B needs less rate, and the mean difference is B's\n"
+    "distance less A's.\n"
     "\n"
     "Coded files: bpp = 8 x bytes / pixels of a real file (docs/coded-file.md),\n"
     "header and checksum included; ratio = 24 / bpp. Rate estimates (bpp(est)): the\n"
@@ -156,9 +172,10 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"codec", "=...", kSweep | kBdRate},
         {"qualities", "=LIST", kSweep},
         {"count", "=N", kGenerations},
-        {"metric", "=psnr_db|ssim_y", kBdRate},
+        {"metric", "=NAME", kBdRate},
         {"interp", "=pchip|cubic", kBdRate},
         {"coder", "=huffman|arith|all", kEncode | kSweep},
+        {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations},
         {"rate", "=coded|estimate", kSweep | kBdRate},
     };
     return flags;
@@ -230,10 +247,15 @@ Status CommandLine::ParseRunner(std::vector<std::string> args, Runner* runner) {
             if (runner->reportFile && runner->reportFile->empty())
                 return Status::Error("--report= needs a file (or - for standard output)");
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (args[i] == "--metrics" || args[i].rfind("--metrics=", 0) == 0) {
+            if (runner->metrics) return Status::Error("--metrics given twice");
+            runner->metrics = args[i] == "--metrics" ? std::string() : args[i].substr(10);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
+    if (runner->metrics && !runner->report) return Status::Error("--metrics needs --report");
     if (args.size() < 3) return Status::Error("expected INPUT, OUTPUT and at least one STEP");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::optional<LabStep> step = LabStep::Parse(args[i]);

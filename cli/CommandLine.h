@@ -60,6 +60,7 @@ public:
         std::vector<LabStep> steps;
         bool report = false;
         std::optional<std::string> reportFile;
+        std::optional<std::string> metrics;  // --metrics=LIST (with --report)
     };
     // Fills `runner` from the runner's arguments; failed with the usage error's message.
     static Status ParseRunner(std::vector<std::string> args, Runner* runner);

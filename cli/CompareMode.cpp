@@ -6,6 +6,7 @@
 
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
+#include "cli/MetricOptions.h"
 #include "codec/PictureMemory.h"
 #include "lab/NumberText.h"
 #include "lab/Ssim.h"
@@ -36,6 +37,8 @@ Status CompareMode::Parse(const CommandLine::Options& o, Options* options) {
     }
     if ((o.Has("diff-mode") || o.Has("gain")) && !o.Has("diff"))
         return Status::Error("--diff-mode and --gain need --diff=OUT.bmp");
+    if (const Status m = MetricOptions::Read(o.Has("metrics"), o.Value("metrics"), &options->metrics); !m.Ok())
+        return m;
     options->a = o.positional[0];
     options->b = o.positional[1];
     if (o.Has("json")) options->json = o.Value("json").value_or("-");
@@ -109,7 +112,9 @@ Status CompareMode::Run(const Options& options, Result* result) {
         }
     }
     try {
-        result->metrics = Metrics::Measure(A, B);
+        result->metrics = Metrics::Measure(A, B, 0, options.metrics);
+    } catch (const MetricFailure& failure) {
+        return Status::Error(pa + ", " + pb + ": " + failure.what());
     } catch (const std::bad_alloc&) {
         return Status::Error(pa + ", " + pb + ": pictures too large for memory to compare");
     }
@@ -138,6 +143,12 @@ std::string CompareMode::Table(const Options& options, const Result& r) {
     t += "PSNR Y          " + Db(m.psnrY) + "\n";
     t += "SSIM Y          " + Fixed(m.ssimY, 6) + "\n";
     t += "SSIM RGB        " + Fixed(m.ssimRgb, 6) + "\n";
+    if (m.asked.msssim) t += "MS-SSIM Y       " + Fixed(m.msssimY, 6) + "\n";
+    if (m.asked.ssimulacra2) t += "SSIMULACRA 2.1  " + Fixed(m.ssimulacra2, 4) + "\n";
+    if (m.asked.butteraugli) {
+        t += "Butteraugli max " + Fixed(m.butteraugliMax, 4) + "\n";
+        t += "Butteraugli 3-n " + Fixed(m.butteraugli3Norm, 4) + "\n";
+    }
     return t;
 }
 

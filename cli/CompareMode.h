@@ -11,6 +11,7 @@
 #include "core/Bitmap.h"
 #include "core/Status.h"
 #include "lab/DiffPicture.h"
+#include "lab/MetricChoice.h"
 #include "lab/Metrics.h"
 
 // --compare A B: the metrics of two pictures of one size, as a table or JSON, and
@@ -24,6 +25,7 @@ public:
         std::optional<std::string> diff;
         DiffPicture::Mode diffMode = DiffPicture::Mode::Abs;
         double gain = 0.0;
+        MetricChoice metrics;
     };
     // Fills `options`; failed with the usage error's message.
     static Status Parse(const CommandLine::Options& o, Options* options);

@@ -6,6 +6,7 @@
 #include "cli/CsvTable.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
+#include "cli/MetricOptions.h"
 #include "lab/NumberText.h"
 #include "lab/SvgChart.h"
 
@@ -22,6 +23,8 @@ Status GenerationsMode::Parse(const CommandLine::Options& o, Options* options) {
             return Status::Error("--count must be a whole number from 1 to 100000");
         options->count = static_cast<int>(v);
     }
+    if (const Status m = MetricOptions::Read(o.Has("metrics"), o.Value("metrics"), &options->metrics); !m.Ok())
+        return m;
     options->input = o.positional[0];
     options->step = *parsed;
     return options->out.ReadChart(o);
@@ -37,28 +40,41 @@ Status GenerationsMode::Run(const Options& options, Result* result) {
     result->width = picture.width;
     result->height = picture.height;
     result->generations = WithProgress("generations:", [&](const Generations::Progress& progress) {
-        return Generations::Run(picture, options.step, options.count, progress);
+        return Generations::Run(picture, options.step, options.count, progress, 0, options.metrics);
     });
     return {};
 }
 
 std::string GenerationsMode::Table(const Result& r) {
     const Generations::Result& g = r.generations;
-    std::string t = "generation  PSNR       PSNR-Y     SSIM-Y   SSIM-RGB changed since previous\n";
+    const MetricChoice asked = g.points.empty() ? MetricChoice{} : g.points[0].metrics.asked;
+    std::string t = "generation  PSNR       PSNR-Y     SSIM-Y   SSIM-RGB changed since previous" +
+                    ExtraMetricHeader(asked) + "\n";
     for (const GenerationPoint& p : g.points)
         t += Pad(std::to_string(p.generation), 12) + Pad(Db(p.metrics.psnr), 11) + Pad(Db(p.metrics.psnrY), 11) +
-             Pad(Fixed(p.metrics.ssimY, 5), 9) + Pad(Fixed(p.metrics.ssimRgb, 5), 9) + std::to_string(p.changedPixels) +
+             Pad(Fixed(p.metrics.ssimY, 5), 9) + Pad(Fixed(p.metrics.ssimRgb, 5), 9) +
+             (asked.Any() ? Pad(std::to_string(p.changedPixels), 22) + ExtraMetricCells(p.metrics)
+                          : std::to_string(p.changedPixels)) +
              "\n";
     t += "fixed point: " + (g.fixedPoint ? "generation " + std::to_string(*g.fixedPoint) : std::string("none")) + "\n";
     return t;
 }
 
 std::string GenerationsMode::Csv(const Result& r) {
-    CsvTable csv({"generation", "changed_since_previous", "mse", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
-    for (const GenerationPoint& g : r.generations.points)
-        csv.Add({std::to_string(g.generation), std::to_string(g.changedPixels), CsvNumber(g.metrics.mse),
-                 CsvNumber(g.metrics.psnr), CsvNumber(g.metrics.psnrY), CsvNumber(g.metrics.ssimY),
-                 CsvNumber(g.metrics.ssimRgb)});
+    const auto& points = r.generations.points;
+    std::vector<std::string> header = {"generation", "changed_since_previous", "mse", "psnr_db", "psnr_y_db",
+                                       "ssim_y", "ssim_rgb"};
+    for (const std::string& c : ExtraMetricColumns(points.empty() ? MetricChoice{} : points[0].metrics.asked))
+        header.push_back(c);
+    CsvTable csv(header);
+    for (const GenerationPoint& g : points) {
+        std::vector<std::string> row = {std::to_string(g.generation), std::to_string(g.changedPixels),
+                                        CsvNumber(g.metrics.mse),     CsvNumber(g.metrics.psnr),
+                                        CsvNumber(g.metrics.psnrY),   CsvNumber(g.metrics.ssimY),
+                                        CsvNumber(g.metrics.ssimRgb)};
+        for (const std::string& v : ExtraMetricValues(g.metrics)) row.push_back(v);
+        csv.Add(row);
+    }
     return csv.Text();
 }
 

@@ -18,6 +18,7 @@ public:
         std::string input;
         LabStep step;
         int count = 50;
+        MetricChoice metrics;
         OutputFiles out;
     };
     // Fills `options`; failed with the usage error's message.

@@ -11,6 +11,7 @@
 #include "cli/OutputFiles.h"
 #include "cli/SweepMode.h"
 #include "core/Status.h"
+#include "lab/Metrics.h"
 
 namespace {
 
@@ -50,5 +51,7 @@ int LabModes::Run(CommandLine::Mode mode, const std::vector<std::string>& args) 
         return 2;
     } catch (const std::bad_alloc&) {
         return LabOutput::Fail("picture too large for memory");
+    } catch (const MetricFailure& failure) {
+        return LabOutput::Fail(failure.what());
     }
 }

@@ -171,8 +171,17 @@ std::string RateAndMetricsRow(const Rate& rate, const Metrics& m, std::int64_t p
     row += Pad(Fixed(m.ssimY, 5), 9);
     row += Pad(Fixed(m.ssimRgb, 5), 9);
     row += Pad(std::to_string(m.maxAbsError), 8);
-    row += Percent(pixels > 0 ? static_cast<double>(m.changedPixels) / static_cast<double>(pixels) : 0.0);
-    return row;
+    const std::string changed =
+        Percent(pixels > 0 ? static_cast<double>(m.changedPixels) / static_cast<double>(pixels) : 0.0);
+    if (!m.asked.Any()) return row + changed;
+    return row + Pad(changed, 8) + ExtraMetricCells(m);
+}
+
+std::string RateHeader(const MetricChoice& asked) {
+    if (!asked.Any()) return kRateHeader;
+    std::string h = kRateHeader;
+    h.pop_back();
+    return h + ExtraMetricHeader(asked) + "\n";
 }
 
 const char kRateHeader[] =

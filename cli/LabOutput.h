@@ -73,6 +73,8 @@ std::string Pad(const std::string& s, std::size_t width);
 // coded file; `pixels` is the picture's count, for the changed share.
 std::string RateAndMetricsRow(const Rate& rate, const Metrics& metrics, std::int64_t pixels);
 extern const char kRateHeader[];
+// The header with the columns of the further metrics asked.
+std::string RateHeader(const MetricChoice& asked);
 
 // Prints "mozaro-cli: message" on standard error; returns 1, the exit status of a
 // failure.

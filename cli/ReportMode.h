@@ -22,6 +22,7 @@ public:
         std::string output;
         std::vector<LabStep> steps;
         std::optional<std::string> file;
+        MetricChoice metrics;
     };
     // Fills `options`; failed with the usage error's message.
     static Status Parse(const CommandLine::Runner& runner, Options* options);

@@ -5,6 +5,7 @@
 #include "cli/CsvTable.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
+#include "cli/MetricOptions.h"
 #include "lab/SvgChart.h"
 
 using namespace LabOutput;
@@ -27,6 +28,7 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     const std::string rate = o.Has("rate") ? o.Value("rate").value_or("") : "coded";
     if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
     options->estimateChart = rate == "estimate";
+    if (const Status m = MetricOptions::Read(o.Has("metrics"), o.Value("metrics"), &sweep.metrics); !m.Ok()) return m;
     // Three points per metrics pass: a quarter less SSIM work for two more result
     // copies, within the sweep's memory bound of 40 bytes per pixel.
     sweep.pointsPerPass = 3;
@@ -54,7 +56,8 @@ Status SweepMode::Run(const Options& options, Result* result) {
 }
 
 std::string SweepMode::Table(const Result& r) {
-    std::string t = "codec    quality " + std::string(kRateHeader);
+    const MetricChoice asked = r.points.empty() ? MetricChoice{} : r.points[0].metrics.asked;
+    std::string t = "codec    quality " + RateHeader(asked);
     const std::int64_t pixels = std::int64_t{r.width} * r.height;
     for (const SweepPoint& p : r.points)
         t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
@@ -67,6 +70,7 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
     std::vector<std::string> header = {"codec", "quality", "bytes", "bpp"};
     if (arith) header.insert(header.end(), {"bytes_arith", "bpp_arith"});
     header.insert(header.end(), {"bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
+    for (const std::string& c : ExtraMetricColumns(options.sweep.metrics)) header.push_back(c);
     CsvTable csv(header);
     const auto size = [](const CodedSize& s) {
         return std::vector<std::string>{s.available ? std::to_string(s.bytes) : "", s.available ? CsvNumber(s.bpp) : ""};
@@ -79,6 +83,7 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
         row.insert(row.end(), {p.rate.available ? CsvNumber(p.rate.bpp) : "",
                                p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
                                CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
+        for (const std::string& v : ExtraMetricValues(p.metrics)) row.push_back(v);
         csv.Add(row);
     }
     return csv.Text();

@@ -19,7 +19,7 @@ std::int64_t Generations::ChangedPixels(const PixelBuffer& a, const PixelBuffer&
 }
 
 Generations::Result Generations::Run(const PixelBuffer& picture, const LabStep& step, int count,
-                                     const Progress& progress, int threads) {
+                                     const Progress& progress, int threads, const MetricChoice& metrics) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     Result result;
     Bitmap work(picture);
@@ -40,7 +40,7 @@ Generations::Result Generations::Run(const PixelBuffer& picture, const LabStep& 
         }
         GenerationPoint point;
         point.generation = g;
-        point.metrics = Metrics::Measure(picture, work.Pixels(), threads);
+        point.metrics = Metrics::Measure(picture, work.Pixels(), threads, metrics);
         point.changedPixels = ChangedPixels(previous.Pixels(), work.Pixels());
         if (point.changedPixels == 0 && !result.fixedPoint) result.fixedPoint = g;
         previous.CopyFrom(work.Pixels());

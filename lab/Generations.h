@@ -32,8 +32,9 @@ public:
     };
 
     // Throws std::bad_alloc when the codecs cannot be built.
+    // `metrics` adds metrics to every generation's (Metrics::Measure).
     static Result Run(const PixelBuffer& picture, const LabStep& step, int count, const Progress& progress = {},
-                      int threads = 0);
+                      int threads = 0, const MetricChoice& metrics = {});
 
     // Pixels of a and b (same size) with any channel different.
     static std::int64_t ChangedPixels(const PixelBuffer& a, const PixelBuffer& b);

@@ -62,7 +62,7 @@ public:
         if (!last && m_points.size() < m_c.pointsPerPass) return true;
         std::vector<const PixelBuffer*> tests;
         for (std::size_t i = 0; i < m_points.size(); ++i) tests.push_back(&m_pictures[i]->Pixels());
-        const std::vector<Metrics> metrics = Metrics::MeasureEach(m_c.picture, tests, m_c.threads);
+        const std::vector<Metrics> metrics = Metrics::MeasureEach(m_c.picture, tests, m_c.threads, m_c.options.metrics);
         std::vector<SweepPoint> points;
         points.swap(m_points);
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -42,6 +42,8 @@ public:
         // too (Rate::arith): every point's coefficients coded for real.
         bool coded = true;
         bool arith = false;
+        // Further metrics of every point (Metrics::Measure).
+        MetricChoice metrics;
     };
     // Called with (0, total) first and after every point; returning false stops the
     // sweep after the current point.
