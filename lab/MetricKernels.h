@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/CodecExecution.h"
-#include "lab/Ssimulacra2Rows.h"
 #include "lab/SsimStrip.h"
+#include "lab/Ssimulacra2Rows.h"
 
 // The lab's vector kernels: the SSIM pass's strips, the rows of the sample
 // statistics and SSIMULACRA 2.1's rows and strips. One body (SsimStripBody.inl,
@@ -32,10 +32,11 @@ struct MetricKernels {
     void (*metricRow)(const std::uint8_t* a, const std::uint8_t* b, int width, int* d, double* e,
                       MetricRowStats& stats);
     // SSIMULACRA 2.1 (Ssimulacra2Rows.h): row y made from both pictures' linear rows a
-    // and b and blurred along x into the ring (`values`: the caller's working row);
-    // and steps n0 .. n1 - 1 of strip j's blur along y with its maps' sums.
-    void (*ssimulacra2Row)(const Ssimulacra2Rows::Sweep& sweep, int y, const float* a, const float* b,
-                           float* values);
+    // and b and blurred along x into the ring (`values` and `planes`: the caller's
+    // working rows); and steps n0 .. n1 - 1 of strip j's blur along y with its maps'
+    // sums.
+    void (*ssimulacra2Row)(const Ssimulacra2Rows::Sweep& sweep, int y, const float* a, const float* b, float* values,
+                           float* planes);
     void (*ssimulacra2Strip)(const Ssimulacra2Rows::Sweep& sweep, int strip, int n0, int n1);
 };
 

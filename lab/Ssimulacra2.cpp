@@ -90,8 +90,7 @@ struct LinearTable {
     float value[256];
     LinearTable() {
         const float p[5] = {2.200248328e-04f, 1.043637593e-02f, 1.624820318e-01f, 7.961564959e-01f, 8.210152774e-01f};
-        const float q[5] = {2.631846970e-01f, 1.076976492e+00f, 4.987528350e-01f, -5.512498495e-02f,
-                            6.521209011e-03f};
+        const float q[5] = {2.631846970e-01f, 1.076976492e+00f, 4.987528350e-01f, -5.512498495e-02f, 6.521209011e-03f};
         const float scale = static_cast<float>(1.0 / 255);
         for (int i = 0; i < 256; ++i) {
             const float x = scale * static_cast<float>(i);
@@ -137,6 +136,7 @@ struct Source {
 struct Scratch {
     std::vector<float> rows[2];
     std::vector<float> values;
+    std::vector<float> planes;
 };
 
 Scratch& TheScratch() {
@@ -188,27 +188,27 @@ void ForAll(int threads, int count, Body&& body) {
 // ringing and blur maps, then their 4-norms. Published with the 2.1 version.
 constexpr double kWeights[108] = {
     // X, scales 1:1 to 1:32
-    0.0, 0.0007376606707406586, 0.0, 0.0, 0.0007793481682867309, 0.0,  //
+    0.0, 0.0007376606707406586, 0.0, 0.0, 0.0007793481682867309, 0.0,                                  //
     0.0, 0.0004371155730107379, 0.0, 1.1041726426657346, 0.00066284834129271, 0.00015231632783718752,  //
-    0.0, 0.0016406437456599754, 0.0, 1.8422455520539298, 11.441172603757666, 0.0,  //
-    0.0007989109436015163, 0.000176816438078653, 0.0, 1.8787594979546387, 10.94906990605142, 0.0,  //
+    0.0, 0.0016406437456599754, 0.0, 1.8422455520539298, 11.441172603757666, 0.0,                      //
+    0.0007989109436015163, 0.000176816438078653, 0.0, 1.8787594979546387, 10.94906990605142, 0.0,      //
     0.0007289346991508072, 0.9677937080626833, 0.0, 0.00014003424285435884, 0.9981766977854967,
-    0.00031949755934435053,  //
+    0.00031949755934435053,                                            //
     0.0004550992113792063, 0.0, 0.0, 0.0013648766163243398, 0.0, 0.0,  //
     // Y
-    0.0, 0.0, 0.0, 7.466890328078848, 0.0, 17.445833984131262,  //
+    0.0, 0.0, 0.0, 7.466890328078848, 0.0, 17.445833984131262,                                      //
     0.0006235601634041466, 0.0, 0.0, 6.683678146179332, 0.00037724407979611296, 1.027889937768264,  //
     225.20515300849274, 0.0, 0.0, 19.213238186143016, 0.0011401524586618361, 0.001237755635509985,  //
-    176.39317598450694, 0.0, 0.0, 24.43300999870476, 0.28520802612117757, 0.0004485436923833408,  //
-    0.0, 0.0, 0.0, 34.77906344483772, 44.835625328877896, 0.0,  //
-    0.0, 0.0, 0.0, 0.0, 0.0, 0.0,  //
+    176.39317598450694, 0.0, 0.0, 24.43300999870476, 0.28520802612117757, 0.0004485436923833408,    //
+    0.0, 0.0, 0.0, 34.77906344483772, 44.835625328877896, 0.0,                                      //
+    0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                                                   //
     // B
-    0.0, 0.0008680556573291698, 0.0, 0.0, 0.0, 0.0,  //
-    0.0, 0.0005313191874358747, 0.0, 0.00016533814161379112, 0.0, 0.0,  //
-    0.0, 0.0, 0.0, 0.0004179171803251336, 0.0017290828234722833, 0.0,  //
+    0.0, 0.0008680556573291698, 0.0, 0.0, 0.0, 0.0,                              //
+    0.0, 0.0005313191874358747, 0.0, 0.00016533814161379112, 0.0, 0.0,           //
+    0.0, 0.0, 0.0, 0.0004179171803251336, 0.0017290828234722833, 0.0,            //
     0.0020827005846636437, 0.0, 0.0, 8.826982764996862, 23.19243343998926, 0.0,  //
     95.1080498811086, 0.9863978034400682, 0.9834382792465353, 0.0012286405048278493, 171.2667255897307,
-    0.9807858872435379,  //
+    0.9807858872435379,                                                 //
     0.0, 0.0, 0.0, 0.0005130064588990679, 0.0, 0.00010854057858411537,  //
 };
 
@@ -249,12 +249,13 @@ std::optional<Ssimulacra2::Result> Ssimulacra2::Measure(const PixelBuffer& origi
             for (auto& map : channel) map.assign(static_cast<std::size_t>(w0) * h0, 0.0f);
     }
 
-    // The band height only sets how much runs between two hand-overs (never a sum):
-    // enough rows for every thread to make a few, kept small for the caches. The ring
-    // holds a band and the 10 rows of the vertical filter's reach.
-    const int perThread = std::max(1, (32 + threads - 1) / threads);
-    const int band = std::clamp(threads * perThread, 32, 128);
-    const int ring = band + rows::kBehind + rows::kAhead;
+    // The sweep runs in passes: each makes the rows (blurred along x) that the next
+    // band of rows needs and meanwhile runs the previous band's strips, one hand-over a
+    // band. The ring holds the rows those two read and write: two bands and the 10
+    // rows of the vertical filter's reach. The band height sets only how much runs
+    // between hand-overs, never a sum.
+    const int band = 32;
+    const int ring = 2 * band + rows::kBehind + rows::kAhead;
     const int strips0 = (w0 + rows::kStrip - 1) / rows::kStrip;
     std::vector<float> ringBlurred(static_cast<std::size_t>(ring) * w0 * rows::kLanes);
     std::vector<float> ringRaw(static_cast<std::size_t>(ring) * w0 * rows::kRawLanes);
@@ -307,25 +308,31 @@ std::optional<Ssimulacra2::Result> Ssimulacra2::Measure(const PixelBuffer& origi
         const int strips = (w + rows::kStrip - 1) / rows::kStrip;
         std::fill(state.begin(), state.end(), 0.0f);
         std::fill(totals.begin(), totals.end(), 0.0);
+        const int bands = (h + band - 1) / band;
         int made = 0;
-        for (int b0 = 0; b0 < h; b0 += band) {
-            const int b1 = std::min(h, b0 + band);
-            // The band's steps read rows up to b1 + 3.
-            const int need = std::min(h, b1 + rows::kAhead);
+        for (int k = 0; k <= bands; ++k) {
+            // Band k's steps read rows up to its last row + 4.
             const int first = made;
-            ForAll(threads, need - first, [&](int item) {
-                const int y = first + item;
+            const int need = k < bands ? std::min(h, (k + 1) * band + rows::kAhead) : h;
+            made = need;
+            const int stripItems = k > 0 ? strips : 0;
+            const int n0 = k == 1 ? rows::kFirst : (k - 1) * band;
+            const int n1 = std::min(h, k * band);
+            ForAll(threads, stripItems + need - first, [&](int item) {
+                if (item < stripItems) {
+                    kernels.ssimulacra2Strip(sweep, item, n0, n1);
+                    return;
+                }
+                const int y = first + item - stripItems;
                 Scratch& s = TheScratch();
                 s.rows[0].resize(static_cast<std::size_t>(w) * 3);
                 s.rows[1].resize(static_cast<std::size_t>(w) * 3);
                 s.values.resize(static_cast<std::size_t>(w + rows::kPadLeft + rows::kPadRight) * rows::kLanes);
+                s.planes.resize(static_cast<std::size_t>(w) * 6);
                 const float* a = source.Row(0, y, s.rows[0].data());
                 const float* b = source.Row(1, y, s.rows[1].data());
-                kernels.ssimulacra2Row(sweep, y, a, b, s.values.data());
+                kernels.ssimulacra2Row(sweep, y, a, b, s.values.data(), s.planes.data());
             });
-            made = need;
-            const int n0 = b0 == 0 ? rows::kFirst : b0;
-            ForAll(threads, strips, [&](int j) { kernels.ssimulacra2Strip(sweep, j, n0, b1); });
         }
         const double perPixel = 1.0 / (static_cast<double>(w) * static_cast<double>(h));
         for (int c = 0; c < 3; ++c) {

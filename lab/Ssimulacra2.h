@@ -18,10 +18,11 @@
 // the edges the original has where the distorted one is smooth (blur, lost detail).
 // The mean and the 4-norm of each of the 108 maps, weighted and mapped, give the score.
 //
-// Everything runs in a fixed order on fixed pieces of the picture, so the results are
-// the same bits for any thread count. There is one code path for every processor (the
-// compiler's vector code of the plain loops, no fused multiply-adds), so MOZARO_SIMD
-// changes nothing here.
+// It rounds where the published tool rounds (float, with its fused multiply-adds), so
+// it gives the tool's scores to the digits the tool prints. Everything runs in a fixed
+// order on fixed pieces of the picture, and the kernels of every vector path
+// (MOZARO_SIMD; the plain ones where the processor lacks the path or FMA) round alike:
+// the results are the same bits for any thread count and path.
 class Ssimulacra2 {
 public:
     // Pictures narrower or lower than this have no score.

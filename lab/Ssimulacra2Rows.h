@@ -10,10 +10,10 @@
 // 5c .. 5c + 4: a*a, b*b, a*b, a and b (a the original's value, b the distorted's),
 // side by side in 16 floats (the last is zero), so that one step of the recursive
 // filter runs over all of them at once. A scale is swept top down in bands of rows:
-// first each new row is made and blurred along x, then the band is blurred along y in
-// strips of columns, each strip carrying its recursion from band to band and summing
-// its error maps row by row. The rows blurred along x live in a ring that holds a band
-// and the vertical filter's reach.
+// each row is made and blurred along x (one work item a row), and each band is
+// blurred along y in strips of columns (one item a strip), each strip carrying its
+// recursion from band to band and summing its error maps row by row. The rows
+// blurred along x live in a ring (Ssimulacra2.cpp says how many it holds).
 namespace Ssimulacra2Rows {
 
 constexpr int kLanes = 16;    // values blurred per pixel
@@ -50,13 +50,13 @@ struct Sweep {
     const Coefficients* g;
     int width;
     int height;
-    int ring;              // rows the ring holds
-    float* blurred;        // the ring: row y at (y % ring) * width * kLanes
-    float* raw;            // the XYB values, likewise with kRawLanes
-    const float* zeros;    // kStrip * kLanes zeros
-    float* state;          // per strip: the 6 recursion states of kStrip * kLanes values
-    double* totals;        // per strip: kSums
-    float* maps[3][3];     // [channel][map] full-scale maps (width x height), or null
+    int ring;            // rows the ring holds
+    float* blurred;      // the ring: row y at (y % ring) * width * kLanes
+    float* raw;          // the XYB values, likewise with kRawLanes
+    const float* zeros;  // kStrip * kLanes zeros
+    float* state;        // per strip: the 6 recursion states of kStrip * kLanes values
+    double* totals;      // per strip: kSums
+    float* maps[3][3];   // [channel][map] full-scale maps (width x height), or null
 };
 
 }  // namespace Ssimulacra2Rows

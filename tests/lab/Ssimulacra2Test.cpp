@@ -56,6 +56,8 @@ TEST(Ssimulacra2Test, AgreesWithThePublishedToolOnEveryPair) {
         const auto score = Ssimulacra2::Score(original->Pixels(), distorted->Pixels());
         ASSERT_TRUE(score) << a.distorted;
         EXPECT_NEAR(*score, a.score, 0.02) << a.original << " / " << a.distorted;
+        // It rounds where the tool rounds, so it agrees to the eight decimals printed.
+        EXPECT_NEAR(*score, a.score, 1e-7) << a.original << " / " << a.distorted;
     }
 }
 
@@ -141,8 +143,8 @@ bool SameBits(const Ssimulacra2::Result& a, const Ssimulacra2::Result& b) {
            std::memcmp(a.norms, b.norms, sizeof a.norms) == 0;
 }
 
-// Widths around the strips (32 pixels) and heights around the bands (32 rows and more
-// with many threads), each for 1 to 15 threads and every MOZARO_SIMD value.
+// Widths around the strips (32 pixels) and heights around the bands (32 rows), each
+// for 1 to 15 threads and every MOZARO_SIMD value.
 TEST(Ssimulacra2Test, SameBitsForEveryThreadCountAndPath) {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{33, 200}, {130, 97}, {64, 31}}) {
         Bitmap a(w, h), b(w, h);
