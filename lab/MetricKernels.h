@@ -4,13 +4,15 @@
 
 #include "core/CodecExecution.h"
 #include "lab/SsimStrip.h"
+#include "lab/Ssimulacra2Rows.h"
 
-// The lab's vector kernels: the SSIM pass's strips and the rows of the sample
-// statistics. One body (SsimStripBody.inl, MetricRowBody.inl) is compiled once per
+// The lab's vector kernels: the SSIM pass's strips, the rows of the sample
+// statistics and SSIMULACRA 2.1's rows and strips. One body (SsimStripBody.inl,
+// MetricRowBody.inl, Ssimulacra2RowsBody.inl) is compiled once per
 // vector path with that path's instruction set, and each of those files exports its
 // kernels as one table; the path comes from CodecExecution, so MOZARO_SIMD governs
 // these as it governs the codecs'. Every path gives the same bits. Internal to the
-// lab's core (Ssim.cpp, Metrics.cpp) and its tests.
+// lab's core (Ssim.cpp, Metrics.cpp, Ssimulacra2.cpp) and its tests.
 
 // What one or more rows of two pictures differ by. The integer sums are exact; sseY
 // adds each row's Y errors in a fixed order (MetricRowBody.inl).
@@ -29,6 +31,13 @@ struct MetricKernels {
     // ints) and e (width doubles) are the caller's working rows.
     void (*metricRow)(const std::uint8_t* a, const std::uint8_t* b, int width, int* d, double* e,
                       MetricRowStats& stats);
+    // SSIMULACRA 2.1 (Ssimulacra2Rows.h): row y made from both pictures' linear rows a
+    // and b and blurred along x into the ring (`values` and `planes`: the caller's
+    // working rows); and steps n0 .. n1 - 1 of strip j's blur along y with its maps'
+    // sums.
+    void (*ssimulacra2Row)(const Ssimulacra2Rows::Sweep& sweep, int y, const float* a, const float* b, float* values,
+                           float* planes);
+    void (*ssimulacra2Strip)(const Ssimulacra2Rows::Sweep& sweep, int strip, int n0, int n1);
 };
 
 // The plain kernels serve the plain path and the SSE2 path (the instruction set every

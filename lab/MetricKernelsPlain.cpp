@@ -16,7 +16,8 @@ struct V {
 using namespace SsimStrip;
 #include "lab/MetricRowBody.inl"
 #include "lab/SsimStripBody.inl"
+#include "lab/Ssimulacra2RowsBody.inl"
 
 }  // namespace
 
-const MetricKernels kMetricKernelsPlain{Run, MetricRow};
+const MetricKernels kMetricKernelsPlain{Run, MetricRow, ssimulacra2::Ssimulacra2Row, ssimulacra2::Ssimulacra2Strip};

@@ -67,7 +67,8 @@ struct V {
 using namespace SsimStrip;
 #include "lab/MetricRowBody.inl"
 #include "lab/SsimStripBody.inl"
+#include "lab/Ssimulacra2RowsBody.inl"
 
 }  // namespace
 
-const MetricKernels kMetricKernelsAvx512{Run, MetricRow};
+const MetricKernels kMetricKernelsAvx512{Run, MetricRow, ssimulacra2::Ssimulacra2Row, ssimulacra2::Ssimulacra2Strip};
