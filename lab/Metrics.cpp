@@ -10,6 +10,7 @@
 #include "core/CodecExecution.h"
 #include "lab/MetricKernels.h"
 #include "lab/Ssim.h"
+#include "lab/Ssimulacra2.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
             out[t].ssimRgb = (s[t][1] + s[t][2] + s[t][3]) / 3.0;
         }
     }
+    if (choice.ssimulacra2)
+        for (std::size_t t = 0; t < tests.size(); ++t) out[t].ssimulacra2 = Ssimulacra2::Score(reference, *tests[t], threads);
     if (choice.butteraugli) {
         for (std::size_t t = 0; t < tests.size(); ++t) {
             const Status status = choice.butteraugliOf ? choice.butteraugliOf(reference, *tests[t], &out[t])
