@@ -63,10 +63,15 @@ const char kHelp[] =
     "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
     "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
     "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--metrics=LIST]\n"
-    "             [--diff=OUT.bmp [--diff-mode=abs|signed|ssim] [--gain=G]]\n"
+    "             [--diff=OUT.bmp [--diff-mode=MODE] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
     "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
-    "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM).\n"
+    "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM);\n"
+    "      butteraugli = libjxl's distance map and ssimulacra2 = the largest of\n"
+    "      SSIMULACRA 2.1's nine full-scale error maps (X, Y, B; 1 - SSIM, ringing,\n"
+    "      blur) at each pixel, both in false colour through black, blue, green,\n"
+    "      yellow, red to white at distances 0, 0.5, 1, 2, 4, 8 (butteraugli) and\n"
+    "      errors 0, 0.01, 0.02, 0.05, 0.1, 0.2 (ssimulacra2), linear between them.\n"
     "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
@@ -167,7 +172,7 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"csv", "[=FILE]", kSweep | kGenerations},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
-        {"diff-mode", "=abs|signed|ssim", kCompare},
+        {"diff-mode", "=MODE", kCompare},
         {"gain", "=G", kCompare},
         {"codec", "=...", kSweep | kBdRate},
         {"qualities", "=LIST", kSweep},

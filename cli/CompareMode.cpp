@@ -1,5 +1,6 @@
 #include "cli/CompareMode.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -7,6 +8,9 @@
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
 #include "cli/MetricOptions.h"
+#include "adapters/libjxl/JxlButteraugli.h"
+#include "lab/HeatMap.h"
+#include "lab/Ssimulacra2.h"
 #include "codec/PictureMemory.h"
 #include "lab/NumberText.h"
 #include "lab/Ssim.h"
@@ -25,9 +29,17 @@ Status CompareMode::Parse(const CommandLine::Options& o, Options* options) {
             mode = DiffPicture::Mode::Signed;
         } else if (m == "ssim") {
             mode = DiffPicture::Mode::Ssim;
+        } else if (m == "butteraugli") {
+            options->heat = Options::Heat::Butteraugli;
+        } else if (m == "ssimulacra2") {
+            options->heat = Options::Heat::Ssimulacra2;
         } else {
-            return Status::Error("--diff-mode must be abs, signed or ssim");
+            return Status::Error("--diff-mode must be abs, signed, ssim, butteraugli or ssimulacra2");
         }
+        if (options->heat != Options::Heat::None && o.Has("gain"))
+            return Status::Error("--gain does not apply to the butteraugli and ssimulacra2 maps");
+        if (options->heat == Options::Heat::Butteraugli && !JxlButteraugli::Available())
+            return Status::Error("--diff-mode=butteraugli: Butteraugli is not available: this build has no libjxl (libjxl-dev)");
     }
     options->gain = DiffPicture::DefaultGain(mode);
     if (o.Has("gain")) {
@@ -49,13 +61,39 @@ Status CompareMode::Parse(const CommandLine::Options& o, Options* options) {
     return OutputFiles::Clash({options->a, options->b}, outputs);
 }
 
+// Butteraugli's distance map as libjxl gives it; SSIMULACRA 2.1's nine full-scale
+// error maps (X, Y and B; 1 - SSIM, ringing, blur) combined as the largest of them at
+// each pixel, so that the worst kind of error shows wherever it is.
+Status CompareMode::HeatMapOf(const PixelBuffer& a, const PixelBuffer& b, Options::Heat heat, const PixelBuffer& out) {
+    if (heat == Options::Heat::Butteraugli) {
+        JxlButteraugli::Result r;
+        if (const Status status = JxlButteraugli::Compare(a, b, true, &r); !status.Ok()) return status;
+        HeatMap::Draw(r.map, HeatMap::kButteraugli, out);
+        return {};
+    }
+    Ssimulacra2::Maps maps;
+    if (!Ssimulacra2::Measure(a, b, 0, &maps)) return Status::Error("no SSIMULACRA 2.1 map for these pictures");
+    std::vector<float> combined(maps.values[0][0].size(), 0.0f);
+    for (const auto& channel : maps.values)
+        for (const std::vector<float>& map : channel)
+            for (std::size_t i = 0; i < combined.size(); ++i) combined[i] = std::max(combined[i], map[i]);
+    HeatMap::Draw(combined, HeatMap::kSsimulacra2, out);
+    return {};
+}
+
 Status CompareMode::Run(const Options& options, Result* result) {
     const std::string& pa = options.a;
     const std::string& pb = options.b;
     const DiffPicture::Mode mode = options.diffMode;
     // The difference picture, and for the SSIM map its doubles (8 bytes a pixel, at
     // most three more 24-bit pictures), as pictures of the inputs' size.
-    const int diffCopies = options.diff ? (mode == DiffPicture::Mode::Ssim ? 4 : 1) : 0;
+    // SSIMULACRA 2.1's maps: nine floats a pixel and their combination (14 pictures'
+    // worth); Butteraugli's map one float beside the library's working memory, which
+    // the adapter weighs itself.
+    const int heatCopies = options.heat == Options::Heat::Ssimulacra2 ? 14 : 2;
+    const int diffCopies = !options.diff ? 0
+                           : options.heat != Options::Heat::None ? heatCopies
+                           : (mode == DiffPicture::Mode::Ssim ? 4 : 1);
     const std::string diffTooLarge = options.diff.value_or("") + ": difference picture too large for memory";
     std::unique_ptr<Bitmap> a;
     std::unique_ptr<Bitmap> b;
@@ -96,8 +134,11 @@ Status CompareMode::Run(const Options& options, Result* result) {
         return Status::Error("pictures differ in size: " + pa + " is " + std::to_string(A.width) + " x " +
                              std::to_string(A.height) + ", " + pb + " is " + std::to_string(B.width) + " x " +
                              std::to_string(B.height));
-    if (mode == DiffPicture::Mode::Ssim && options.diff && !Ssim::Defined(A))
+    if (mode == DiffPicture::Mode::Ssim && options.heat == Options::Heat::None && options.diff && !Ssim::Defined(A))
         return Status::Error("the SSIM map needs pictures of at least 11 x 11 pixels");
+    if (options.heat == Options::Heat::Ssimulacra2 && options.diff &&
+        (A.width < Ssimulacra2::kMinSide || A.height < Ssimulacra2::kMinSide))
+        return Status::Error("the SSIMULACRA 2.1 map needs pictures of at least 8 x 8 pixels");
     result->width = A.width;
     result->height = A.height;
     // The difference picture is weighed once more now that both pictures are in
@@ -120,7 +161,11 @@ Status CompareMode::Run(const Options& options, Result* result) {
     }
     if (result->diff) {
         try {
-            DiffPicture::Make(A, B, mode, options.gain, result->diff->Pixels());
+            if (options.heat == Options::Heat::None) {
+                DiffPicture::Make(A, B, mode, options.gain, result->diff->Pixels());
+            } else if (const Status drawn = HeatMapOf(A, B, options.heat, result->diff->Pixels()); !drawn.Ok()) {
+                return Status::Error(pa + ", " + pb + ": " + drawn.Message());
+            }
         } catch (const std::bad_alloc&) {
             return Status::Error(diffTooLarge);
         }

@@ -24,6 +24,9 @@ public:
         std::optional<std::string> json;  // "-" for standard output
         std::optional<std::string> diff;
         DiffPicture::Mode diffMode = DiffPicture::Mode::Abs;
+        // A metric's map in false colour (lab/HeatMap) instead of diffMode's picture.
+        enum class Heat { None, Butteraugli, Ssimulacra2 };
+        Heat heat = Heat::None;
         double gain = 0.0;
         MetricChoice metrics;
     };
@@ -38,6 +41,8 @@ public:
     };
     // Loads both pictures and measures them; failed with the failure's message.
     static Status Run(const Options& options, Result* result);
+    // The false-colour map of `heat` for a and b into `out`; failed with the reason.
+    static Status HeatMapOf(const PixelBuffer& a, const PixelBuffer& b, Options::Heat heat, const PixelBuffer& out);
 
     static std::string Table(const Options& options, const Result& result);
     static std::string Json(const Options& options, const Result& result);
