@@ -1,7 +1,7 @@
 // Known answers for MS-SSIM from an independent implementation of the definition
 // (bench/lab/msssim_reference.py, numpy) on the pairs below written as BMP files, and
 // the edge cases: identical pictures, pictures too small for five scales, test
-// pictures measured together or one at a time.
+// pictures measured together or one at a time, a measurer kept from call to call.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +147,25 @@ TEST(MsSsimTest, TestPicturesTogetherGiveTheirOwnValues) {
     EXPECT_EQ(together[0], MsSsim::Y(a.Pixels(), b.Pixels(), 1));
     EXPECT_EQ(together[1], MsSsim::Y(a.Pixels(), c.Pixels(), 2));
     EXPECT_EQ(together[2], 1.0);
+}
+
+// A kept measurer reuses its planes for pictures of another size (smaller, then
+// larger again, then with more test pictures) and gives the values of a fresh one.
+TEST(MsSsimTest, AKeptMeasurerGivesTheValuesOfAFreshOne) {
+    MsSsim measurer;
+    for (const Known& k : {kKnown[5], kKnown[0], kKnown[1], kKnown[5]}) {
+        SCOPED_TRACE(Name(k.width, k.height));
+        Bitmap a(k.width, k.height);
+        Bitmap b(k.width, k.height);
+        Make(k, a, b);
+        const auto kept = measurer.Measure(a.Pixels(), {&b.Pixels()}, 2, CodecExecution::SimdFromEnvironment());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0], MsSsim::Y(a.Pixels(), b.Pixels(), 2));
+        const auto more = measurer.Measure(a.Pixels(), {&a.Pixels(), &b.Pixels()}, 2, SimdPath::Plain);
+        ASSERT_EQ(more.size(), 2u);
+        EXPECT_EQ(more[0], 1.0);
+        EXPECT_EQ(more[1], kept[0]);
+    }
 }
 
 }  // namespace
