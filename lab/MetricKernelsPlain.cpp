@@ -1,6 +1,10 @@
 // The lab's kernels for the plain path (and SSE2, which every x86-64 build has): the
 // bodies compiled with the build's own flags, the SSIM window along a row one output
 // at a time.
+#if defined(__SSE2__)
+#include <emmintrin.h>  // the streaming stores of the next scale of MS-SSIM
+#endif
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

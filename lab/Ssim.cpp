@@ -45,7 +45,7 @@ const Weights& TheWeights() {
 
 // One thread's working arrays (SsimStrip.h), kept from task to task.
 struct Scratch {
-    std::vector<double> doubles[5];  // by SsimStrip::Buffer
+    std::vector<double> doubles[6];  // by SsimStrip::Buffer
     std::vector<std::uint8_t> bytes;
 };
 
@@ -63,23 +63,27 @@ T* Aligned(std::vector<T>& v, std::size_t count) {
     return v.data() + (kAlign - address / sizeof(T) % kAlign) % kAlign;
 }
 
+}  // namespace
+
+namespace SsimStrip {
+
 // The map is cut into pieces by items of rows and strips of columns, fixed by the
 // picture's size alone; each piece's sum runs row by row, and the pieces' sums are
-// added in order. Returns each test picture's channels' means.
-std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<const PixelBuffer*>& tests,
-                                     const Ssim::Channel* channels, int count, int threads,
-                                     CodecExecution::SimdPath path, double* map) {
-    const int rows = a.height - 2 * kRadius;
-    const int cols = a.width - 2 * kRadius;
+// added in order.
+void Means(Job job, int width, int height, int threads, CodecExecution::SimdPath path, double* means) {
+    const int rows = height - 2 * kRadius;
+    const int cols = width - 2 * kRadius;
     const int strips = (cols + kStripColumns - 1) / kStripColumns;
-    const int n = static_cast<int>(tests.size());
     const int items = (rows + kRowsPerItem - 1) / kRowsPerItem;
     const int tasks = items * strips;
-    std::vector<double> sums(static_cast<std::size_t>(n) * count * tasks, 0.0);
-    std::vector<int> channelIds;
-    for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
-    const SsimStrip::Job job{a,     tests.data(), n,    channelIds.data(), count, sums.data(),
-                             tasks, map,          cols, TheWeights().w};
+    const std::size_t count = static_cast<std::size_t>(job.tests) * job.count;
+    std::vector<double> sums(count * tasks, 0.0);
+    job.sums = sums.data();
+    job.tasks = tasks;
+    job.width = width;
+    job.height = height;
+    job.cols = cols;
+    job.weights = TheWeights().w;
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const auto strip = MetricKernelsFor(path).ssimStrip;
     // Each thread's working rows grow on first use; the pool's items must not throw,
@@ -98,21 +102,13 @@ std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<con
         }
     });
     if (failed.load()) throw std::bad_alloc();
-    std::vector<std::vector<double>> means(n, std::vector<double>(count));
-    for (int t = 0; t < n; ++t) {
-        for (int ch = 0; ch < count; ++ch) {
-            const double* part = &sums[(static_cast<std::size_t>(t) * count + ch) * tasks];
-            double sum = 0.0;
-            for (int k = 0; k < tasks; ++k) sum += part[k];
-            means[t][ch] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
-        }
+    for (std::size_t k = 0; k < count; ++k) {
+        const double* part = &sums[k * tasks];
+        double sum = 0.0;
+        for (int i = 0; i < tasks; ++i) sum += part[i];
+        means[k] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
     }
-    return means;
 }
-
-}  // namespace
-
-namespace SsimStrip {
 
 double* Working(Buffer which, std::size_t count) {
     return Aligned(TheScratch().doubles[static_cast<int>(which)], count);
@@ -121,6 +117,33 @@ double* Working(Buffer which, std::size_t count) {
 std::uint8_t* WorkingBytes(std::size_t count) { return Aligned(TheScratch().bytes, count); }
 
 }  // namespace SsimStrip
+
+namespace {
+
+// Each test picture's channels' means, and one channel's map where `map` is set.
+std::vector<std::vector<double>> Run(const PixelBuffer& a, const std::vector<const PixelBuffer*>& tests,
+                                     const Ssim::Channel* channels, int count, int threads,
+                                     CodecExecution::SimdPath path, double* map) {
+    const int n = static_cast<int>(tests.size());
+    std::vector<int> channelIds;
+    for (int ch = 0; ch < count; ++ch) channelIds.push_back(static_cast<int>(channels[ch]));
+    SsimStrip::Job job{};
+    job.a = &a;
+    job.b = tests.data();
+    job.tests = n;
+    job.channels = channelIds.data();
+    job.count = count;
+    job.mapOf = SsimStrip::MapOf::Ssim;
+    job.map = map;
+    std::vector<double> flat(static_cast<std::size_t>(n) * count);
+    SsimStrip::Means(job, a.width, a.height, threads, path, flat.data());
+    std::vector<std::vector<double>> means(n, std::vector<double>(count));
+    for (int t = 0; t < n; ++t)
+        for (int ch = 0; ch < count; ++ch) means[t][ch] = flat[static_cast<std::size_t>(t) * count + ch];
+    return means;
+}
+
+}  // namespace
 
 std::vector<std::vector<double>> Ssim::Means(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
                                              const std::vector<Channel>& channels, int threads,

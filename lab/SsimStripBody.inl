@@ -17,6 +17,9 @@
 // strip. Nothing from the standard library but C's fma is used here: an inline library
 // function compiled for a wide instruction set could otherwise be picked by the linker
 // for every caller. The working memory comes from Ssim.cpp (SsimStrip::Working).
+// A strip reads the pictures' bytes, or one channel as planes of doubles (the smaller
+// scales of MS-SSIM), and where asked it writes the next of those scales from the
+// samples it reads (Job::halves).
 //
 // The five local moments of the definition are carried as four filtered quantities:
 // x, y, x^2 + y^2 and x y. The index needs the two variances only as their sum,
@@ -98,6 +101,62 @@ template <int kChannel>
     }
 }
 
+// The same from rows of double planes: the reference's samples x, and a test
+// plane's quantities from its samples.
+[[gnu::noinline]] void ReferencePlaneRow(const double* __restrict plane, int w, double* __restrict x) {
+    for (int i = 0; i < w; ++i) x[i] = plane[i];
+}
+[[gnu::noinline]] void TestPlaneRow(const double* __restrict plane, int w, const double* __restrict x,
+                                    double* __restrict q, std::size_t stride) {
+    double* __restrict y = q;
+    double* __restrict squares = q + stride;
+    double* __restrict cross = q + 2 * stride;
+    for (int i = 0; i < w; ++i) {
+        const double v = plane[i];
+        y[i] = v;
+        squares[i] = x[i] * x[i] + v * v;
+        cross[i] = x[i] * v;
+    }
+}
+
+// The mean of a 2 x 2 block of the next scale of MS-SSIM (Job::halves): the upper
+// row's pair first, then the lower's, then the quarter (a power of two: exact).
+[[gnu::always_inline]] inline double Quarter(double upperLeft, double upperRight, double lowerLeft,
+                                             double lowerRight) {
+    return ((upperLeft + upperRight) + (lowerLeft + lowerRight)) * 0.25;
+}
+
+// Two of the next scale's samples at out (16-byte aligned). They are read again only
+// by the next pass, long after, so where the instruction set has streaming stores they
+// go past the caches, which saves reading each line in before it is written
+// (bench/README.md, ssim_bench); the same bits either way.
+[[gnu::always_inline]] inline void StorePair(double* out, double first, double second) {
+#if defined(__SSE2__)
+    _mm_stream_pd(out, _mm_set_pd(second, first));
+#else
+    out[0] = first;
+    out[1] = second;
+#endif
+}
+
+// One row of the next scale: out[j] from the upper and the lower row's samples 2j
+// and 2j + 1, for `pairs` outputs, and with `single` one more from the last sample
+// alone (counted twice).
+[[gnu::noinline]] void HalveRow(const double* __restrict upper, const double* __restrict lower, int pairs,
+                                bool single, double* __restrict out) {
+    int j = 0;
+    for (; j + 2 <= pairs; j += 2) {
+        const double* u = upper + 2 * j;
+        const double* l = lower + 2 * j;
+        StorePair(out + j, Quarter(u[0], u[1], l[0], l[1]), Quarter(u[2], u[3], l[2], l[3]));
+    }
+    if (j < pairs) {
+        out[j] = Quarter(upper[2 * j], upper[2 * j + 1], lower[2 * j], lower[2 * j + 1]);
+        ++j;
+    }
+    if (single) out[j] = Quarter(upper[2 * j], upper[2 * j], lower[2 * j], lower[2 * j]);
+}
+
 using ReferenceRowFunction = void (*)(const std::uint8_t*, int, double*);
 using TestRowFunction = void (*)(const std::uint8_t*, int, const double*, double*, std::size_t);
 constexpr ReferenceRowFunction kReferenceRow[4] = {ReferenceRow<0>, ReferenceRow<1>, ReferenceRow<2>,
@@ -166,6 +225,25 @@ template <int kStart, int kFirst>
     return ((2.0 * product + kC1) * (2.0 * covariance + kC2)) / ((means + kC1) * ((squares - means) + kC2));
 }
 
+// The contrast-structure factor of the same position alone, the SSIM without its
+// luminance factor, its two parts computed as Index computes them (so that identical
+// pictures give exactly 1 here too).
+[[gnu::always_inline]] inline double ContrastStructure(double mx, double my, double squares, double cross) {
+    const double means = mx * mx + my * my;
+    const double covariance = cross - mx * my;
+    return (2.0 * covariance + kC2) / ((squares - means) + kC2);
+}
+
+// The map's value at one position, as the job's MapOf says.
+template <MapOf kOf>
+[[gnu::always_inline]] inline double MapValue(double mx, double my, double squares, double cross) {
+    if constexpr (kOf == MapOf::Ssim) {
+        return Index(mx, my, squares, cross);
+    } else {
+        return ContrastStructure(mx, my, squares, cross);
+    }
+}
+
 // The reference's local means of one output row (the window from ring row kStart),
 // or of two (the second's window one row further down).
 template <int kStart>
@@ -182,27 +260,27 @@ template <int kStart>
     }
 }
 
-// One test picture's SSIM of one output row (or two, as MeanRows): the window down
-// the rings of its three quantities y, s (x^2 + y^2) and c (x y), and the index, in
-// one loop.
-template <int kStart>
+// One test picture's map values of one output row (or two, as MeanRows): the window
+// down the rings of its three quantities y, s (x^2 + y^2) and c (x y), and the index
+// (or its contrast-structure factor), in one loop.
+template <int kStart, MapOf kOf>
 [[gnu::noinline]] void IndexRow(const double* __restrict y, const double* __restrict s, const double* __restrict c,
                                 const double* __restrict mx, int n, const double* __restrict w,
                                 double* __restrict out) {
     for (int i = 0; i < n; ++i)
-        out[i] = Index(mx[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
+        out[i] = MapValue<kOf>(mx[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
 }
-template <int kStart>
+template <int kStart, MapOf kOf>
 [[gnu::noinline]] void IndexRows(const double* __restrict y, const double* __restrict s, const double* __restrict c,
                                  const double* __restrict mx0, const double* __restrict mx1, int n,
                                  const double* __restrict w, double* __restrict out0, double* __restrict out1) {
     for (int i = 0; i < n; ++i) {
-        out0[i] = Index(mx0[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
-        out1[i] = Index(mx1[i], Down<kStart, 1>(y, i, w), Down<kStart, 1>(s, i, w), Down<kStart, 1>(c, i, w));
+        out0[i] = MapValue<kOf>(mx0[i], Down<kStart, 0>(y, i, w), Down<kStart, 0>(s, i, w), Down<kStart, 0>(c, i, w));
+        out1[i] = MapValue<kOf>(mx1[i], Down<kStart, 1>(y, i, w), Down<kStart, 1>(s, i, w), Down<kStart, 1>(c, i, w));
     }
 }
 
-// The kernels of each even start.
+// The kernels of each even start and map kind.
 struct Kernels {
     void (*meanRow)(const double*, int, const double*, double*);
     void (*meanRows)(const double*, int, const double*, double*, double*);
@@ -210,12 +288,13 @@ struct Kernels {
     void (*indexRows)(const double*, const double*, const double*, const double*, const double*, int,
                       const double*, double*, double*);
 };
-template <int kStart>
+template <int kStart, MapOf kOf>
 constexpr Kernels KernelsFrom() {
-    return {MeanRow<kStart>, MeanRows<kStart>, IndexRow<kStart>, IndexRows<kStart>};
+    return {MeanRow<kStart>, MeanRows<kStart>, IndexRow<kStart, kOf>, IndexRows<kStart, kOf>};
 }
-constexpr Kernels kKernels[kRingRows / 2] = {KernelsFrom<0>(), KernelsFrom<2>(), KernelsFrom<4>(),
-                                             KernelsFrom<6>(), KernelsFrom<8>(), KernelsFrom<10>()};
+template <MapOf kOf>
+constexpr Kernels kKernels[kRingRows / 2] = {KernelsFrom<0, kOf>(), KernelsFrom<2, kOf>(), KernelsFrom<4, kOf>(),
+                                             KernelsFrom<6, kOf>(), KernelsFrom<8, kOf>(), KernelsFrom<10, kOf>()};
 static_assert(kRingRows == 12);
 
 // The strip walks down the pictures one short piece of row at a time, a new page
@@ -232,7 +311,8 @@ inline void Prefetch(const std::uint8_t* p, int bytes) {
 constexpr std::size_t kAlign = 64 / sizeof(double);
 
 // Output rows [o0, o1) and columns [c0, c0 + n) of the maps (row o, column c centred
-// on memory row o + 5, column c + 5), every channel and test picture of the job.
+// on memory row o + 5, column c + 5, or plane row o + 5), every channel and test
+// picture of the job.
 void Run(const Job& job, int o0, int o1, int strip, int task) {
     const int c0 = strip * kColumns;
     const int n = c0 + kColumns < job.cols ? kColumns : job.cols - c0;
@@ -249,22 +329,62 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
     const std::size_t totalCount = static_cast<std::size_t>(job.tests) * job.count;
     double* totals = Working(Buffer::Totals, totalCount);
     for (std::size_t k = 0; k < totalCount; ++k) totals[k] = 0.0;
-    const std::size_t rowBytes = static_cast<std::size_t>(3) * (1 + job.tests) * w;
-    std::uint8_t* planarRows = WorkingBytes(rowBytes * (o1 - o0 + 2 * kRadius));
+    const double* const* planes = job.planes;
+    // A plane row's first sample of the strip.
+    auto planeAt = [&](int p, int row) { return planes[p] + static_cast<std::size_t>(row) * job.planeStride + c0; };
+    const std::size_t rowBytes = planes ? 0 : static_cast<std::size_t>(3) * (1 + job.tests) * w;
+    std::uint8_t* planarRows = planes ? nullptr : WorkingBytes(rowBytes * (o1 - o0 + 2 * kRadius));
     auto planar = [&](int row) { return planarRows + static_cast<std::size_t>(row - o0) * rowBytes; };
-    for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-        if (row + kAhead < o1 + 2 * kRadius) {
-            Prefetch(job.a.Pixel(c0, row + kAhead), 3 * w);
-            for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
+    if (planes == nullptr) {
+        for (int row = o0; row < o1 + 2 * kRadius; ++row) {
+            if (row + kAhead < o1 + 2 * kRadius) {
+                Prefetch(job.a->Pixel(c0, row + kAhead), 3 * w);
+                for (int t = 0; t < job.tests; ++t) Prefetch(job.b[t]->Pixel(c0, row + kAhead), 3 * w);
+            }
+            std::uint8_t* bytes = planar(row);
+            Split(job.a->Pixel(c0, row), w, bytes);
+            for (int t = 0; t < job.tests; ++t)
+                Split(job.b[t]->Pixel(c0, row), w, bytes + static_cast<std::size_t>(3) * (1 + t) * w);
         }
-        std::uint8_t* planes = planar(row);
-        Split(job.a.Pixel(c0, row), w, planes);
-        for (int t = 0; t < job.tests; ++t)
-            Split(job.b[t]->Pixel(c0, row), w, planes + static_cast<std::size_t>(3) * (1 + t) * w);
     }
     double* mean1 = mean0 + kColumns;
     double* values1 = values0 + kColumns;
-    // One output row's SSIM values into the task's sum (and the map), rows in order.
+    // The next scale (Job::halves): this task's own rows and columns are those of its
+    // piece of the map, the last item's and strip's with the picture's last 10 as well.
+    // Memory rows pair as (p, p + 1) from the top, p of the height's parity, and an odd
+    // height leaves row 0 alone: that is the pair p = -1 with row 0 for both. A pair is
+    // written by the task that owns p (p + 1 lies within the rows any task reads), when
+    // row p + 1 comes, from row p kept in `lower`.
+    const bool lastItem = o1 == job.height - 2 * kRadius;
+    const int ownRowEnd = lastItem ? job.height : o1;
+    const int ownColEnd = c0 + n == job.cols ? job.width : c0 + n;
+    const int parity = job.height % 2;
+    const int halfPairs = (ownColEnd - c0) / 2;
+    const bool halfSingle = (ownColEnd - c0) % 2 == 1;  // only where the width is odd
+    const std::size_t pictures = static_cast<std::size_t>(1 + job.tests);
+    double* lower = job.halves ? Working(Buffer::Lower, pictures * w) : nullptr;
+    // Picture k's samples of the row just read (reference x, or test k - 1's y).
+    auto samplesOf = [&](std::size_t k) { return k == 0 ? in : in + (1 + kPerTest * (k - 1)) * inStride; };
+    auto halve = [&](int row) {
+        if ((row + parity) % 2 == 0) {  // row p of a pair
+            if (row >= o0 && row < ownRowEnd) {
+                for (std::size_t k = 0; k < pictures; ++k) {
+                    const double* from = samplesOf(k);
+                    for (int i = 0; i < w; ++i) lower[k * w + i] = from[i];
+                }
+            }
+            return;
+        }
+        const int p = row - 1;
+        if (!((p >= o0 && p < ownRowEnd) || (p == -1 && o0 == 0))) return;
+        const std::size_t outRow = static_cast<std::size_t>((p + parity) / 2);
+        for (std::size_t k = 0; k < pictures; ++k) {
+            const double* upper = samplesOf(k);
+            HalveRow(upper, p < 0 ? upper : lower + k * w, halfPairs, halfSingle,
+                     job.halves[k] + outRow * job.halfStride + c0 / 2);
+        }
+    };
+    // One output row's map values into the task's sum (and the map), rows in order.
     auto finish = [&](int t, int ch, int o, const double* values) {
         // Eight running sums in a fixed pattern (one vector's lanes), the rest to the
         // first, then added in a fixed order.
@@ -283,13 +403,26 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
         const int channel = job.channels[ch];
         const ReferenceRowFunction referenceRow = kReferenceRow[channel];
         const TestRowFunction testRow = kTestRow[channel];
+        const Kernels* kernelsOf = job.mapOf == MapOf::Ssim ? kKernels<MapOf::Ssim> : kKernels<MapOf::ContrastStructure>;
         int slot = 0;  // the ring row of the input row
         for (int row = o0; row < o1 + 2 * kRadius; ++row) {
-            const std::uint8_t* planes = planar(row);
-            referenceRow(planes, w, in);
-            for (int t = 0; t < job.tests; ++t)
-                testRow(planes + static_cast<std::size_t>(3) * (1 + t) * w, w, in,
-                        in + (1 + kPerTest * t) * inStride, inStride);
+            if (planes != nullptr) {
+                if (row + kAhead < o1 + 2 * kRadius) {
+                    for (int p = 0; p <= job.tests; ++p)
+                        Prefetch(reinterpret_cast<const std::uint8_t*>(planeAt(p, row + kAhead)),
+                                 static_cast<int>(sizeof(double)) * w);
+                }
+                ReferencePlaneRow(planeAt(0, row), w, in);
+                for (int t = 0; t < job.tests; ++t)
+                    TestPlaneRow(planeAt(1 + t, row), w, in, in + (1 + kPerTest * t) * inStride, inStride);
+            } else {
+                const std::uint8_t* bytes = planar(row);
+                referenceRow(bytes, w, in);
+                for (int t = 0; t < job.tests; ++t)
+                    testRow(bytes + static_cast<std::size_t>(3) * (1 + t) * w, w, in,
+                            in + (1 + kPerTest * t) * inStride, inStride);
+            }
+            if (job.halves != nullptr && (planes != nullptr || channel == kChannelY)) halve(row);
             for (int q = 0; q < quantities; ++q)
                 Horizontal(in + q * inStride, n, weights, ring + q * kQuantityStride + slot * kRowStride);
             slot = slot + 1 == kRingRows ? 0 : slot + 1;
@@ -301,7 +434,7 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
             const bool last = o == o1 - 1;
             if (!pair && !last) continue;
             const int first = pair ? o - 1 : o;  // the first output row
-            const Kernels& kernels = kKernels[(first - o0) % kRingRows / 2];
+            const Kernels& kernels = kernelsOf[(first - o0) % kRingRows / 2];
             if (pair) {
                 kernels.meanRows(ring, n, weights, mean0, mean1);
             } else {
@@ -327,4 +460,9 @@ void Run(const Job& job, int o0, int o1, int strip, int task) {
             const std::size_t k = static_cast<std::size_t>(t) * job.count + ch;
             job.sums[k * job.tasks + task] = totals[k];
         }
+#if defined(__SSE2__)
+    // Streaming stores are not ordered with the pool's signal that the task is done:
+    // they must be complete before it.
+    if (job.halves != nullptr) _mm_sfence();
+#endif
 }

@@ -43,4 +43,19 @@ inline void FillScene(Bitmap& picture) {
             }
 }
 
+// The 3 x 3 box mean of `source` into `out` (same size), per channel, rounded half
+// up; the edge pixels repeated outward.
+inline void FillBlur(const Bitmap& source, Bitmap& out) {
+    const PixelBuffer& s = source.Pixels();
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += s.Pixel(std::clamp(x + dx, 0, s.width - 1), std::clamp(y + dy, 0, s.height - 1))[k];
+                out.Pixels().Pixel(x, y)[k] = static_cast<std::uint8_t>((sum + 4) / 9);
+            }
+}
+
 }  // namespace LabPicture

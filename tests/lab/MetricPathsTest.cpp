@@ -1,7 +1,7 @@
 // Every way the lab's kernels can run (the plain kernels, each vector path the
 // processor has, one thread or several) must give the bits of the plain path on one
-// thread: the SSIM means and maps, the rows of the sample statistics, and the whole
-// Metrics with the path that MOZARO_SIMD names.
+// thread: the SSIM means and maps, MS-SSIM, the rows of the sample statistics, and the
+// whole Metrics with the path that MOZARO_SIMD names.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "core/CodecExecution.h"
-#include "tests/core/SimdPaths.h"
 #include "lab/MetricKernels.h"
 #include "lab/Metrics.h"
+#include "lab/MsSsim.h"
 #include "lab/Ssim.h"
+#include "tests/core/SimdPaths.h"
 #include "tests/lab/LabPicture.h"
 
 namespace {
@@ -113,6 +114,29 @@ TYPED_TEST(MetricPathsTest, SsimMeansAndMapsMatchThePlainPath) {
             EXPECT_TRUE(SameBits(Ssim::Map(a.Pixels(), b.Pixels(), channel, TypeParam::kThreads, TypeParam::kSimd),
                                  Ssim::Map(a.Pixels(), b.Pixels(), channel, 1, SimdPath::Plain)))
                 << "channel " << static_cast<int>(channel);
+        }
+    }
+}
+
+// MS-SSIM of three test pictures against one reference (one of them the reference
+// itself): its first scale from the pixels, the others from planes of doubles. Sizes:
+// the smallest, odd at every scale, and planes of several strips and row items (the
+// second scale of 700 x 561 is 350 x 281).
+TYPED_TEST(MetricPathsTest, MsSsimMatchesThePlainPath) {
+    for (const auto& [width, height] : {std::pair{161, 161}, std::pair{177, 165}, std::pair{700, 561}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Bitmap a(width, height);
+        Bitmap b(width, height);
+        Bitmap c(width, height);
+        LabPicture::FillPair(a, b, width + height);
+        LabPicture::FillBlur(a, c);
+        const std::vector<const PixelBuffer*> tests = {&b.Pixels(), &c.Pixels(), &a.Pixels()};
+        const auto plain = MsSsim::YEach(a.Pixels(), tests, 1, SimdPath::Plain);
+        const auto got = MsSsim::YEach(a.Pixels(), tests, TypeParam::kThreads, TypeParam::kSimd);
+        ASSERT_EQ(got.size(), plain.size());
+        for (std::size_t t = 0; t < tests.size(); ++t) {
+            ASSERT_TRUE(got[t].has_value() && plain[t].has_value());
+            EXPECT_TRUE(SameBits(*got[t], *plain[t])) << "test " << t;
         }
     }
 }

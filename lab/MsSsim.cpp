@@ -1,0 +1,154 @@
+#include "lab/MsSsim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/CWorkerPool.h"
+#include "core/CodecExecution.h"
+#include "core/LargeBuffers.h"
+#include "lab/Ssim.h"
+#include "lab/SsimStrip.h"
+
+namespace {
+
+constexpr double kWeights[MsSsim::kScales] = {0.0448, 0.2856, 0.3001, 0.2363, 0.1333};
+
+// Plane rows are whole cache lines apart, as the pass that writes them wants
+// (SsimStrip::Job::halves).
+std::size_t StrideFor(int width) { return (static_cast<std::size_t>(width) + 7) / 8 * 8; }
+
+// The pages of newly obtained memory, first touched in pieces of 2 MiB spread over the
+// threads: the system supplies them faster so than when the pass's threads all fault
+// in the same few pages at once and wait on each other (bench/README.md, ssim_bench).
+void TouchPages(const std::vector<std::pair<char*, std::size_t>>& fresh, int threads) {
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    for (const auto& [memory, bytes] : fresh)
+        for (std::size_t at = 0; at < bytes; at += kPiece)
+            pieces.emplace_back(memory + at, std::min(kPiece, bytes - at));
+    CWorkerPool::For(threads, static_cast<std::int64_t>(pieces.size()), [&](std::int64_t i) {
+        const auto& [memory, bytes] = pieces[static_cast<std::size_t>(i)];
+        for (std::size_t at = 0; at < bytes; at += 4096) memory[at] = 0;
+    });
+}
+
+// A term of the product: clamped to [0, 1] (a mean of cs or SSIM values is at most 1
+// but for rounding), then weighted.
+double Term(double mean, double weight) { return std::pow(std::clamp(mean, 0.0, 1.0), weight); }
+
+}  // namespace
+
+// One picture's Y at one of the smaller scales, in the pictures' own row order (the
+// bottom row first), rows StrideFor(width) values apart, from a 64-byte boundary. One
+// of the program's large buffers (core/LargeBuffers.h), left uninitialised (the pass
+// that makes a plane writes every sample), and kept for the next call while it is
+// large enough.
+class MsSsim::Plane {
+public:
+    // `fresh` hears of memory newly obtained.
+    double* Reserve(std::size_t count, std::vector<std::pair<char*, std::size_t>>& fresh) {
+        const std::size_t bytes = count * sizeof(double) + 64;
+        if (bytes > m_bytes) {
+            m_memory.reset();
+            m_bytes = 0;
+            m_memory.reset(LargeBuffers::Allocate(bytes));
+            if (!m_memory) throw std::bad_alloc();
+            m_bytes = bytes;
+            fresh.emplace_back(static_cast<char*>(m_memory.get()), bytes);
+        }
+        const auto address = reinterpret_cast<std::uintptr_t>(m_memory.get());
+        return reinterpret_cast<double*>((address + 63) / 64 * 64);
+    }
+
+private:
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<void, Free> m_memory;
+    std::size_t m_bytes = 0;
+};
+
+MsSsim::MsSsim() = default;
+MsSsim::~MsSsim() = default;
+
+std::optional<double> MsSsim::Y(const PixelBuffer& reference, const PixelBuffer& test, int threads) {
+    return YEach(reference, {&test}, threads)[0];
+}
+
+std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
+                                                 const std::vector<const PixelBuffer*>& tests, int threads) {
+    return MsSsim().Measure(reference, tests, threads, CodecExecution::SimdFromEnvironment());
+}
+
+std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
+                                                 const std::vector<const PixelBuffer*>& tests, int threads,
+                                                 CodecExecution::SimdPath path) {
+    return MsSsim().Measure(reference, tests, threads, path);
+}
+
+std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
+                                                   const std::vector<const PixelBuffer*>& tests, int threads,
+                                                   CodecExecution::SimdPath path) {
+    const std::size_t n = tests.size();
+    std::vector<std::optional<double>> out(n);
+    if (!Defined(reference) || n == 0) return out;
+    if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
+    const int count = static_cast<int>(n);
+    // means[s * n + t]: the mean of scale s's map (cs for the first four, SSIM for
+    // the last) of test t.
+    std::vector<double> means(static_cast<std::size_t>(kScales) * n);
+    const int channel = static_cast<int>(Ssim::Channel::Y);
+    // Planes of scales 2 to 5 (index s - 1), the reference's first, then the tests'.
+    m_planes.resize(kScales - 1);
+    for (std::vector<Plane>& scale : m_planes) scale.resize(std::max(scale.size(), n + 1));
+
+    // Each pass makes the next scale's planes as it reads its pictures (Job::halves).
+    // The first scale straight from the pixels, as SSIM-Y reads them; then from the
+    // planes.
+    std::vector<const double*> reading(n + 1);
+    std::vector<double*> writing(n + 1);
+    int width = reference.width;
+    int height = reference.height;
+    for (int s = 0; s < kScales; ++s) {
+        SsimStrip::Job job{};
+        if (s == 0) {
+            job.a = &reference;
+            job.b = tests.data();
+        } else {
+            for (std::size_t k = 0; k <= n; ++k) reading[k] = writing[k];
+            job.planes = reading.data();
+            job.planeStride = StrideFor(width);
+        }
+        job.tests = count;
+        job.channels = &channel;
+        job.count = 1;
+        job.mapOf = s + 1 < kScales ? SsimStrip::MapOf::ContrastStructure : SsimStrip::MapOf::Ssim;
+        const int halfWidth = (width + 1) / 2;
+        const int halfHeight = (height + 1) / 2;
+        if (s + 1 < kScales) {
+            std::vector<std::pair<char*, std::size_t>> fresh;
+            for (std::size_t k = 0; k <= n; ++k)
+                writing[k] = m_planes[s][k].Reserve(StrideFor(halfWidth) * static_cast<std::size_t>(halfHeight), fresh);
+            TouchPages(fresh, threads);
+            job.halves = writing.data();
+            job.halfStride = StrideFor(halfWidth);
+        }
+        SsimStrip::Means(job, width, height, threads, path, means.data() + s * n);
+        width = halfWidth;
+        height = halfHeight;
+    }
+
+    for (std::size_t t = 0; t < n; ++t) {
+        double value = 1.0;
+        for (int s = 0; s < kScales; ++s) value *= Term(means[s * n + t], kWeights[s]);
+        out[t] = value;
+    }
+    return out;
+}
