@@ -9,6 +9,7 @@
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
 #include "lab/MetricKernels.h"
+#include "lab/MsSsim.h"
 #include "lab/Ssim.h"
 #include "lab/Ssimulacra2.h"
 
@@ -93,6 +94,10 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
             out[t].ssimY = s[t][0];
             out[t].ssimRgb = (s[t][1] + s[t][2] + s[t][3]) / 3.0;
         }
+    }
+    if (choice.msssim) {
+        const std::vector<std::optional<double>> ms = MsSsim::YEach(reference, tests, threads);
+        for (std::size_t t = 0; t < tests.size(); ++t) out[t].msssimY = ms[t];
     }
     if (choice.ssimulacra2)
         for (std::size_t t = 0; t < tests.size(); ++t) out[t].ssimulacra2 = Ssimulacra2::Score(reference, *tests[t], threads);

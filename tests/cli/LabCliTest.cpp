@@ -486,3 +486,96 @@ TEST_F(LabCliTest, HelpExamplesRunAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// --metrics adds the further metrics to every mode that measures, as JSON keys, CSV
+// columns in their order and table columns; the default outputs stay as they were.
+class FurtherMetricsCliTest : public LabCliTest {};
+
+TEST_F(FurtherMetricsCliTest, EveryModeTakesTheListAndRefusesOthers) {
+    MakePicture("in.bmp", 170, 165);
+    ASSERT_EQ(Run({"in.bmp", "out.bmp", "dct:40"}).status, 0);
+    const Outcome plain = Run({"--compare", "in.bmp", "out.bmp", "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("msssim_y"), std::string::npos);  // not asked, not shown
+
+    const Outcome json = Run({"--compare", "in.bmp", "out.bmp", "--json", "--metrics=psnr,msssim,ssimulacra2"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"msssim_y\": 0."), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"ssimulacra2\": "), std::string::npos);
+    EXPECT_EQ(json.out.find("butteraugli"), std::string::npos);
+
+    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=30,60", "--metrics=msssim,ssimulacra2", "--csv=s.csv"}).status, 0);
+    const std::string csv = ReadAll(dir / "s.csv");
+    EXPECT_NE(csv.find(",ssim_y,ssim_rgb,msssim_y,ssimulacra2\n"), std::string::npos) << csv;
+    const Outcome bd = Run({"--bdrate", "s.csv", "s.csv", "--codec=dct,dct", "--metric=msssim_y"});
+    EXPECT_EQ(bd.status, 1);  // two points a curve are too few, but the metric is taken
+    EXPECT_NE(bd.err.find("fewer than 4"), std::string::npos) << bd.err;
+
+    const Outcome report = Run({"in.bmp", "r.bmp", "dct:40", "--report", "--metrics=ssimulacra2"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("SSIMU2"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "r.bmp"), ReadAll(dir / "out.bmp"));
+    const Outcome generations = Run({"--generations", "in.bmp", "wavelet:40", "--count=2", "--metrics=msssim", "--csv"});
+    ASSERT_EQ(generations.status, 0) << generations.err;
+    EXPECT_NE(generations.out.find(",ssim_rgb,msssim_y\n"), std::string::npos) << generations.out;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--compare", "in.bmp", "out.bmp", "--metrics=vmaf"},
+          {"--compare", "in.bmp", "out.bmp", "--metrics"},
+          {"--sweep", "in.bmp", "--metrics=psnr,,ssim"},
+          {"in.bmp", "x.bmp", "dct:40", "--metrics=all"},
+          {"--bdrate", "s.csv", "s.csv", "--metric=vmaf"}}) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+}
+
+// The metrics' maps in false colour: black where nothing differs, colours elsewhere,
+// each map's size checked before anything is drawn.
+TEST_F(FurtherMetricsCliTest, HeatMapsOfTheMetrics) {
+    MakePicture("in.bmp", 40, 30);
+    MakePicture("tiny.bmp", 7, 7);
+    ASSERT_EQ(Run({"in.bmp", "out.bmp", "dct:20"}).status, 0);
+    const auto black = [&](const std::string& name) {
+        const std::string bytes = ReadAll(dir / name);
+        for (std::size_t i = 54; i < bytes.size(); ++i)
+            if (bytes[i] != 0) return false;
+        return bytes.size() > 54;
+    };
+    std::vector<std::string> modes = {"ssimulacra2"};
+    if (Run({"--compare", "in.bmp", "in.bmp", "--metrics=butteraugli"}).status == 0) modes.push_back("butteraugli");
+    for (const std::string& mode : modes) {
+        ASSERT_EQ(Run({"--compare", "in.bmp", "in.bmp", "--diff=same.bmp", "--diff-mode=" + mode}).status, 0) << mode;
+        EXPECT_TRUE(black("same.bmp")) << mode;
+        ASSERT_EQ(Run({"--compare", "in.bmp", "out.bmp", "--diff=d.bmp", "--diff-mode=" + mode}).status, 0) << mode;
+        EXPECT_FALSE(black("d.bmp")) << mode;
+        EXPECT_EQ(Run({"--compare", "in.bmp", "out.bmp", "--diff=g.bmp", "--diff-mode=" + mode, "--gain=2"}).status, 2);
+    }
+    const Outcome tiny = Run({"--compare", "tiny.bmp", "tiny.bmp", "--diff=t.bmp", "--diff-mode=ssimulacra2"});
+    EXPECT_EQ(tiny.status, 1);
+    EXPECT_NE(tiny.err.find("8 x 8"), std::string::npos) << tiny.err;
+    EXPECT_FALSE(fs::exists(dir / "t.bmp"));
+}
+
+// Butteraugli comes from libjxl: its numbers where the build has it, a reason where not.
+TEST_F(FurtherMetricsCliTest, ButteraugliWhereTheBuildHasLibjxl) {
+    MakePicture("in.bmp", 64, 48);
+    ASSERT_EQ(Run({"in.bmp", "out.bmp", "dct:40"}).status, 0);
+    const Outcome same = Run({"--compare", "in.bmp", "in.bmp", "--json", "--metrics=butteraugli"});
+    if (same.status == 2) {
+        EXPECT_NE(same.err.find("Butteraugli is not available"), std::string::npos) << same.err;
+        GTEST_SKIP() << "built without libjxl";
+    }
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\"butteraugli_max\": 0, \"butteraugli_3norm\": 0"), std::string::npos) << same.out;
+    ASSERT_EQ(Run({"--sweep", "in.bmp", "--qualities=20-80/20", "--codec=dct", "--metrics=butteraugli", "--csv=b.csv"}).status, 0);
+    const Outcome bd = Run({"--bdrate", "b.csv", "b.csv", "--metric=butteraugli_3norm"});
+    ASSERT_EQ(bd.status, 0) << bd.err;
+    EXPECT_NE(bd.out.find("+0.000 %"), std::string::npos) << bd.out;
+    EXPECT_NE(bd.out.find("BD-butteraugli_3norm: +0.0000"), std::string::npos) << bd.out;
+}
+
+}  // namespace
