@@ -73,11 +73,7 @@ Status CompareMode::HeatMapOf(const PixelBuffer& a, const PixelBuffer& b, Option
     }
     Ssimulacra2::Maps maps;
     if (!Ssimulacra2::Measure(a, b, 0, &maps)) return Status::Error("no SSIMULACRA 2.1 map for these pictures");
-    std::vector<float> combined(maps.values[0][0].size(), 0.0f);
-    for (const auto& channel : maps.values)
-        for (const std::vector<float>& map : channel)
-            for (std::size_t i = 0; i < combined.size(); ++i) combined[i] = std::max(combined[i], map[i]);
-    HeatMap::Draw(combined, HeatMap::kSsimulacra2, out);
+    HeatMap::Draw(HeatMap::Ssimulacra2Map(maps), HeatMap::kSsimulacra2, out);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "lab/HeatMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,4 +35,12 @@ void HeatMap::Draw(const std::vector<float>& values, const Scale& scale, const P
         std::uint8_t* p = out.Pixel(0, out.height - 1 - row);
         for (std::int32_t x = 0; x < out.width; ++x, p += 3) Colour(line[x], scale, p);
     }
+}
+
+std::vector<float> HeatMap::Ssimulacra2Map(const Ssimulacra2::Maps& maps) {
+    std::vector<float> combined(maps.values[0][0].size(), 0.0f);
+    for (const auto& channel : maps.values)
+        for (const std::vector<float>& map : channel)
+            for (std::size_t i = 0; i < combined.size(); ++i) combined[i] = std::max(combined[i], map[i]);
+    return combined;
 }
