@@ -7,6 +7,7 @@
 #include "lab/Histograms.h"
 #include "lab/RateEstimate.h"
 #include "lab/Ssim.h"
+#include "lab/Ssimulacra2.h"
 #include "lab/session/BlockRateTally.h"
 
 namespace LabMeasures {
@@ -86,6 +87,48 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
         }
     }
     return n;
+}
+
+Status MeasureFurther(const PixelBuffer& original, const PixelBuffer& result, const MetricChoice& choice,
+                      int threads, Metrics* metrics) {
+    metrics->asked = choice;
+    metrics->asked.butteraugliOf = nullptr;
+    if (!choice.Any()) return {};
+    // Metrics::Measure itself, so the numbers are its own; PSNR and SSIM, taken again
+    // with them, cost little beside SSIMULACRA 2.1 and Butteraugli.
+    MetricChoice core = choice;
+    core.butteraugli = false;
+    const Metrics m = Metrics::Measure(original, result, threads, core);
+    metrics->msssimY = m.msssimY;
+    metrics->ssimulacra2 = m.ssimulacra2;
+    metrics->butteraugliMax.reset();
+    metrics->butteraugli3Norm.reset();
+    if (!choice.butteraugli) return {};
+    Metrics b;
+    const Status status = choice.butteraugliOf ? choice.butteraugliOf(original, result, &b)
+                                               : Status::Error("Butteraugli is not available");
+    if (!status.Ok()) return status;
+    metrics->butteraugliMax = b.butteraugliMax;
+    metrics->butteraugli3Norm = b.butteraugli3Norm;
+    return {};
+}
+
+const HeatMap::Scale& ScaleOf(HeatKind kind) {
+    return kind == HeatKind::Butteraugli ? HeatMap::kButteraugli : HeatMap::kSsimulacra2;
+}
+
+Status HeatValues(const PixelBuffer& original, const PixelBuffer& result, HeatKind kind, int threads,
+                  const ButteraugliMapOf& butteraugli, std::vector<float>* values) {
+    values->clear();
+    if (kind == HeatKind::Butteraugli) {
+        if (!butteraugli) return Status::Error("Butteraugli is not available");
+        return butteraugli(original, result, values);
+    }
+    Ssimulacra2::Maps maps;
+    if (!Ssimulacra2::Measure(original, result, threads, &maps))
+        return Status::Error("no SSIMULACRA 2.1 map below 8 x 8 pixels");
+    *values = HeatMap::Ssimulacra2Map(maps);
+    return {};
 }
 
 }  // namespace LabMeasures

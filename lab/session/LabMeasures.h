@@ -2,11 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/PixelBuffer.h"
+#include "core/Status.h"
+#include "lab/HeatMap.h"
+#include "lab/MetricChoice.h"
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
@@ -29,6 +34,23 @@ int DefaultGain(DiffMode mode);
 bool Difference(const PixelBuffer& original, const PixelBuffer& result, DiffMode mode, int gain,
                 const PixelBuffer& target, int threads);
 
+// The metrics' maps the compare view shows in false colour (lab/HeatMap), as
+// mozaro-cli --compare --diff-mode=butteraugli|ssimulacra2 draws them.
+enum class HeatKind { Butteraugli, Ssimulacra2 };
+
+const HeatMap::Scale& ScaleOf(HeatKind kind);
+
+// Butteraugli's distance map of a pair, one value a pixel, top row first; handed in by
+// the front end that links the adapter, as MetricChoice::butteraugliOf is.
+using ButteraugliMapOf =
+    std::function<Status(const PixelBuffer& original, const PixelBuffer& result, std::vector<float>* map)>;
+
+// The map's values of `result` against `original` (one a pixel, row 0 the picture's
+// top), failed with the reason where there is none (SSIMULACRA 2.1 below 8 x 8, no
+// Butteraugli). Throws std::bad_alloc when the working memory cannot be had.
+Status HeatValues(const PixelBuffer& original, const PixelBuffer& result, HeatKind kind, int threads,
+                  const ButteraugliMapOf& butteraugli, std::vector<float>* values);
+
 struct Numbers {
     bool available = false;
     Metrics metrics;
@@ -38,6 +60,11 @@ struct Numbers {
     // The live step's coded file (Rate::coded) is measured after everything else and
     // comes in a second report: true until then.
     bool codedPending = false;
+    // The metrics a MetricChoice adds (metrics.asked says which) come last of all, in a
+    // report of their own: true until then. Empty where a picture is too small, or
+    // where Butteraugli failed (the reason in furtherFailure).
+    bool furtherPending = false;
+    std::string furtherFailure;
     // With no live step: the step applied last, when it was applied from the live
     // step whose numbers were shown, and that step's rate and detail below (the shown
     // result is its result).
@@ -65,5 +92,11 @@ std::unique_ptr<WaveletRates> WaveletRatesOf(const PixelBuffer& current, const s
 Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& current,
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
                 const BlockRateTally* tally = nullptr, const WaveletRates* rates = nullptr);
+
+// The metrics `choice` adds, as Metrics::Measure with that choice gives them, into
+// `metrics` (with metrics->asked); the other fields stay. A failure of the choice's
+// Butteraugli hook leaves its fields empty and returns the reason.
+Status MeasureFurther(const PixelBuffer& original, const PixelBuffer& result, const MetricChoice& choice,
+                      int threads, Metrics* metrics);
 
 }  // namespace LabMeasures
