@@ -1,8 +1,10 @@
 #include "lab/window/CompareView.h"
 
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -230,6 +232,50 @@ void CompareView::DrawLabel(QPainter& painter, const QString& text, int x, bool 
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+void CompareView::SetKey(std::optional<Key> key) {
+    m_key = std::move(key);
+    update();
+}
+
+void CompareView::DrawKey(QPainter& painter) const {
+    if (!m_key || m_key->stops.size() < 2 || m_key->colours.size() != m_key->stops.size()) return;
+    const QFontMetrics metrics(font());
+    const int n = static_cast<int>(m_key->stops.size());
+    // The stops evenly spaced along the bar: each stretch between two is linear, as
+    // the map's colours are between the same values.
+    QStringList labels;
+    int labelW = 0;
+    for (int i = 0; i < n; ++i) {
+        QString text = QString::number(m_key->stops[static_cast<std::size_t>(i)], 'g', 4);
+        if (i == n - 1) text += QStringLiteral("+");
+        labels << text;
+        labelW = std::max(labelW, metrics.horizontalAdvance(text));
+    }
+    const int step = std::max(labelW + 8, 36);
+    const int barW = step * (n - 1);
+    const int line = metrics.height();
+    const int boxW = std::max(barW + labelW + 12, metrics.horizontalAdvance(m_key->title) + 12);
+    const int boxH = line * 2 + 14 + 4 + 10;
+    const QRect box(width() - boxW - 6, height() - boxH - 6, boxW, boxH);
+    if (box.left() < 0 || box.top() < 0) return;
+    painter.fillRect(box, QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(box.left() + 6, box.top() + 3, boxW - 12, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     m_key->title);
+    const int x0 = box.left() + 6 + labelW / 2;
+    const QRect bar(x0, box.top() + 3 + line + 3, barW, 14);
+    QLinearGradient gradient(bar.left(), 0, bar.right() + 1, 0);
+    for (int i = 0; i < n; ++i)
+        gradient.setColorAt(static_cast<double>(i) / (n - 1), m_key->colours[static_cast<std::size_t>(i)]);
+    painter.fillRect(bar, gradient);
+    for (int i = 0; i < n; ++i) {
+        const int x = x0 + i * step;
+        painter.drawLine(x, bar.bottom() + 1, x, bar.bottom() + 4);
+        painter.drawText(QRect(x - step / 2, bar.bottom() + 5, step, line), Qt::AlignHCenter | Qt::AlignTop,
+                         labels.at(i));
+    }
+}
+
 void CompareView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor(48, 48, 48));
@@ -267,6 +313,7 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawLabel(painter, m_flickerOriginal ? m_leftLabel : m_rightLabel, 0, false);
         break;
     }
+    if (m_mode != Mode::Flicker || !m_flickerOriginal) DrawKey(painter);
 }
 
 void CompareView::resizeEvent(QResizeEvent*) {

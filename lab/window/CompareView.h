@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 #include "core/PixelBuffer.h"
 #include "lab/session/RegionCoding.h"
@@ -30,6 +34,17 @@ public:
     void RefreshPictures() { update(); }
     // The captions drawn in the panes' corners.
     void SetLabels(const QString& left, const QString& right);
+
+    // The colour key of a false-colour right picture, drawn in the view's bottom-right
+    // corner: its title and each stop's value with its colour, the colours running
+    // linearly between them as the map's do.
+    struct Key {
+        QString title;
+        std::vector<double> stops;
+        std::vector<QColor> colours;
+    };
+    void SetKey(std::optional<Key> key);
+    const std::optional<Key>& GetKey() const { return m_key; }
 
     void SetMode(Mode mode);
     Mode GetMode() const { return m_mode; }
@@ -83,8 +98,10 @@ private:
     void DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const;
     void DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
+    void DrawKey(QPainter& painter) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
+    std::optional<Key> m_key;
     QString m_leftLabel;
     QString m_rightLabel;
     QImage m_left;

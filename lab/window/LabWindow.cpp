@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,7 +34,9 @@
 #include <algorithm>
 #include <new>
 
+#include "adapters/libjxl/JxlButteraugli.h"
 #include "codec/block/ColourConversion.h"
+#include "lab/HeatMap.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/InspectorPanel.h"
@@ -239,6 +242,16 @@ void LabWindow::BuildControls() {
     m_show->addItem(tr("Difference (abs × gain)"));
     m_show->addItem(tr("Difference (signed)"));
     m_show->addItem(tr("SSIM map"));
+    m_show->addItem(tr("Butteraugli map"));
+    m_show->addItem(tr("SSIMULACRA 2.1 map"));
+    m_show->setObjectName("showBox");
+    m_show->setItemData(4, tr("Butteraugli's distance at each pixel (through libjxl)"), Qt::ToolTipRole);
+    m_show->setItemData(5, tr("The largest of SSIMULACRA 2.1's nine full-scale error maps at each pixel"),
+                        Qt::ToolTipRole);
+    if (!JxlButteraugli::Available()) {
+        if (auto* model = qobject_cast<QStandardItemModel*>(m_show->model())) model->item(4)->setEnabled(false);
+        m_show->setItemData(4, tr("Not available: this build has no libjxl (libjxl-dev)"), Qt::ToolTipRole);
+    }
     m_gain = new QSpinBox(panel);
     m_gain->setRange(1, 64);
     m_gain->setValue(8);
@@ -391,6 +404,27 @@ void LabWindow::BuildActions() {
     m_gridAction->setShortcut(QKeySequence(tr("G")));
     connect(m_gridAction, &QAction::toggled, this,
             [this](bool on) { m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16); });
+    view->addSeparator();
+    // Off by default: each costs more time than all the other numbers together. They
+    // are measured after the rest, so the other numbers never wait for them.
+    QMenu* metrics = view->addMenu(tr("&Metrics"));
+    metrics->setToolTipsVisible(true);
+    m_msssimAction = metrics->addAction(tr("&MS-SSIM (Y)"));
+    m_msssimAction->setToolTip(tr("Multi-scale SSIM on Y; n/a below 161 x 161 pixels"));
+    m_ssimulacra2Action = metrics->addAction(tr("&SSIMULACRA 2.1"));
+    m_ssimulacra2Action->setToolTip(tr("A perceptual score: 100 identical, about 90 visually lossless; n/a below 8 x 8"));
+    m_butteraugliAction = metrics->addAction(tr("&Butteraugli (max, 3-norm)"));
+    if (JxlButteraugli::Available()) {
+        m_butteraugliAction->setToolTip(
+            tr("Butteraugli's distance through libjxl %1").arg(QString::fromStdString(JxlButteraugli::Version())));
+    } else {
+        m_butteraugliAction->setEnabled(false);
+        m_butteraugliAction->setToolTip(tr("Not available: this build has no libjxl (libjxl-dev)"));
+    }
+    for (QAction* a : {m_msssimAction, m_ssimulacra2Action, m_butteraugliAction}) {
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, &LabWindow::OnMetricsChosen);
+    }
 }
 
 void LabWindow::RestoreSettings() {
@@ -431,6 +465,11 @@ void LabWindow::RestoreSettings() {
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
+    m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
+    m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
+    // Kept as asked even in a build without libjxl, where it stays off.
+    m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() &&
+                                    settings.value("metrics/butteraugli", false).toBool());
     RebuildRecentMenu();
 }
 
@@ -443,6 +482,32 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
+    settings.setValue("metrics/msssim", m_msssimAction->isChecked());
+    settings.setValue("metrics/ssimulacra2", m_ssimulacra2Action->isChecked());
+    if (m_butteraugliAction->isEnabled()) settings.setValue("metrics/butteraugli", m_butteraugliAction->isChecked());
+}
+
+MetricChoice LabWindow::ChosenMetrics() const {
+    MetricChoice choice;
+    choice.msssim = m_msssimAction->isChecked();
+    choice.ssimulacra2 = m_ssimulacra2Action->isChecked();
+    choice.butteraugli = m_butteraugliAction->isEnabled() && m_butteraugliAction->isChecked();
+    // As mozaro-cli --metrics=butteraugli takes it.
+    if (choice.butteraugli)
+        choice.butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics) {
+            JxlButteraugli::Result r;
+            if (const Status status = JxlButteraugli::Compare(reference, test, false, &r); !status.Ok()) return status;
+            metrics->butteraugliMax = r.maxDistance;
+            metrics->butteraugli3Norm = r.norm3;
+            return Status{};
+        };
+    return choice;
+}
+
+void LabWindow::OnMetricsChosen() {
+    m_worker->SetMetricChoice(ChosenMetrics());
+    // The shown result measured again, with the metrics now chosen.
+    if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
 }
 
 void LabWindow::AddRecent(const QString& path) {
@@ -510,6 +575,8 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
+    m_heatValues.clear();
+    m_view->SetKey(std::nullopt);
     try {
         m_worker->SetSession(nullptr);
         m_worker->SetSession(std::make_unique<LabSession>(std::move(loaded.bitmap)));
@@ -699,6 +766,10 @@ void LabWindow::UpdateRight(bool wholePicture) {
     const int index = m_show->currentIndex();
     m_gain->setEnabled(index == 1 || index == 2);
     const PixelBuffer& original = m_worker->Session()->Original();
+    if (index < 4) {
+        m_heatValues.clear();
+        m_view->SetKey(std::nullopt);
+    }
     if (index == 0) {
         m_diff.reset();
         m_view->SetRight(m_worker->Result());
@@ -707,6 +778,10 @@ void LabWindow::UpdateRight(bool wholePicture) {
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
     if (!m_diff) return;
+    if (index >= 4) {
+        DrawHeat(index == 4 ? LabMeasures::HeatKind::Butteraugli : LabMeasures::HeatKind::Ssimulacra2);
+        return;
+    }
     const auto mode = index == 1 ? LabMeasures::DiffMode::Abs
                                  : (index == 2 ? LabMeasures::DiffMode::Signed : LabMeasures::DiffMode::Ssim);
     if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(),
@@ -714,6 +789,50 @@ void LabWindow::UpdateRight(bool wholePicture) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
+    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+}
+
+void LabWindow::DrawHeat(LabMeasures::HeatKind kind) {
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const PixelBuffer& target = m_diff->Pixels();
+    const bool butteraugli = kind == LabMeasures::HeatKind::Butteraugli;
+    m_heatName = butteraugli ? tr("Butteraugli") : tr("SSIMULACRA 2.1 error");
+    // The map as mozaro-cli --compare --diff-mode=butteraugli draws it.
+    const LabMeasures::ButteraugliMapOf butteraugliMap = [](const PixelBuffer& a, const PixelBuffer& b,
+                                                            std::vector<float>* map) {
+        JxlButteraugli::Result r;
+        const Status status = JxlButteraugli::Compare(a, b, true, &r);
+        if (status.Ok()) *map = std::move(r.map);
+        return status;
+    };
+    Status status;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        status = LabMeasures::HeatValues(original, m_worker->Result(), kind, m_worker->Session()->Threads(),
+                                         butteraugliMap, &m_heatValues);
+    } catch (const std::bad_alloc&) {
+        status = Status::Error(tr("not enough memory").toStdString());
+    }
+    QApplication::restoreOverrideCursor();
+    const HeatMap::Scale& scale = LabMeasures::ScaleOf(kind);
+    if (status.Ok() && m_heatValues.size() == static_cast<std::size_t>(target.width) * target.height) {
+        HeatMap::Draw(m_heatValues, scale, target);
+        CompareView::Key key;
+        key.title = butteraugli ? tr("Butteraugli distance") : tr("SSIMULACRA 2.1 error (largest of 9 maps)");
+        for (double stop : scale.stops) {
+            std::uint8_t bgr[3];
+            HeatMap::Colour(stop, scale, bgr);
+            key.stops.push_back(stop);
+            key.colours.push_back(QColor(bgr[2], bgr[1], bgr[0]));
+        }
+        m_view->SetKey(std::move(key));
+    } else {
+        m_heatValues.clear();
+        m_view->SetKey(std::nullopt);
+        RegionCoding::CopyRect(m_worker->Result(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+        statusBar()->showMessage(tr("No %1 map: %2").arg(m_heatName, QString::fromStdString(status.Message())), 8000);
+    }
+    m_view->SetRight(target);
     m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
 }
 
@@ -760,6 +879,11 @@ void LabWindow::OnPixelHovered(int x, int row) {
                               .arg(int{b[2]} - int{a[2]})
                               .arg(int{b[1]} - int{a[1]})
                               .arg(int{b[0]} - int{a[0]}));
+    if (!m_heatValues.empty() && m_heatValues.size() == static_cast<std::size_t>(original.width) * original.height)
+        m_pixelLabel->setText(m_pixelLabel->text() +
+                              tr("   %1 %2")
+                                  .arg(m_heatName)
+                                  .arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0, 'f', 4));
 }
 
 QString LabWindow::PixelText() const { return m_pixelLabel->text(); }

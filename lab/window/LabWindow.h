@@ -76,6 +76,11 @@ public:
     QString InspectorText() const;
     QString NumbersText() const;
     const LabMeasures::Numbers& ShownNumbers() const;
+    // The picture shown on the right in place of the result (a difference or a
+    // metric's map), or null when it shows the result.
+    const PixelBuffer* ShownMap() const { return m_diff ? &m_diff->Pixels() : nullptr; }
+    // The metrics View > Metrics asks for, with the Butteraugli adapter's hook.
+    MetricChoice ChosenMetrics() const;
 
 public slots:
     void Apply();
@@ -113,6 +118,9 @@ private:
     void OnFailed(quint64 request, const QString& reason);
     void OnPixelHovered(int x, int row);
     void UpdateRight(bool wholePicture);
+    // Draws the metric's map of the shown result into m_diff, with its key.
+    void DrawHeat(LabMeasures::HeatKind kind);
+    void OnMetricsChosen();
     void UpdateEnabled();
     void OnOpen();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
@@ -125,6 +133,10 @@ private:
     std::uint64_t m_loadJob = 0;  // the read whose picture is wanted
     bool m_loading = false;
     std::unique_ptr<Bitmap> m_diff;
+    // The values of the metric's map shown (one a pixel, top row first), for the
+    // readout under the cursor; empty when no map is shown.
+    std::vector<float> m_heatValues;
+    QString m_heatName;
     QString m_path;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;
@@ -169,6 +181,9 @@ private:
     QAction* m_exportAction = nullptr;
     QAction* m_gridAction = nullptr;
     QAction* m_estimateAxisAction = nullptr;
+    QAction* m_msssimAction = nullptr;
+    QAction* m_ssimulacra2Action = nullptr;
+    QAction* m_butteraugliAction = nullptr;
     QActionGroup* m_modeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
 };

@@ -74,6 +74,11 @@ const PixelBuffer& LabWorker::Result() const {
     return m_resultFilled.load(std::memory_order_acquire) ? m_result->Pixels() : m_session->Original();
 }
 
+void LabWorker::SetMetricChoice(const MetricChoice& choice) {
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    m_choice = choice;
+}
+
 StepHistory LabWorker::History() const {
     const std::lock_guard<std::mutex> lock(m_numbersLock);
     return m_history;
@@ -201,13 +206,21 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         // The coded file is measured last: the numbers above show without waiting.
         numbers.codedPending = trial && numbers.rate.available;
         const bool coded = numbers.codedPending;
+        MetricChoice choice;
         {
             const std::lock_guard<std::mutex> lock(m_numbersLock);
+            choice = m_choice;
+            // Shown as being measured until they come.
+            numbers.metrics.asked = choice;
+            numbers.metrics.asked.butteraugliOf = nullptr;
+            numbers.furtherPending = choice.Any();
             m_numbers = std::move(numbers);
             m_numbersHistory = m_session->History();
         }
         emit numbersReady(request);
         if (coded) MeasureCoded(request, *trial);
+        // The slowest metrics come last: everything above shows without waiting for them.
+        if (choice.Any()) MeasureChosen(request, choice);
     } catch (const std::bad_alloc&) {
         // A session change that fails leaves the session as it was (every step takes
         // its working memory before it writes); the window and the history count the
@@ -244,6 +257,38 @@ void LabWorker::MeasureCoded(std::uint64_t request, const LabStep& step) {
         m_numbers.rate.coded = coded;
         m_numbers.rate.coder = step.codec == LabStep::Codec::Cosine ? "huffman" : "context";
         m_numbers.codedPending = false;
+    }
+    emit numbersReady(request);
+}
+
+void LabWorker::MeasureChosen(std::uint64_t request, const MetricChoice& choice) {
+    Metrics further;
+    further.asked = choice;
+    further.asked.butteraugliOf = nullptr;
+    Status status;
+    // As the coded size: a newer request measures its own, an explicit Cancel leaves
+    // them unmeasured (n/a).
+    if (!m_cancel.load() && request == m_latest.load()) {
+        try {
+            status = LabMeasures::MeasureFurther(m_session->Original(), m_result->Pixels(), choice,
+                                                 m_session->Threads(), &further);
+        } catch (const std::bad_alloc&) {
+            further.msssimY.reset();
+            further.ssimulacra2.reset();
+            status = Status::Error(tr("not enough memory").toStdString());
+        }
+    }
+    if (request != m_latest.load()) return;
+    {
+        const std::lock_guard<std::mutex> lock(m_numbersLock);
+        Metrics& m = m_numbers.metrics;
+        m.asked = further.asked;
+        m.msssimY = further.msssimY;
+        m.ssimulacra2 = further.ssimulacra2;
+        m.butteraugliMax = further.butteraugliMax;
+        m.butteraugli3Norm = further.butteraugli3Norm;
+        m_numbers.furtherPending = false;
+        m_numbers.furtherFailure = status.Ok() ? std::string() : status.Message();
     }
     emit numbersReady(request);
 }

@@ -52,6 +52,10 @@ public:
     // Blocks until every queued request has run (Cancel first to cut it short).
     void WaitIdle();
 
+    // The metrics taken beyond the always-taken ones, from the next request on (after
+    // the numbers and the coded size, in a numbersReady of their own).
+    void SetMetricChoice(const MetricChoice& choice);
+
     std::uint64_t Latest() const { return m_latest.load(); }
     // The numbers of the last result that got them (see numbersReady).
     LabMeasures::Numbers Numbers() const;
@@ -78,7 +82,8 @@ signals:
     // that change's sessionChanged.
     void historyCorrected(quint64 request);
     // The numbers of a whole result are ready (after resultReady); a live step's
-    // coded file size comes after them, in a second numbersReady.
+    // coded file size comes after them, in a second numbersReady, and the metrics of
+    // the choice (SetMetricChoice) after that, in another.
     void numbersReady(quint64 request);
     // The request is done with, whether it ran, was cancelled or was overtaken.
     void finished(quint64 request);
@@ -89,6 +94,8 @@ private:
     void SettleChange(std::uint64_t request);
     // The live step's coded file size into the numbers, unless a newer request came.
     void MeasureCoded(std::uint64_t request, const LabStep& step);
+    // The metrics of `choice` into the numbers, unless a newer request came.
+    void MeasureChosen(std::uint64_t request, const MetricChoice& choice);
 
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
@@ -108,4 +115,5 @@ private:
     // Under m_numbersLock: the history as queued, and how many changes are queued.
     StepHistory m_history;
     int m_changesQueued = 0;
+    MetricChoice m_choice;  // under m_numbersLock
 };

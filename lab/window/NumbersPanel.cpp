@@ -94,12 +94,25 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     row(tr("PSNR Y"), Decibels(m.psnrY));
     row(tr("SSIM-Y"), m.ssimY ? QString::number(*m.ssimY, 'f', 5) : tr("n/a"));
     row(tr("SSIM-RGB"), m.ssimRgb ? QString::number(*m.ssimRgb, 'f', 5) : tr("n/a"));
+    // The metrics asked for in View > Metrics, measured after the rest.
+    auto further = [&](const QString& name, const std::optional<double>& value, int places) {
+        row(name, n.furtherPending ? tr("measuring...") : value ? QString::number(*value, 'f', places) : tr("n/a"));
+    };
+    if (m.asked.msssim) further(tr("MS-SSIM Y"), m.msssimY, 5);
+    if (m.asked.ssimulacra2) further(tr("SSIMULACRA 2.1"), m.ssimulacra2, 2);
+    if (m.asked.butteraugli) {
+        further(tr("Butteraugli max"), m.butteraugliMax, 3);
+        further(tr("Butteraugli 3-norm"), m.butteraugli3Norm, 3);
+    }
     row(tr("MSE"), QString::number(m.mse, 'f', 4));
     row(tr("Maximum error"), QString::number(m.maxAbsError));
     row(tr("Changed pixels"), QStringLiteral("%1 (%2 %)")
                                   .arg(m.changedPixels)
                                   .arg(100.0 * static_cast<double>(m.changedPixels) / pixels, 0, 'f', 1));
     html += QStringLiteral("</table>");
+    if (!n.furtherFailure.empty())
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(tr("Not measured: %1").arg(QString::fromStdString(n.furtherFailure).toHtmlEscaped()));
     if (step && n.rate.available && step->codec == LabStep::Codec::Cosine) {
         // A small heat map: darker cells cost more bits.
         double most = 0;
