@@ -552,12 +552,92 @@
         <source>a coded file holds one step on the picture as loaded, and the shown result is %1 steps (undo to one, or go back to the original)</source>
         <translation>编码文件只保存对载入图片的一个步骤，而显示的结果有 %1 个步骤（撤销到一个，或回到原图）</translation>
     </message>
+    <message>
+        <source>Butteraugli map</source>
+        <translation>Butteraugli 图</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1 map</source>
+        <translation>SSIMULACRA 2.1 图</translation>
+    </message>
+    <message>
+        <source>Butteraugli&apos;s distance at each pixel (through libjxl)</source>
+        <translation>每个像素的 Butteraugli 距离（通过 libjxl）</translation>
+    </message>
+    <message>
+        <source>The largest of SSIMULACRA 2.1&apos;s nine full-scale error maps at each pixel</source>
+        <translation>每个像素取 SSIMULACRA 2.1 九张全尺度误差图中的最大值</translation>
+    </message>
+    <message>
+        <source>Not available: this build has no libjxl (libjxl-dev)</source>
+        <translation>不可用：此版本未链接 libjxl（libjxl-dev）</translation>
+    </message>
+    <message>
+        <source>&amp;Metrics</source>
+        <translation>指标(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;MS-SSIM (Y)</source>
+        <translation>&amp;MS-SSIM（Y）</translation>
+    </message>
+    <message>
+        <source>Multi-scale SSIM on Y; n/a below 161 x 161 pixels</source>
+        <translation>Y 上的多尺度 SSIM；小于 161 × 161 像素时不适用</translation>
+    </message>
+    <message>
+        <source>&amp;SSIMULACRA 2.1</source>
+        <translation>&amp;SSIMULACRA 2.1</translation>
+    </message>
+    <message>
+        <source>A perceptual score: 100 identical, about 90 visually lossless; n/a below 8 x 8</source>
+        <translation>感知评分：100 为完全相同，约 90 为视觉无损；小于 8 × 8 像素时不适用</translation>
+    </message>
+    <message>
+        <source>&amp;Butteraugli (max, 3-norm)</source>
+        <translation>&amp;Butteraugli（最大值、3-范数）</translation>
+    </message>
+    <message>
+        <source>Butteraugli&apos;s distance through libjxl %1</source>
+        <translation>通过 libjxl %1 计算的 Butteraugli 距离</translation>
+    </message>
+    <message>
+        <source>Butteraugli</source>
+        <translation>Butteraugli</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1 error</source>
+        <translation>SSIMULACRA 2.1 误差</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>Butteraugli distance</source>
+        <translation>Butteraugli 距离</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1 error (largest of 9 maps)</source>
+        <translation>SSIMULACRA 2.1 误差（9 张图的最大值）</translation>
+    </message>
+    <message>
+        <source>No %1 map: %2</source>
+        <translation>没有 %1 图：%2</translation>
+    </message>
+    <message>
+        <source>   %1 %2</source>
+        <translation>   %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
     <message>
         <source>Not enough memory for this step.</source>
         <translation>内存不足，无法执行此步骤。</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
     </message>
 </context>
 <context>
@@ -685,6 +765,26 @@
     <message>
         <source>%1 : 1 (est)</source>
         <translation>%1 : 1（估计）</translation>
+    </message>
+    <message>
+        <source>MS-SSIM Y</source>
+        <translation>MS-SSIM Y</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1</source>
+        <translation>SSIMULACRA 2.1</translation>
+    </message>
+    <message>
+        <source>Butteraugli max</source>
+        <translation>Butteraugli 最大值</translation>
+    </message>
+    <message>
+        <source>Butteraugli 3-norm</source>
+        <translation>Butteraugli 3-范数</translation>
+    </message>
+    <message>
+        <source>Not measured: %1</source>
+        <translation>未测量：%1</translation>
     </message>
 </context>
 </TS>
