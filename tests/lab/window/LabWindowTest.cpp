@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,9 +27,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adapters/libjxl/JxlButteraugli.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "lab/HeatMap.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
 #include "lab/coding/CodedFile.h"
@@ -445,6 +448,102 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
     window.Undo();
     window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step || window.ShownNumbers().applied);
+}
+
+// The window's action with this (untranslated) text.
+QAction* ActionNamed(const QWidget& window, const QString& text) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The metrics chosen in View > Metrics come after the other numbers, equal to the lab
+// core's for the same choice (Butteraugli through libjxl as mozaro-cli takes it), and
+// n/a where the picture is too small (MS-SSIM below 161 x 161); they stay chosen.
+TEST_F(LabWindowTest, ChosenMetricsAreTheLabCoresAndKept) {
+    QAction* msssim = ActionNamed(window, "&MS-SSIM (Y)");
+    QAction* ssimulacra2 = ActionNamed(window, "&SSIMULACRA 2.1");
+    QAction* butteraugli = ActionNamed(window, "&Butteraugli (max, 3-norm)");
+    ASSERT_TRUE(msssim && ssimulacra2 && butteraugli);
+    EXPECT_FALSE(msssim->isChecked() || ssimulacra2->isChecked() || butteraugli->isChecked());  // off at first
+    EXPECT_EQ(butteraugli->isEnabled(), JxlButteraugli::Available());
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 30});
+    window.WaitForResult();
+    EXPECT_FALSE(window.ShownNumbers().metrics.asked.Any());
+    EXPECT_FALSE(window.NumbersText().contains("SSIMULACRA"));
+    msssim->setChecked(true);
+    ssimulacra2->setChecked(true);
+    if (butteraugli->isEnabled()) butteraugli->setChecked(true);
+    const MetricChoice choice = window.ChosenMetrics();
+    for (const LabStep& step : {LabStep{Codec::Cosine, 30}, LabStep{Codec::Wavelet, 20}}) {
+        SCOPED_TRACE(step.Text());
+        window.SetControls(step);
+        window.WaitForResult();
+        const LabMeasures::Numbers& n = window.ShownNumbers();
+        ASSERT_TRUE(n.available);
+        EXPECT_FALSE(n.furtherPending);
+        EXPECT_EQ(n.furtherFailure, "");
+        auto expected = LabPictures::CliResult(picture->Pixels(), {step});
+        ASSERT_TRUE(expected);
+        const Metrics m = Metrics::Measure(picture->Pixels(), expected->Pixels(), 0, choice);
+        EXPECT_EQ(n.metrics.psnr, m.psnr);
+        EXPECT_FALSE(n.metrics.msssimY);  // 150 x 97
+        ASSERT_TRUE(n.metrics.ssimulacra2);
+        EXPECT_EQ(n.metrics.ssimulacra2, m.ssimulacra2);
+        EXPECT_EQ(n.metrics.butteraugliMax, m.butteraugliMax);
+        EXPECT_EQ(n.metrics.butteraugli3Norm, m.butteraugli3Norm);
+        EXPECT_EQ(n.metrics.butteraugliMax.has_value(), JxlButteraugli::Available());
+        const QString text = window.NumbersText();
+        EXPECT_TRUE(text.contains(QString::number(*m.ssimulacra2, 'f', 2))) << text.toStdString();
+        EXPECT_TRUE(text.contains("MS-SSIM Y</td><td align=right><b>n/a")) << text.toStdString();
+    }
+    window.close();
+    LabWindow again;
+    EXPECT_TRUE(ActionNamed(again, "&MS-SSIM (Y)")->isChecked());
+    EXPECT_TRUE(ActionNamed(again, "&SSIMULACRA 2.1")->isChecked());
+    EXPECT_EQ(ActionNamed(again, "&Butteraugli (max, 3-norm)")->isChecked(), JxlButteraugli::Available());
+}
+
+// The metrics' maps in the compare view are mozaro-cli --compare --diff-mode's pictures
+// of the same pair, with their scale's key, and the readout gives the map's value.
+TEST_F(LabWindowTest, MetricMapsAreTheCommandLines) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 15});
+    const PixelBuffer& shown = Result();
+    auto result = LabPictures::Copy(shown);
+    const QString resultPath = dir.filePath("result.bmp");
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(resultPath.toStdString(), result->Pixels())));
+    auto* show = window.findChild<QComboBox*>("showBox");
+    ASSERT_NE(show, nullptr);
+    struct Case {
+        int index;
+        const char* mode;
+        const HeatMap::Scale* scale;
+    };
+    std::vector<Case> cases = {{5, "ssimulacra2", &HeatMap::kSsimulacra2}};
+    if (JxlButteraugli::Available()) cases.push_back({4, "butteraugli", &HeatMap::kButteraugli});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        show->setCurrentIndex(c.index);
+        ASSERT_NE(window.ShownMap(), nullptr);
+        const QString out = dir.filePath(QStringLiteral("%1.bmp").arg(c.mode));
+        const std::string command = std::string(MOZARO_CLI_PATH) + " --compare " + path.toStdString() + " " +
+                                    resultPath.toStdString() + " --diff=" + out.toStdString() +
+                                    " --diff-mode=" + c.mode + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        auto expected = BmpReader::LoadFile(out.toStdString()).bitmap;
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(LabPictures::FirstDifference(*window.ShownMap(), expected->Pixels()), "");
+        ASSERT_TRUE(window.View()->GetKey());
+        EXPECT_EQ(window.View()->GetKey()->stops, std::vector<double>(c.scale->stops, c.scale->stops + 6));
+        QTest::mouseMove(window.View(), QPoint(window.View()->width() * 3 / 4, window.View()->height() / 2 + c.index));
+        EXPECT_TRUE(window.PixelText().contains(c.index == 4 ? "Butteraugli " : "SSIMULACRA 2.1 error "))
+            << window.PixelText().toStdString();
+    }
+    show->setCurrentIndex(0);
+    EXPECT_EQ(window.ShownMap(), nullptr);
+    EXPECT_FALSE(window.View()->GetKey());
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
