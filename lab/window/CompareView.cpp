@@ -251,17 +251,19 @@ void CompareView::DrawKey(QPainter& painter) const {
         labels << text;
         labelW = std::max(labelW, metrics.horizontalAdvance(text));
     }
-    const int step = std::max(labelW + 8, 36);
+    // As wide as the labels need, the title cut short where the view is narrow.
+    const int step = std::max(labelW + 4, 24);
     const int barW = step * (n - 1);
     const int line = metrics.height();
-    const int boxW = std::max(barW + labelW + 12, metrics.horizontalAdvance(m_key->title) + 12);
+    const int boxW = std::max(barW + labelW + 12,
+                              std::min(metrics.horizontalAdvance(m_key->title) + 12, width() - 12));
+    const QString title = metrics.elidedText(m_key->title, Qt::ElideRight, boxW - 12);
     const int boxH = line * 2 + 14 + 4 + 10;
     const QRect box(width() - boxW - 6, height() - boxH - 6, boxW, boxH);
     if (box.left() < 0 || box.top() < 0) return;
     painter.fillRect(box, QColor(0, 0, 0, 170));
     painter.setPen(Qt::white);
-    painter.drawText(QRect(box.left() + 6, box.top() + 3, boxW - 12, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_key->title);
+    painter.drawText(QRect(box.left() + 6, box.top() + 3, boxW - 12, line), Qt::AlignLeft | Qt::AlignVCenter, title);
     const int x0 = box.left() + 6 + labelW / 2;
     const QRect bar(x0, box.top() + 3 + line + 3, barW, 14);
     QLinearGradient gradient(bar.left(), 0, bar.right() + 1, 0);
