@@ -34,6 +34,7 @@ public:
     void RefreshPictures() { update(); }
     // The captions drawn in the panes' corners.
     void SetLabels(const QString& left, const QString& right);
+    const QString& RightLabel() const { return m_rightLabel; }
 
     // The colour key of a false-colour right picture, drawn in the view's bottom-right
     // corner: its title and each stop's value with its colour, the colours running

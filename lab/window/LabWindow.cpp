@@ -101,6 +101,7 @@ LabWindow::LabWindow()
     connect(m_worker.get(), &LabWorker::progress, this, &LabWindow::OnProgress);
     connect(m_worker.get(), &LabWorker::resultReady, this, &LabWindow::OnResultReady);
     connect(m_worker.get(), &LabWorker::failed, this, &LabWindow::OnFailed);
+    connect(m_worker.get(), &LabWorker::mapReady, this, &LabWindow::OnMapReady);
     connect(m_worker.get(), &LabWorker::numbersReady, this, [this](quint64 request) {
         if (request != m_worker->Latest()) return;
         const PixelBuffer& result = m_worker->Result();
@@ -575,7 +576,9 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
+    m_heatShown.reset();
     m_heatValues.clear();
+    m_mapWanted = 0;
     m_view->SetKey(std::nullopt);
     try {
         m_worker->SetSession(nullptr);
@@ -766,10 +769,15 @@ void LabWindow::UpdateRight(bool wholePicture) {
     const int index = m_show->currentIndex();
     m_gain->setEnabled(index == 1 || index == 2);
     const PixelBuffer& original = m_worker->Session()->Original();
-    if (index < 4) {
-        m_heatValues.clear();
-        m_view->SetKey(std::nullopt);
+    if (index >= 4) {
+        RequestHeat(index == 4 ? LabMeasures::HeatKind::Butteraugli : LabMeasures::HeatKind::Ssimulacra2);
+        return;
     }
+    // A map still being made is not wanted any more.
+    m_mapWanted = 0;
+    m_heatShown.reset();
+    m_heatValues.clear();
+    m_view->SetKey(std::nullopt);
     if (index == 0) {
         m_diff.reset();
         m_view->SetRight(m_worker->Result());
@@ -778,10 +786,6 @@ void LabWindow::UpdateRight(bool wholePicture) {
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
     if (!m_diff) return;
-    if (index >= 4) {
-        DrawHeat(index == 4 ? LabMeasures::HeatKind::Butteraugli : LabMeasures::HeatKind::Ssimulacra2);
-        return;
-    }
     const auto mode = index == 1 ? LabMeasures::DiffMode::Abs
                                  : (index == 2 ? LabMeasures::DiffMode::Signed : LabMeasures::DiffMode::Ssim);
     if (!LabMeasures::Difference(original, m_worker->Result(), mode, m_gain->value(), m_diff->Pixels(),
@@ -792,33 +796,41 @@ void LabWindow::UpdateRight(bool wholePicture) {
     m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
 }
 
-void LabWindow::DrawHeat(LabMeasures::HeatKind kind) {
-    const PixelBuffer& original = m_worker->Session()->Original();
-    const PixelBuffer& target = m_diff->Pixels();
+void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
     const bool butteraugli = kind == LabMeasures::HeatKind::Butteraugli;
     m_heatName = butteraugli ? tr("Butteraugli") : tr("SSIMULACRA 2.1 error");
     // The map as mozaro-cli --compare --diff-mode=butteraugli draws it.
-    const LabMeasures::ButteraugliMapOf butteraugliMap = [](const PixelBuffer& a, const PixelBuffer& b,
-                                                            std::vector<float>* map) {
+    LabMeasures::ButteraugliMapOf butteraugliMap = [](const PixelBuffer& a, const PixelBuffer& b,
+                                                      std::vector<float>* map) {
         JxlButteraugli::Result r;
         const Status status = JxlButteraugli::Compare(a, b, true, &r);
         if (status.Ok()) *map = std::move(r.map);
         return status;
     };
-    Status status;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        status = LabMeasures::HeatValues(original, m_worker->Result(), kind, m_worker->Session()->Threads(),
-                                         butteraugliMap, &m_heatValues);
-    } catch (const std::bad_alloc&) {
-        status = Status::Error(tr("not enough memory").toStdString());
+    m_mapWanted = m_worker->RequestMap(kind, std::move(butteraugliMap));
+    // A map of another metric, or a difference, would be read as this one's.
+    if (m_heatShown != kind) {
+        m_view->SetKey(std::nullopt);
+        m_view->SetRight(m_worker->Result());
+        m_diff.reset();
+        m_heatShown.reset();
+        m_heatValues.clear();
     }
-    QApplication::restoreOverrideCursor();
-    const HeatMap::Scale& scale = LabMeasures::ScaleOf(kind);
-    if (status.Ok() && m_heatValues.size() == static_cast<std::size_t>(target.width) * target.height) {
-        HeatMap::Draw(m_heatValues, scale, target);
+    m_view->SetLabels(OriginalCaption(),
+                      tr("%1: %2 (measuring...)").arg(m_show->currentText(), ResultCaption()));
+}
+
+void LabWindow::OnMapReady(quint64 mapRequest) {
+    if (mapRequest != m_mapWanted || !m_worker->HasSession()) return;
+    std::optional<LabWorker::Map> map = m_worker->TakeMap(mapRequest);
+    // A newer result asks for its own map.
+    if (!map || map->result != m_worker->Latest()) return;
+    m_mapWanted = 0;
+    if (map->picture) {
+        const HeatMap::Scale& scale = LabMeasures::ScaleOf(map->kind);
         CompareView::Key key;
-        key.title = butteraugli ? tr("Butteraugli distance") : tr("SSIMULACRA 2.1 error (largest of 9 maps)");
+        key.title = map->kind == LabMeasures::HeatKind::Butteraugli ? tr("Butteraugli distance")
+                                                                     : tr("SSIMULACRA 2.1 error (largest of 9 maps)");
         for (double stop : scale.stops) {
             std::uint8_t bgr[3];
             HeatMap::Colour(stop, scale, bgr);
@@ -826,14 +838,22 @@ void LabWindow::DrawHeat(LabMeasures::HeatKind kind) {
             key.colours.push_back(QColor(bgr[2], bgr[1], bgr[0]));
         }
         m_view->SetKey(std::move(key));
+        m_heatValues = std::move(map->values);
+        // Shown before the map it replaces goes.
+        m_view->SetRight(map->picture->Pixels());
+        m_diff = std::move(map->picture);
+        m_heatShown = map->kind;
     } else {
-        m_heatValues.clear();
         m_view->SetKey(std::nullopt);
-        RegionCoding::CopyRect(m_worker->Result(), target, RegionCoding::Rect{0, 0, target.width, target.height});
-        statusBar()->showMessage(tr("No %1 map: %2").arg(m_heatName, QString::fromStdString(status.Message())), 8000);
+        m_view->SetRight(m_worker->Result());
+        m_diff.reset();
+        m_heatShown.reset();
+        m_heatValues.clear();
+        statusBar()->showMessage(
+            tr("No %1 map: %2").arg(m_heatName, QString::fromStdString(map->status.Message())), 8000);
     }
-    m_view->SetRight(target);
     m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->RefreshPictures();
 }
 
 void LabWindow::UpdateEnabled() {
@@ -895,6 +915,15 @@ void LabWindow::WaitForResult() {
     while (m_busy) {
         m_worker->WaitIdle();
         QCoreApplication::processEvents();
+    }
+}
+
+void LabWindow::WaitForMap() {
+    WaitForResult();
+    while (m_mapWanted != 0 && m_worker->HasSession()) {
+        m_worker->WaitIdle();
+        QCoreApplication::processEvents();
+        WaitForResult();
     }
 }
 

@@ -61,6 +61,11 @@ public:
     LabWorker& Worker() { return *m_worker; }
     // Blocks until the live result of the last request is done (tests).
     void WaitForResult();
+    // Whether a metric's map is asked for and not shown yet (the view shows what it
+    // showed, noted as being measured).
+    bool MapPending() const { return m_mapWanted != 0; }
+    // Blocks until the live result and the map asked for are shown (tests).
+    void WaitForMap();
     LabStep ControlsStep() const;
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
@@ -118,8 +123,11 @@ private:
     void OnFailed(quint64 request, const QString& reason);
     void OnPixelHovered(int x, int row);
     void UpdateRight(bool wholePicture);
-    // Draws the metric's map of the shown result into m_diff, with its key.
-    void DrawHeat(LabMeasures::HeatKind kind);
+    // Asks the worker for the metric's map of the shown result; the view keeps what it
+    // shows (a map of the same metric, else the result) until OnMapReady.
+    void RequestHeat(LabMeasures::HeatKind kind);
+    // Shows the map asked for last, with its key, or the result and the reason.
+    void OnMapReady(quint64 mapRequest);
     void OnMetricsChosen();
     void UpdateEnabled();
     void OnOpen();
@@ -137,6 +145,9 @@ private:
     // readout under the cursor; empty when no map is shown.
     std::vector<float> m_heatValues;
     QString m_heatName;
+    // The metric whose map m_diff holds, when it holds one.
+    std::optional<LabMeasures::HeatKind> m_heatShown;
+    std::uint64_t m_mapWanted = 0;  // the worker's map request awaited, 0 for none
     QString m_path;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;

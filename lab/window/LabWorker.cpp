@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "lab/HeatMap.h"
 #include "lab/session/BlockRateTally.h"
 #include "lab/session/CodedStepSize.h"
 #include "lab/session/LabSession.h"
@@ -97,6 +98,7 @@ void LabWorker::SettleChange(std::uint64_t request) {
 }
 
 void LabWorker::Cancel() {
+    m_mapsCancelledThrough.store(m_mapLatest.load());
     m_changesCancelledThrough.store(m_latest.load());
     m_cancel.store(true);
 }
@@ -291,4 +293,64 @@ void LabWorker::MeasureChosen(std::uint64_t request, const MetricChoice& choice)
         m_numbers.furtherFailure = status.Ok() ? std::string() : status.Message();
     }
     emit numbersReady(request);
+}
+
+std::uint64_t LabWorker::RequestMap(LabMeasures::HeatKind kind, LabMeasures::ButteraugliMapOf butteraugli) {
+    const std::uint64_t mapRequest = m_mapLatest.fetch_add(1) + 1;
+    const std::uint64_t result = m_latest.load();
+    QMetaObject::invokeMethod(
+        this,
+        [this, mapRequest, result, kind, butteraugli = std::move(butteraugli)] {
+            MakeMap(mapRequest, result, kind, butteraugli);
+        },
+        Qt::QueuedConnection);
+    return mapRequest;
+}
+
+std::optional<LabWorker::Map> LabWorker::TakeMap(std::uint64_t request) {
+    const std::lock_guard<std::mutex> lock(m_mapLock);
+    if (!m_map || m_map->request != request) return std::nullopt;
+    std::optional<Map> map = std::move(m_map);
+    m_map.reset();
+    return map;
+}
+
+void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasures::HeatKind kind,
+                        const LabMeasures::ButteraugliMapOf& butteraugli) {
+    // A newer result asks for its own map once it is done; a newer map request
+    // replaces this one.
+    const auto superseded = [this, mapRequest, result] {
+        return mapRequest != m_mapLatest.load() || result != m_latest.load();
+    };
+    if (!m_session || superseded()) return;
+    Map map;
+    map.request = mapRequest;
+    map.result = result;
+    map.kind = kind;
+    if (mapRequest <= m_mapsCancelledThrough.load()) {
+        map.status = Status::Error(tr("cancelled").toStdString());
+    } else {
+        const PixelBuffer& shown = Result();
+        try {
+            map.status = LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(),
+                                                 butteraugli, &map.values);
+            if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
+                map.picture = Bitmap::Create(shown.width, shown.height);
+                if (!map.picture) throw std::bad_alloc();
+                HeatMap::Draw(map.values, LabMeasures::ScaleOf(kind), map.picture->Pixels());
+            } else if (map.status.Ok()) {
+                map.status = Status::Error(tr("no value for every pixel").toStdString());
+            }
+        } catch (const std::bad_alloc&) {
+            map.status = Status::Error(tr("not enough memory").toStdString());
+        }
+        if (!map.picture) map.values.clear();
+    }
+    // A request that came while the map was made wants another.
+    if (superseded()) return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mapLock);
+        m_map = std::move(map);
+    }
+    emit mapReady(mapRequest);
 }

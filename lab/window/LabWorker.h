@@ -57,6 +57,24 @@ public:
     void SetMetricChoice(const MetricChoice& choice);
 
     std::uint64_t Latest() const { return m_latest.load(); }
+
+    // A metric's map of the live result, in false colour, with its values (one a pixel,
+    // top row first); `status` says why there is none.
+    struct Map {
+        std::uint64_t request = 0;  // the map request (RequestMap)
+        std::uint64_t result = 0;   // the result request it is the map of
+        LabMeasures::HeatKind kind = LabMeasures::HeatKind::Butteraugli;
+        Status status;
+        std::vector<float> values;
+        std::unique_ptr<Bitmap> picture;
+    };
+    // Queues the map of the live result as the requests queued so far leave it, after
+    // them; returns the map request's number (mapReady). A newer map request, or a
+    // newer Post, supersedes it: a superseded map is not made, or is dropped when made.
+    std::uint64_t RequestMap(LabMeasures::HeatKind kind, LabMeasures::ButteraugliMapOf butteraugli);
+    // The map of `request` once mapReady said so, taken out of the worker; none when a
+    // newer map came or it was taken already.
+    std::optional<Map> TakeMap(std::uint64_t request);
     // The numbers of the last result that got them (see numbersReady).
     LabMeasures::Numbers Numbers() const;
 
@@ -85,6 +103,9 @@ signals:
     // coded file size comes after them, in a second numbersReady, and the metrics of
     // the choice (SetMetricChoice) after that, in another.
     void numbersReady(quint64 request);
+    // The map of the map request is ready (TakeMap), or failed with the reason in it.
+    // Never comes for a superseded request.
+    void mapReady(quint64 mapRequest);
     // The request is done with, whether it ran, was cancelled or was overtaken.
     void finished(quint64 request);
 
@@ -96,6 +117,9 @@ private:
     void MeasureCoded(std::uint64_t request, const LabStep& step);
     // The metrics of `choice` into the numbers, unless a newer request came.
     void MeasureChosen(std::uint64_t request, const MetricChoice& choice);
+
+    void MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasures::HeatKind kind,
+                 const LabMeasures::ButteraugliMapOf& butteraugli);
 
     QThread* m_thread;
     std::unique_ptr<LabSession> m_session;
@@ -116,4 +140,9 @@ private:
     StepHistory m_history;
     int m_changesQueued = 0;
     MetricChoice m_choice;  // under m_numbersLock
+    std::atomic<std::uint64_t> m_mapLatest{0};
+    // Map requests up to this number are cancelled (Cancel).
+    std::atomic<std::uint64_t> m_mapsCancelledThrough{0};
+    std::mutex m_mapLock;
+    std::optional<Map> m_map;  // under m_mapLock: the last map made, until taken
 };

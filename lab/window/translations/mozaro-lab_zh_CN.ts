@@ -609,10 +609,6 @@
         <translation>SSIMULACRA 2.1 误差</translation>
     </message>
     <message>
-        <source>not enough memory</source>
-        <translation>内存不足</translation>
-    </message>
-    <message>
         <source>Butteraugli distance</source>
         <translation>Butteraugli 距离</translation>
     </message>
@@ -628,6 +624,10 @@
         <source>   %1 %2</source>
         <translation>   %1 %2</translation>
     </message>
+    <message>
+        <source>%1: %2 (measuring...)</source>
+        <translation>%1：%2（正在测量...）</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -638,6 +638,14 @@
     <message>
         <source>not enough memory</source>
         <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>no value for every pixel</source>
+        <translation>并非每个像素都有值</translation>
     </message>
 </context>
 <context>

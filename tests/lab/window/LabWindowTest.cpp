@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -526,6 +527,7 @@ TEST_F(LabWindowTest, MetricMapsAreTheCommandLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         show->setCurrentIndex(c.index);
+        window.WaitForMap();
         ASSERT_NE(window.ShownMap(), nullptr);
         const QString out = dir.filePath(QStringLiteral("%1.bmp").arg(c.mode));
         const std::string command = std::string(MOZARO_CLI_PATH) + " --compare " + path.toStdString() + " " +
@@ -544,6 +546,104 @@ TEST_F(LabWindowTest, MetricMapsAreTheCommandLines) {
     show->setCurrentIndex(0);
     EXPECT_EQ(window.ShownMap(), nullptr);
     EXPECT_FALSE(window.View()->GetKey());
+}
+
+// The SSIMULACRA 2.1 map of the worker's result, as the window should show it.
+std::unique_ptr<Bitmap> Ssimulacra2MapOf(const LabWindow& window) {
+    std::vector<float> values;
+    const Status status =
+        LabMeasures::HeatValues(window.Worker().Session()->Original(), window.Worker().Result(),
+                                LabMeasures::HeatKind::Ssimulacra2, 1, nullptr, &values);
+    if (!status.Ok()) return nullptr;
+    const PixelBuffer& result = window.Worker().Result();
+    auto map = Bitmap::Create(result.width, result.height);
+    if (map) HeatMap::Draw(values, HeatMap::kSsimulacra2, map->Pixels());
+    return map;
+}
+
+// Lets the worker's reports in until no map is awaited; a map never shows while one
+// is awaited (it would be a superseded one).
+void ProcessUntilMapShown(LabWindow& window) {
+    while (window.MapPending()) {
+        EXPECT_EQ(window.ShownMap(), nullptr);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The metrics' maps are made on the worker: asking for one returns at once with the
+// result still shown and noted as being measured; the map, its key and the readout
+// come with the worker's report. A map superseded by a newer request (another step,
+// another Show, another map) is never shown.
+TEST_F(LabWindowTest, MetricMapsComeFromTheWorker) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 15});
+    window.WaitForResult();
+    auto* show = window.findChild<QComboBox*>("showBox");
+    ASSERT_NE(show, nullptr);
+    QSignalSpy maps(&window.Worker(), &LabWorker::mapReady);
+    show->setCurrentIndex(5);
+    EXPECT_TRUE(window.MapPending());
+    EXPECT_EQ(window.ShownMap(), nullptr);
+    EXPECT_FALSE(window.View()->GetKey());
+    EXPECT_TRUE(window.View()->RightLabel().contains("measuring")) << window.View()->RightLabel().toStdString();
+    ProcessUntilMapShown(window);
+    EXPECT_EQ(maps.count(), 1);
+    auto expected = Ssimulacra2MapOf(window);
+    ASSERT_TRUE(expected);
+    ASSERT_NE(window.ShownMap(), nullptr);
+    EXPECT_EQ(LabPictures::FirstDifference(*window.ShownMap(), expected->Pixels()), "");
+    ASSERT_TRUE(window.View()->GetKey());
+    EXPECT_FALSE(window.View()->RightLabel().contains("measuring"));
+    QTest::mouseMove(window.View(), QPoint(window.View()->width() * 3 / 4, window.View()->height() / 2));
+    EXPECT_TRUE(window.PixelText().contains("SSIMULACRA 2.1 error ")) << window.PixelText().toStdString();
+
+    {
+        SCOPED_TRACE("another step");
+        show->setCurrentIndex(0);
+        show->setCurrentIndex(5);
+        window.SetControls({Codec::Wavelet, 40});
+        ProcessUntilMapShown(window);
+        window.WaitForMap();
+        expected = Ssimulacra2MapOf(window);
+        ASSERT_TRUE(expected && window.ShownMap());
+        EXPECT_EQ(LabPictures::FirstDifference(*window.ShownMap(), expected->Pixels()), "");
+    }
+    {
+        SCOPED_TRACE("another Show");
+        // The map of the same metric stays shown until the new one comes.
+        const int before = maps.count();
+        window.SetControls({Codec::Cosine, 70});
+        window.WaitForResult();
+        // The new result's map is made and reported, but not yet taken in.
+        window.Worker().WaitIdle();
+        EXPECT_EQ(maps.count(), before + 1);
+        EXPECT_TRUE(window.MapPending());
+        EXPECT_NE(window.ShownMap(), nullptr);
+        show->setCurrentIndex(3);
+        EXPECT_FALSE(window.MapPending());
+        auto ssim = Bitmap::Create(picture->Pixels().width, picture->Pixels().height);
+        ASSERT_TRUE(ssim);
+        ASSERT_TRUE(LabMeasures::Difference(picture->Pixels(), window.Worker().Result(), LabMeasures::DiffMode::Ssim,
+                                            1, ssim->Pixels(), 1));
+        // The map asked for before arrives now, and is not shown.
+        QCoreApplication::processEvents();
+        ASSERT_NE(window.ShownMap(), nullptr);
+        EXPECT_EQ(LabPictures::FirstDifference(*window.ShownMap(), ssim->Pixels()), "");
+        EXPECT_FALSE(window.View()->GetKey());
+        QTest::mouseMove(window.View(), QPoint(window.View()->width() * 3 / 4, window.View()->height() / 2 + 1));
+        EXPECT_FALSE(window.PixelText().contains("SSIMULACRA")) << window.PixelText().toStdString();
+    }
+    if (JxlButteraugli::Available()) {
+        SCOPED_TRACE("another map");
+        show->setCurrentIndex(5);
+        show->setCurrentIndex(4);
+        ProcessUntilMapShown(window);
+        ASSERT_TRUE(window.View()->GetKey());
+        EXPECT_EQ(window.View()->GetKey()->stops,
+                  std::vector<double>(HeatMap::kButteraugli.stops, HeatMap::kButteraugli.stops + 6));
+        QTest::mouseMove(window.View(), QPoint(window.View()->width() * 3 / 4, window.View()->height() / 2 + 2));
+        EXPECT_TRUE(window.PixelText().contains("Butteraugli ")) << window.PixelText().toStdString();
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
