@@ -171,6 +171,7 @@ LabWindow::~LabWindow() {
     JoinLoader();
     m_charts->Stop();
     m_worker->Cancel();
+    m_worker->DropMaps();
     m_worker->WaitIdle();
 }
 
@@ -572,6 +573,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         return false;
     }
     m_worker->Cancel();
+    m_worker->DropMaps();
     m_worker->WaitIdle();
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
@@ -807,7 +809,13 @@ void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
         if (status.Ok()) *map = std::move(r.map);
         return status;
     };
-    m_mapWanted = m_worker->RequestMap(kind, std::move(butteraugliMap));
+    // A map asked for while the result was being made is of that result once done (or
+    // cut short): it is not asked for twice.
+    if (m_mapWanted == 0 || m_mapWantedKind != kind || m_mapWantedResult != m_worker->Latest()) {
+        m_mapWantedKind = kind;
+        m_mapWantedResult = m_worker->Latest();
+        m_mapWanted = m_worker->RequestMap(kind, std::move(butteraugliMap));
+    }
     // A map of another metric, or a difference, would be read as this one's.
     if (m_heatShown != kind) {
         m_view->SetKey(std::nullopt);
@@ -1002,6 +1010,7 @@ void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
     m_charts->Stop();
     m_worker->Cancel();
+    m_worker->DropMaps();
     m_worker->WaitIdle();
     event->accept();
 }

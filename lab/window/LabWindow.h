@@ -148,6 +148,9 @@ private:
     // The metric whose map m_diff holds, when it holds one.
     std::optional<LabMeasures::HeatKind> m_heatShown;
     std::uint64_t m_mapWanted = 0;  // the worker's map request awaited, 0 for none
+    // What it is of: the metric, and the worker's latest request as it was asked.
+    LabMeasures::HeatKind m_mapWantedKind = LabMeasures::HeatKind::Butteraugli;
+    std::uint64_t m_mapWantedResult = 0;
     QString m_path;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;

@@ -18,6 +18,7 @@ LabWorker::LabWorker() : m_thread(new QThread) {
 
 LabWorker::~LabWorker() {
     Cancel();
+    DropMaps();
     WaitIdle();
     m_thread->quit();
     m_thread->wait();
@@ -98,7 +99,6 @@ void LabWorker::SettleChange(std::uint64_t request) {
 }
 
 void LabWorker::Cancel() {
-    m_mapsCancelledThrough.store(m_mapLatest.load());
     m_changesCancelledThrough.store(m_latest.load());
     m_cancel.store(true);
 }
@@ -315,37 +315,36 @@ std::optional<LabWorker::Map> LabWorker::TakeMap(std::uint64_t request) {
     return map;
 }
 
+void LabWorker::DropMaps() { m_mapsDroppedThrough.store(m_mapLatest.load()); }
+
 void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasures::HeatKind kind,
                         const LabMeasures::ButteraugliMapOf& butteraugli) {
     // A newer result asks for its own map once it is done; a newer map request
     // replaces this one.
     const auto superseded = [this, mapRequest, result] {
-        return mapRequest != m_mapLatest.load() || result != m_latest.load();
+        return mapRequest != m_mapLatest.load() || result != m_latest.load() ||
+               mapRequest <= m_mapsDroppedThrough.load();
     };
     if (!m_session || superseded()) return;
     Map map;
     map.request = mapRequest;
     map.result = result;
     map.kind = kind;
-    if (mapRequest <= m_mapsCancelledThrough.load()) {
-        map.status = Status::Error(tr("cancelled").toStdString());
-    } else {
-        const PixelBuffer& shown = Result();
-        try {
-            map.status = LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(),
-                                                 butteraugli, &map.values);
-            if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
-                map.picture = Bitmap::Create(shown.width, shown.height);
-                if (!map.picture) throw std::bad_alloc();
-                HeatMap::Draw(map.values, LabMeasures::ScaleOf(kind), map.picture->Pixels());
-            } else if (map.status.Ok()) {
-                map.status = Status::Error(tr("no value for every pixel").toStdString());
-            }
-        } catch (const std::bad_alloc&) {
-            map.status = Status::Error(tr("not enough memory").toStdString());
+    const PixelBuffer& shown = Result();
+    try {
+        map.status =
+            LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli, &map.values);
+        if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
+            map.picture = Bitmap::Create(shown.width, shown.height);
+            if (!map.picture) throw std::bad_alloc();
+            HeatMap::Draw(map.values, LabMeasures::ScaleOf(kind), map.picture->Pixels());
+        } else if (map.status.Ok()) {
+            map.status = Status::Error(tr("no value for every pixel").toStdString());
         }
-        if (!map.picture) map.values.clear();
+    } catch (const std::bad_alloc&) {
+        map.status = Status::Error(tr("not enough memory").toStdString());
     }
+    if (!map.picture) map.values.clear();
     // A request that came while the map was made wants another.
     if (superseded()) return;
     {

@@ -75,6 +75,8 @@ public:
     // The map of `request` once mapReady said so, taken out of the worker; none when a
     // newer map came or it was taken already.
     std::optional<Map> TakeMap(std::uint64_t request);
+    // Drops the maps asked for so far, unmade and unreported (a new picture comes).
+    void DropMaps();
     // The numbers of the last result that got them (see numbersReady).
     LabMeasures::Numbers Numbers() const;
 
@@ -141,8 +143,8 @@ private:
     int m_changesQueued = 0;
     MetricChoice m_choice;  // under m_numbersLock
     std::atomic<std::uint64_t> m_mapLatest{0};
-    // Map requests up to this number are cancelled (Cancel).
-    std::atomic<std::uint64_t> m_mapsCancelledThrough{0};
+    // Map requests up to this number are dropped (DropMaps).
+    std::atomic<std::uint64_t> m_mapsDroppedThrough{0};
     std::mutex m_mapLock;
     std::optional<Map> m_map;  // under m_mapLock: the last map made, until taken
 };

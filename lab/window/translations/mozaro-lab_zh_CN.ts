@@ -640,10 +640,6 @@
         <translation>内存不足</translation>
     </message>
     <message>
-        <source>cancelled</source>
-        <translation>已取消</translation>
-    </message>
-    <message>
         <source>no value for every pixel</source>
         <translation>并非每个像素都有值</translation>
     </message>

@@ -633,6 +633,17 @@ TEST_F(LabWindowTest, MetricMapsComeFromTheWorker) {
         QTest::mouseMove(window.View(), QPoint(window.View()->width() * 3 / 4, window.View()->height() / 2 + 1));
         EXPECT_FALSE(window.PixelText().contains("SSIMULACRA")) << window.PixelText().toStdString();
     }
+    {
+        SCOPED_TRACE("asked while the result is made");
+        window.SetControls({Codec::Wavelet, 20});
+        show->setCurrentIndex(5);
+        EXPECT_TRUE(window.MapPending());
+        ProcessUntilMapShown(window);
+        window.WaitForMap();
+        expected = Ssimulacra2MapOf(window);
+        ASSERT_TRUE(expected && window.ShownMap());
+        EXPECT_EQ(LabPictures::FirstDifference(*window.ShownMap(), expected->Pixels()), "");
+    }
     if (JxlButteraugli::Available()) {
         SCOPED_TRACE("another map");
         show->setCurrentIndex(5);
