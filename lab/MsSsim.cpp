@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -73,6 +74,9 @@ private:
     };
     std::unique_ptr<void, Free> m_memory;
     std::size_t m_bytes = 0;
+
+public:
+    std::size_t Bytes() const { return m_bytes; }
 };
 
 MsSsim::MsSsim() = default;
@@ -84,13 +88,28 @@ std::optional<double> MsSsim::Y(const PixelBuffer& reference, const PixelBuffer&
 
 std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
                                                  const std::vector<const PixelBuffer*>& tests, int threads) {
-    return MsSsim().Measure(reference, tests, threads, CodecExecution::SimdFromEnvironment());
+    return YEach(reference, tests, threads, CodecExecution::SimdFromEnvironment());
 }
 
+// The single calls share one measurer, so that a call after the first on pictures no
+// larger finds the smaller scales' memory ready (on many threads obtaining it again
+// costs about as much as the whole measure; bench/README.md, ssim_bench). A call
+// while another holds it uses a measurer of its own. Memory beyond kKeptAtMost is
+// given back after the call rather than kept.
 std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
                                                  const std::vector<const PixelBuffer*>& tests, int threads,
                                                  CodecExecution::SimdPath path) {
-    return MsSsim().Measure(reference, tests, threads, path);
+    constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;
+    static std::mutex lock;
+    static MsSsim shared;
+    std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path);
+    std::vector<std::optional<double>> out = shared.Measure(reference, tests, threads, path);
+    std::size_t kept = 0;
+    for (const std::vector<Plane>& scale : shared.m_planes)
+        for (const Plane& plane : scale) kept += plane.Bytes();
+    if (kept > kKeptAtMost) shared.m_planes.clear();
+    return out;
 }
 
 std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
