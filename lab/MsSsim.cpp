@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -73,6 +74,9 @@ private:
     };
     std::unique_ptr<void, Free> m_memory;
     std::size_t m_bytes = 0;
+
+public:
+    std::size_t Bytes() const { return m_bytes; }
 };
 
 MsSsim::MsSsim() = default;
@@ -84,13 +88,28 @@ std::optional<double> MsSsim::Y(const PixelBuffer& reference, const PixelBuffer&
 
 std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
                                                  const std::vector<const PixelBuffer*>& tests, int threads) {
-    return MsSsim().Measure(reference, tests, threads, CodecExecution::SimdFromEnvironment());
+    return YEach(reference, tests, threads, CodecExecution::SimdFromEnvironment());
 }
 
+// The single calls share one measurer, so that a call after the first on pictures no
+// larger finds the smaller scales' memory ready (on many threads obtaining it again
+// costs about as much as the whole measure; bench/README.md, ssim_bench). A call
+// while another holds it uses a measurer of its own. Memory beyond kKeptAtMost is
+// given back after the call rather than kept.
 std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
                                                  const std::vector<const PixelBuffer*>& tests, int threads,
                                                  CodecExecution::SimdPath path) {
-    return MsSsim().Measure(reference, tests, threads, path);
+    constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;
+    static std::mutex lock;
+    static MsSsim shared;
+    std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path);
+    std::vector<std::optional<double>> out = shared.Measure(reference, tests, threads, path);
+    std::size_t kept = 0;
+    for (const std::vector<Plane>& scale : shared.m_planes)
+        for (const Plane& plane : scale) kept += plane.Bytes();
+    if (kept > kKeptAtMost) shared.m_planes.clear();
+    return out;
 }
 
 std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
@@ -111,19 +130,23 @@ std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
 
     // Each pass makes the next scale's planes as it reads its pictures (Job::halves).
     // The first scale straight from the pixels, as SSIM-Y reads them; then from the
-    // planes.
-    std::vector<const double*> reading(n + 1);
-    std::vector<double*> writing(n + 1);
+    // planes. The five passes run as one pass of the worker pool (SsimStrip::MeansInTurn).
+    // planes[s * (n + 1) + k]: picture k's plane of scale s + 1 (k = 0 the reference).
+    std::vector<double*> planes(static_cast<std::size_t>(kScales - 1) * (n + 1));
+    SsimStrip::Job jobs[kScales] = {};
+    int widths[kScales];
+    int heights[kScales];
+    double* results[kScales];
+    std::vector<std::pair<char*, std::size_t>> fresh;
     int width = reference.width;
     int height = reference.height;
     for (int s = 0; s < kScales; ++s) {
-        SsimStrip::Job job{};
+        SsimStrip::Job& job = jobs[s];
         if (s == 0) {
             job.a = &reference;
             job.b = tests.data();
         } else {
-            for (std::size_t k = 0; k <= n; ++k) reading[k] = writing[k];
-            job.planes = reading.data();
+            job.planes = &planes[static_cast<std::size_t>(s - 1) * (n + 1)];
             job.planeStride = StrideFor(width);
         }
         job.tests = count;
@@ -133,17 +156,20 @@ std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
         const int halfWidth = (width + 1) / 2;
         const int halfHeight = (height + 1) / 2;
         if (s + 1 < kScales) {
-            std::vector<std::pair<char*, std::size_t>> fresh;
+            double** writing = &planes[static_cast<std::size_t>(s) * (n + 1)];
             for (std::size_t k = 0; k <= n; ++k)
                 writing[k] = m_planes[s][k].Reserve(StrideFor(halfWidth) * static_cast<std::size_t>(halfHeight), fresh);
-            TouchPages(fresh, threads);
-            job.halves = writing.data();
+            job.halves = writing;
             job.halfStride = StrideFor(halfWidth);
         }
-        SsimStrip::Means(job, width, height, threads, path, means.data() + s * n);
+        widths[s] = width;
+        heights[s] = height;
+        results[s] = means.data() + s * n;
         width = halfWidth;
         height = halfHeight;
     }
+    TouchPages(fresh, threads);
+    SsimStrip::MeansInTurn(jobs, widths, heights, kScales, threads, path, results);
 
     for (std::size_t t = 0; t < n; ++t) {
         double value = 1.0;

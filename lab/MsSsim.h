@@ -41,6 +41,9 @@ public:
     static std::optional<double> Y(const PixelBuffer& reference, const PixelBuffer& test, int threads = 0);
     // Several test pictures against one reference: each the value Y gives, the
     // reference's share (its window sums and smaller scales) computed once for all.
+    // These calls share one measurer (below) while they do not overlap, so the
+    // program keeps the smaller scales' memory of the largest pictures measured so
+    // far, up to 256 MB.
     static std::vector<std::optional<double>> YEach(const PixelBuffer& reference,
                                                     const std::vector<const PixelBuffer*>& tests, int threads = 0);
     static std::vector<std::optional<double>> YEach(const PixelBuffer& reference,

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/CWorkerPool.h"
@@ -71,42 +73,79 @@ namespace SsimStrip {
 // picture's size alone; each piece's sum runs row by row, and the pieces' sums are
 // added in order.
 void Means(Job job, int width, int height, int threads, CodecExecution::SimdPath path, double* means) {
-    const int rows = height - 2 * kRadius;
-    const int cols = width - 2 * kRadius;
-    const int strips = (cols + kStripColumns - 1) / kStripColumns;
-    const int items = (rows + kRowsPerItem - 1) / kRowsPerItem;
-    const int tasks = items * strips;
-    const std::size_t count = static_cast<std::size_t>(job.tests) * job.count;
-    std::vector<double> sums(count * tasks, 0.0);
-    job.sums = sums.data();
-    job.tasks = tasks;
-    job.width = width;
-    job.height = height;
-    job.cols = cols;
-    job.weights = TheWeights().w;
+    MeansInTurn(&job, &width, &height, 1, threads, path, &means);
+}
+
+// The passes' tasks are the pool's items in order, the first pass's first. The pool
+// hands out items in increasing order, so when a task waits for the pass before, all
+// of that pass's tasks are already on threads that are not waiting for it: the wait
+// always ends. It replaces the pool's end and start between passes (waking sleeping
+// threads), which on many threads costs more than the small passes' work.
+void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, int threads,
+                 CodecExecution::SimdPath path, double* const* means) {
+    struct Pass {
+        int rows, strips, tasks;
+        std::int64_t first;  // its first item in the pool's pass
+        std::vector<double> sums;
+    };
+    std::vector<Pass> list(static_cast<std::size_t>(passes));
+    const std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[static_cast<std::size_t>(passes)]);
+    std::int64_t total = 0;
+    for (int p = 0; p < passes; ++p) {
+        Pass& pass = list[static_cast<std::size_t>(p)];
+        Job& job = jobs[p];
+        pass.rows = heights[p] - 2 * kRadius;
+        const int cols = widths[p] - 2 * kRadius;
+        pass.strips = (cols + kStripColumns - 1) / kStripColumns;
+        pass.tasks = (pass.rows + kRowsPerItem - 1) / kRowsPerItem * pass.strips;
+        pass.first = total;
+        total += pass.tasks;
+        pass.sums.assign(static_cast<std::size_t>(job.tests) * job.count * pass.tasks, 0.0);
+        left[static_cast<std::size_t>(p)].store(pass.tasks, std::memory_order_relaxed);
+        job.sums = pass.sums.data();
+        job.tasks = pass.tasks;
+        job.width = widths[p];
+        job.height = heights[p];
+        job.cols = cols;
+        job.weights = TheWeights().w;
+    }
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const auto strip = MetricKernelsFor(path).ssimStrip;
     // Each thread's working rows grow on first use; the pool's items must not throw,
     // so a thread that cannot have them marks the pass failed (the rest of its items
-    // are skipped), and the failure is thrown here, in the caller.
+    // are skipped, still counted as done), and the failure is thrown here, in the
+    // caller.
     std::atomic<bool> failed{false};
-    CWorkerPool::For(threads, tasks, [&](std::int64_t task) {
-        if (failed.load(std::memory_order_relaxed)) return;
-        const int item = static_cast<int>(task / strips);
-        const int o0 = item * kRowsPerItem;
-        const int o1 = o0 + kRowsPerItem < rows ? o0 + kRowsPerItem : rows;
-        try {
-            strip(job, o0, o1, static_cast<int>(task % strips), static_cast<int>(task));
-        } catch (const std::bad_alloc&) {
-            failed.store(true, std::memory_order_relaxed);
+    CWorkerPool::For(threads, total, [&](std::int64_t item) {
+        int p = 0;
+        while (p + 1 < passes && item >= list[static_cast<std::size_t>(p) + 1].first) ++p;
+        const Pass& pass = list[static_cast<std::size_t>(p)];
+        if (p > 0)
+            while (left[static_cast<std::size_t>(p) - 1].load(std::memory_order_acquire) > 0)
+                std::this_thread::yield();
+        if (!failed.load(std::memory_order_relaxed)) {
+            const int task = static_cast<int>(item - pass.first);
+            const int o0 = task / pass.strips * kRowsPerItem;
+            const int o1 = o0 + kRowsPerItem < pass.rows ? o0 + kRowsPerItem : pass.rows;
+            try {
+                strip(jobs[p], o0, o1, task % pass.strips, task);
+            } catch (const std::bad_alloc&) {
+                failed.store(true, std::memory_order_relaxed);
+            }
         }
+        left[static_cast<std::size_t>(p)].fetch_sub(1, std::memory_order_release);
     });
     if (failed.load()) throw std::bad_alloc();
-    for (std::size_t k = 0; k < count; ++k) {
-        const double* part = &sums[k * tasks];
-        double sum = 0.0;
-        for (int i = 0; i < tasks; ++i) sum += part[i];
-        means[k] = sum / (static_cast<double>(rows) * static_cast<double>(cols));
+    for (int p = 0; p < passes; ++p) {
+        const Pass& pass = list[static_cast<std::size_t>(p)];
+        const std::size_t count = static_cast<std::size_t>(jobs[p].tests) * jobs[p].count;
+        const double cells = static_cast<double>(pass.rows) * static_cast<double>(jobs[p].cols);
+        for (std::size_t k = 0; k < count; ++k) {
+            const double* part = &pass.sums[k * pass.tasks];
+            double sum = 0.0;
+            for (int i = 0; i < pass.tasks; ++i) sum += part[i];
+            means[p][k] = sum / cells;
+        }
     }
 }
 

@@ -63,6 +63,12 @@ struct Job {
 // and channel ch; the same bits for any thread count, path and company of test
 // pictures. Ssim.cpp.
 void Means(Job job, int width, int height, int threads, CodecExecution::SimdPath path, double* means);
+// Several passes, one after another, as one pass of the worker pool: pass p over
+// pictures (or planes) of widths[p] x heights[p], its means in means[p]; a pass's
+// tasks start only once the pass before has finished, so a pass may read the planes
+// the one before makes (Job::halves). Each pass's means as Means gives them.
+void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, int threads,
+                 CodecExecution::SimdPath path, double* const* means);
 
 // One thread's working arrays, kept from task to task by Ssim.cpp (the kernels use no
 // library containers): at least `count` values, starting on a 64-byte boundary. What a

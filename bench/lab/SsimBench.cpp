@@ -2,9 +2,11 @@
 // it: `BM_SsimCompare` is one test picture, four channels (Y, R, G, B), as
 // `mozaro-cli --compare` measures; `BM_SsimSweep` is three test pictures against one
 // reference, as each pass of `--sweep` measures. On a 6-megapixel pair, side by side:
-// `BM_SsimY` is SSIM-Y alone and `BM_MsSsim` is MS-SSIM with fresh memory for its
-// smaller scales, as one call (`MsSsim::YEach`) has, `BM_MsSsimKept` with the memory
-// of the call before (an `MsSsim` kept, as a sweep's passes can); the third argument
+// `BM_SsimY` is SSIM-Y alone, `BM_MsSsim` is MS-SSIM as one call (`MsSsim::YEach`,
+// whose calls share the memory of its smaller scales), `BM_MsSsimFresh` with fresh
+// memory for them (a new `MsSsim` each call, as the first call of a program has) and
+// `BM_MsSsimKept` with the memory of the call before (an `MsSsim` kept, as a sweep's
+// passes can); the third argument
 // is the number of test pictures (1, or 3 as a sweep's pass). The counter "ms/MP" is one
 // call per megapixel of the reference; with one thread it is CPU time as well. Large
 // buffers get the program's huge-page advice, as in mozaro-cli.
@@ -106,6 +108,12 @@ void BM_MsSsim(benchmark::State& state) {
                 return MsSsim::YEach(reference, tests, threads, path);
             });
 }
+void BM_MsSsimFresh(benchmark::State& state) {
+    Measure(state, TheSmallerPictures(), static_cast<int>(state.range(2)),
+            [](const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests, int threads, SimdPath path) {
+                return MsSsim().Measure(reference, tests, threads, path);
+            });
+}
 void BM_MsSsimKept(benchmark::State& state) {
     MsSsim measurer;
     Measure(state, TheSmallerPictures(), static_cast<int>(state.range(2)),
@@ -129,6 +137,7 @@ BENCHMARK(BM_SsimCompare)->Apply(Arguments);
 BENCHMARK(BM_SsimSweep)->Apply(Arguments);
 BENCHMARK(BM_SsimY)->Apply(SideBySide);
 BENCHMARK(BM_MsSsim)->Apply(SideBySide);
+BENCHMARK(BM_MsSsimFresh)->Apply(SideBySide);
 BENCHMARK(BM_MsSsimKept)->Apply(SideBySide);
 
 }  // namespace
