@@ -9,6 +9,20 @@
 
 #include "lab/session/BlockInspection.h"
 
+namespace {
+
+// `v` to `decimals` places. A value that rounds to zero is written "0", whatever its
+// sign: a tiny negative coefficient or a quantised -0 would otherwise read "-0.0".
+QString Number(double v, int decimals) {
+    QString text = QString::number(v, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-')) &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); }))
+        text.remove(0, 1);
+    return text;
+}
+
+}  // namespace
+
 InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new QComboBox(this)) {
     auto* layout = new QVBoxLayout(this);
     m_plane->addItems({tr("Y"), tr("Cr"), tr("Cb")});
@@ -41,7 +55,6 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
         }
         return html + QStringLiteral("</table>");
     };
-    auto number = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
     QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, "
                       "bottom row first.")
                        .arg(b.column)
@@ -49,18 +62,18 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
                        .arg(quality);
     html += table(tr("Samples"), [&](int k) {
         return QStringLiteral("<td align=right>%1</td>")
-            .arg(p.present[k] ? number(p.samples[k], 1) : QStringLiteral("-"));
+            .arg(p.present[k] ? Number(p.samples[k], 1) : QStringLiteral("-"));
     });
     html += table(tr("Coefficients before quantisation"),
-                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.coefficients[k], 1)); });
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(Number(p.coefficients[k], 1)); });
     html += table(tr("Quantiser steps"),
-                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(number(p.steps[k], 2)); });
+                  [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(Number(p.steps[k], 2)); });
     html +=
         table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), [&](int k) {
             const bool zero = p.quantised[k] == 0.0f;
             return QStringLiteral("<td align=right%1>%2</td>")
                 .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
-                     number(p.quantised[k], b.quantised ? 0 : 1));
+                     Number(p.quantised[k], b.quantised ? 0 : 1));
         });
     m_text->setText(html);
 }

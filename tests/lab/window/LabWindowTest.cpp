@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -39,6 +40,7 @@
 #include "lab/session/BlockInspection.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
+#include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
@@ -915,6 +917,48 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
+}
+
+// The cells of each of the inspector's tables, in the order shown.
+std::vector<QStringList> InspectorTables(const QString& html) {
+    std::vector<QStringList> tables;
+    static const QRegularExpression cell(QStringLiteral("<td[^>]*>([^<]*)</td>"));
+    for (const QString& table : html.split(QStringLiteral("<table")).mid(1)) {
+        QStringList cells;
+        for (const QRegularExpressionMatch& m : cell.globalMatch(table)) cells << m.captured(1);
+        tables.push_back(cells);
+    }
+    return tables;
+}
+
+// No number in the inspector reads as a negative zero, in any plane or table, flat
+// blocks (where the transform leaves tiny negative coefficients) included.
+TEST(InspectorPanelTest, NoNumberIsANegativeZero) {
+    TestApplication();
+    auto flat = std::make_unique<Bitmap>(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* px = flat->Pixels().Pixel(x, y);
+            px[0] = 90, px[1] = 140, px[2] = 200;
+        }
+    const std::unique_ptr<Bitmap> pattern = LabPictures::Pattern(64, 48, 5);
+    static const QRegularExpression negativeZero(QStringLiteral("^-0(\\.0*)?$"));
+    InspectorPanel panel;
+    QComboBox* plane = panel.findChild<QComboBox*>();
+    ASSERT_NE(plane, nullptr);
+    for (const Bitmap* picture : {flat.get(), pattern.get()})
+        for (int index = 0; index < 3; ++index)
+            for (int quality : {1, 50, 100})
+                for (int y = 0; y < picture->Height(); y += 8)
+                    for (int x = 0; x < picture->Width(); x += 8) {
+                        plane->setCurrentIndex(index);
+                        panel.Show(picture->Pixels(), x, y, quality);
+                        for (const QStringList& cells : InspectorTables(panel.Text()))
+                            for (const QString& c : cells)
+                                ASSERT_FALSE(negativeZero.match(c).hasMatch())
+                                    << c.toStdString() << " plane " << index << " quality " << quality << " at " << x
+                                    << "," << y;
+                    }
 }
 
 // The compare mode, zoom, grid, chart's rate axis, last folder and recent files outlive
