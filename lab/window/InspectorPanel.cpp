@@ -46,34 +46,38 @@ QString InspectorPanel::Text() const { return m_text->text(); }
 void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality) {
     const BlockInspection b = BlockInspection::Inspect(picture, x, y, quality);
     const BlockInspection::Plane& p = b.planes[std::max(0, m_plane->currentIndex())];
-    auto table = [](const QString& title, auto cell) {
+    // Samples are held bottom-up, as in memory; their table lists them top row first, as
+    // the picture is shown, so the block's memory row 7 comes first. The other tables are
+    // of frequencies, not picture rows: they keep the lowest at the top left.
+    auto table = [](const QString& title, bool pictureRows, auto cell) {
         QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1>").arg(title);
-        for (int r = 0; r < 8; ++r) {
+        for (int shown = 0; shown < 8; ++shown) {
+            const int r = pictureRows ? 7 - shown : shown;
             html += QStringLiteral("<tr>");
             for (int c = 0; c < 8; ++c) html += cell(8 * r + c);
             html += QStringLiteral("</tr>");
         }
         return html + QStringLiteral("</table>");
     };
-    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, "
-                      "bottom row first.")
+    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
+                      "as the picture is shown; coefficients lowest frequency at the top left.")
                        .arg(b.column)
                        .arg(b.row)
                        .arg(quality);
-    html += table(tr("Samples"), [&](int k) {
+    html += table(tr("Samples"), true, [&](int k) {
         return QStringLiteral("<td align=right>%1</td>")
             .arg(p.present[k] ? Number(p.samples[k], 1) : QStringLiteral("-"));
     });
-    html += table(tr("Coefficients before quantisation"),
+    html += table(tr("Coefficients before quantisation"), false,
                   [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(Number(p.coefficients[k], 1)); });
-    html += table(tr("Quantiser steps"),
+    html += table(tr("Quantiser steps"), false,
                   [&](int k) { return QStringLiteral("<td align=right>%1</td>").arg(Number(p.steps[k], 2)); });
-    html +=
-        table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), [&](int k) {
-            const bool zero = p.quantised[k] == 0.0f;
-            return QStringLiteral("<td align=right%1>%2</td>")
-                .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
-                     Number(p.quantised[k], b.quantised ? 0 : 1));
-        });
+    html += table(b.quantised ? tr("Quantised (%1 zeros)").arg(p.zeros) : tr("Not quantised at quality 100"), false,
+                  [&](int k) {
+                      const bool zero = p.quantised[k] == 0.0f;
+                      return QStringLiteral("<td align=right%1>%2</td>")
+                          .arg(zero ? QStringLiteral(" bgcolor=#d8d8d8") : QString(),
+                               Number(p.quantised[k], b.quantised ? 0 : 1));
+                  });
     m_text->setText(html);
 }

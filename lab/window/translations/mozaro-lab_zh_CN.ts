@@ -115,8 +115,8 @@
         <translation>放大后单击一个块以查看其数值。</translation>
     </message>
     <message>
-        <source>Block column %1, row %2 (counted from the bottom), at quality %3; rows in memory order, bottom row first.</source>
-        <translation>块列 %1，行 %2（从底部数起），质量 %3；行按内存顺序排列，底行在前。</translation>
+        <source>Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, as the picture is shown; coefficients lowest frequency at the top left.</source>
+        <translation>块列 %1，行 %2（从底部数起），质量 %3；样本按图片显示的顺序排列，顶行在前；系数以最低频率位于左上角。</translation>
     </message>
     <message>
         <source>Samples</source>

@@ -961,6 +961,36 @@ TEST(InspectorPanelTest, NoNumberIsANegativeZero) {
                     }
 }
 
+// The samples are listed top row first, as the picture is shown: in a block cut by the
+// picture's top edge the missing rows come first, and every shown sample is the
+// inspection's for the memory row it stands for. The frequency tables keep the DC first.
+TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
+    TestApplication();
+    auto picture = std::make_unique<Bitmap>(16, 12);  // the upper block row holds 4 rows
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* px = picture->Pixels().Pixel(x, y);
+            px[0] = static_cast<std::uint8_t>(20 * y), px[1] = static_cast<std::uint8_t>(9 * x), px[2] = 60;
+        }
+    InspectorPanel panel;
+    panel.Show(picture->Pixels(), 3, 9, 40);
+    const BlockInspection b = BlockInspection::Inspect(picture->Pixels(), 3, 9, 40);
+    const std::vector<QStringList> tables = InspectorTables(panel.Text());
+    ASSERT_EQ(tables.size(), 4u);
+    for (const QStringList& cells : tables) ASSERT_EQ(cells.size(), 64);
+    const BlockInspection::Plane& y = b.planes[0];
+    for (int shown = 0; shown < 8; ++shown)
+        for (int c = 0; c < 8; ++c) {
+            SCOPED_TRACE(testing::Message() << "shown row " << shown << ", column " << c);
+            const int k = 8 * (7 - shown) + c;
+            EXPECT_EQ(y.present[k], shown >= 4);
+            EXPECT_EQ(tables[0][8 * shown + c],
+                      y.present[k] ? QString::number(y.samples[k], 'f', 1) : QStringLiteral("-"));
+            EXPECT_EQ(tables[2][8 * shown + c], QString::number(y.steps[8 * shown + c], 'f', 2));
+            EXPECT_EQ(tables[3][8 * shown + c].toDouble(), y.quantised[8 * shown + c]);
+        }
+}
+
 // The compare mode, zoom, grid, chart's rate axis, last folder and recent files outlive
 // the window.
 TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
