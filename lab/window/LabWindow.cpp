@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -192,6 +194,12 @@ void LabWindow::BuildControls() {
     m_quality = new QSpinBox(panel);
     m_quality->setRange(1, 100);
     m_quality->setValue(50);
+    // The spin box's line edit claims Ctrl+E where the platform's keys make it "end of
+    // line" (X11 and its desktops), which would leave the export shortcut dead while the
+    // quality has the focus; the box forwards its own events to the edit without filters,
+    // so both are watched.
+    m_quality->installEventFilter(this);
+    if (auto* edit = m_quality->findChild<QLineEdit*>()) edit->installEventFilter(this);
     qualityRow->addWidget(m_slider, 1);
     qualityRow->addWidget(m_quality);
     auto* qualityLabel = new QLabel(tr("&Quality:"), panel);
@@ -862,6 +870,18 @@ void LabWindow::OnMapReady(quint64 mapRequest) {
     }
     m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
     m_view->RefreshPictures();
+}
+
+bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && m_exportAction != nullptr) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QKeySequence& shortcut : m_exportAction->shortcuts())
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
+                event->ignore();  // not taken here: the shortcut goes to the window
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void LabWindow::UpdateEnabled() {

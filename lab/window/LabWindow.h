@@ -98,6 +98,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Keeps the quality spin box from taking the export shortcut for itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildActions();

@@ -18,10 +18,12 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -917,6 +919,36 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     EXPECT_TRUE(text.contains(QStringLiteral("Block column %1, row %2").arg(b.column).arg(b.row)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
+}
+
+// The export shortcut works whichever control has the focus, the quality spin box (whose
+// line edit takes Ctrl+E as "end of line" under X11 keys) included; the X11 case runs
+// on a virtual X server as labwin_xvfb_shortcut.
+TEST_F(LabWindowTest, ExportShortcutWorksFromEveryControl) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    QAction* exportAction = ActionNamed(window, "&Export Result...");
+    ASSERT_NE(exportAction, nullptr);
+    QSignalSpy triggered(exportAction, &QAction::triggered);
+    QSpinBox* quality = nullptr;
+    for (QSpinBox* box : window.findChildren<QSpinBox*>())
+        if (box->maximum() == 100) quality = box;
+    std::vector<QWidget*> controls{quality, window.View()};
+    for (QWidget* control : controls) {
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->metaObject()->className());
+        window.activateWindow();  // again after the last control's dialog
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        // The export dialog opens modal: close it as soon as it shows.
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        const qsizetype before = triggered.count();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(triggered.count(), before + 1);
+    }
 }
 
 // The cells of each of the inspector's tables, in the order shown.
