@@ -219,11 +219,11 @@ void LabWindow::BuildControls() {
     m_apply = new QPushButton(tr("&Apply"), panel);
     m_apply->setToolTip(tr("Add this step to the session"));
     connect(m_apply, &QPushButton::clicked, this, &LabWindow::Apply);
-    auto* copy = new QPushButton(tr("Copy command line"), panel);
-    copy->setToolTip(tr("Put the equivalent mozaro-cli command on the clipboard"));
-    connect(copy, &QPushButton::clicked, this, &LabWindow::CopyCommandLine);
+    m_copy = new QPushButton(tr("Copy command line"), panel);
+    m_copy->setToolTip(tr("Put the equivalent mozaro-cli command on the clipboard"));
+    connect(m_copy, &QPushButton::clicked, this, &LabWindow::CopyCommandLine);
     buttons->addWidget(m_apply);
-    buttons->addWidget(copy);
+    buttons->addWidget(m_copy);
     layout->addLayout(buttons);
 
     layout->addWidget(new QLabel(tr("Steps:"), panel));
@@ -893,6 +893,7 @@ void LabWindow::UpdateEnabled() {
     m_applyAction->setEnabled(has);
     m_apply->setEnabled(has);
     m_copyAction->setEnabled(has);
+    m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());

@@ -174,6 +174,7 @@ private:
     QSlider* m_slider = nullptr;
     QSpinBox* m_quality = nullptr;
     QPushButton* m_apply = nullptr;
+    QPushButton* m_copy = nullptr;
     QListWidget* m_stepList = nullptr;
     QPushButton* m_undo = nullptr;
     QPushButton* m_redo = nullptr;

@@ -462,6 +462,33 @@ QAction* ActionNamed(const QWidget& window, const QString& text) {
     return nullptr;
 }
 
+// Copying the command line, by button or menu, waits for a picture: with none open
+// (at first, or after a file that does not open) there is no command to copy.
+TEST_F(LabWindowTest, CommandLineIsCopiedOnlyWithAPicture) {
+    QPushButton* button = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == "Copy command line") button = b;
+    ASSERT_NE(button, nullptr);
+    QAction* action = ActionNamed(window, "&Copy Command Line");
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(action->isEnabled());
+    const QString bad = dir.filePath("bad.bmp");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BM not a picture");
+    file.close();
+    EXPECT_FALSE(window.OpenFile(bad));
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(window.OpenFile(path));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(action->isEnabled());
+    QApplication::clipboard()->clear();
+    button->click();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("mozaro-cli ")) << copied.toStdString();
+}
+
 // The metrics chosen in View > Metrics come after the other numbers, equal to the lab
 // core's for the same choice (Butteraugli through libjxl as mozaro-cli takes it), and
 // n/a where the picture is too small (MS-SSIM below 161 x 161); they stay chosen.
