@@ -15,9 +15,8 @@ namespace {
 // sign: a tiny negative coefficient or a quantised -0 would otherwise read "-0.0".
 QString Number(double v, int decimals) {
     QString text = QString::number(v, 'f', decimals);
-    if (text.startsWith(QLatin1Char('-')) &&
-        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); }))
-        text.remove(0, 1);
+    const auto nonZeroDigit = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+    if (text.startsWith(QLatin1Char('-')) && std::none_of(text.cbegin(), text.cend(), nonZeroDigit)) text.remove(0, 1);
     return text;
 }
 
