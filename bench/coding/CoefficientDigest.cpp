@@ -18,86 +18,13 @@
 #include "codec/CodecRun.h"
 #include "codec/block/CBlockCodec.h"
 #include "core/CodecExecution.h"
+#include "lab/Sha256.h"
 #include "lab/coding/BlockArithmeticCoder.h"
 #include "lab/coding/BlockHuffmanCoder.h"
 #include "lab/coding/CodedFile.h"
 #include "platform/bitmap/BmpReader.h"
 
 namespace {
-
-// SHA-256 (FIPS 180-4), fed in pieces.
-class Sha256 {
-public:
-    void Add(const std::uint8_t* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            m_block[m_used++] = data[i];
-            if (m_used == 64) {
-                Compress();
-                m_used = 0;
-            }
-        }
-        m_bytes += size;
-    }
-    std::string Hex() {
-        const std::uint64_t bits = m_bytes * 8;
-        const std::uint8_t one = 0x80;
-        Add(&one, 1);
-        const std::uint8_t zero = 0;
-        while (m_used != 56) Add(&zero, 1);
-        std::uint8_t length[8];
-        for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-        Add(length, 8);
-        std::string hex;
-        char digits[9];
-        for (std::uint32_t h : m_state) {
-            std::snprintf(digits, sizeof digits, "%08x", h);
-            hex += digits;
-        }
-        return hex;
-    }
-
-private:
-    static std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-    void Compress() {
-        static constexpr std::uint32_t k[64] = {
-            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = std::uint32_t{m_block[4 * i]} << 24 | std::uint32_t{m_block[4 * i + 1]} << 16 |
-                   std::uint32_t{m_block[4 * i + 2]} << 8 | m_block[4 * i + 3];
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::array<std::uint32_t, 8> v = m_state;
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
-            const std::uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
-            const std::uint32_t t1 = v[7] + s1 + choice + k[i] + w[i];
-            const std::uint32_t s0 = Rotate(v[0], 2) ^ Rotate(v[0], 13) ^ Rotate(v[0], 22);
-            const std::uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-            const std::uint32_t t2 = s0 + majority;
-            for (int j = 7; j > 0; --j) v[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j - 1)];
-            v[4] += t1;
-            v[0] = t1 + t2;
-        }
-        for (std::size_t i = 0; i < 8; ++i) m_state[i] += v[i];
-    }
-
-    std::array<std::uint32_t, 8> m_state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::uint8_t m_block[64] = {};
-    std::size_t m_used = 0;
-    std::uint64_t m_bytes = 0;
-};
 
 void AddValues(Sha256& hash, const std::vector<std::int16_t>& values) {
     std::vector<std::uint8_t> bytes(2 * values.size());
@@ -106,7 +33,7 @@ void AddValues(Sha256& hash, const std::vector<std::int16_t>& values) {
         bytes[2 * i] = static_cast<std::uint8_t>(v);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }
-    hash.Add(bytes.data(), bytes.size());
+    hash.Update(bytes.data(), bytes.size());
 }
 
 std::uint32_t Get32(const std::uint8_t* at) {
@@ -154,7 +81,7 @@ int FromFile(const char* path) {
         values += buffer.size();
         segment += length;
     }
-    std::printf("%s  %zu values, %d segments, coder %d\n", hash.Hex().c_str(), values, d.segments,
+    std::printf("%s  %zu values, %d segments, coder %d\n", hash.HexDigest().c_str(), values, d.segments,
                 static_cast<int>(d.coder));
     return 0;
 }
@@ -173,7 +100,7 @@ int FromPicture(const char* path, int quality) {
         AddValues(hash, buffer);
         values += buffer.size();
     }
-    std::printf("%s  %zu values, quality %d\n", hash.Hex().c_str(), values, quality);
+    std::printf("%s  %zu values, quality %d\n", hash.HexDigest().c_str(), values, quality);
     return 0;
 }
 
