@@ -3,18 +3,30 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QSvgGenerator>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -56,18 +68,36 @@ void FitAxis(QValueAxis* axis, double low, double high) {
     axis->applyNiceNumbers();
 }
 
+// Whether a sweep's points took every metric `choice` asks for.
+bool Covers(const std::vector<SweepPoint>& points, const MetricChoice& choice) {
+    if (points.empty()) return false;
+    const MetricChoice& asked = points.front().metrics.asked;
+    return (asked.msssim || !choice.msssim) && (asked.ssimulacra2 || !choice.ssimulacra2) &&
+           (asked.butteraugli || !choice.butteraugli);
+}
+
+// A metric's value as the hover text and the BD table give it.
+QString MetricText(ChartMetric::Id metric, double value, bool difference) {
+    using Id = ChartMetric::Id;
+    const char* format = "%.4f";
+    if (metric == Id::SsimY || metric == Id::SsimRgb || metric == Id::MsSsimY) format = "%.6f";
+    QString text = QString::asprintf(format, value);
+    if (difference && value >= 0) text.prepend(QLatin1Char('+'));
+    if (metric == Id::Psnr || metric == Id::PsnrY) text += QStringLiteral(" dB");
+    return text;
+}
+
 }  // namespace
 
 ChartPanel::ChartPanel(QWidget* parent)
-    : QWidget(parent), m_tabs(new QTabWidget(this)), m_rdView(new QChartView(this)),
+    : QWidget(parent), m_tabs(new QTabWidget(this)), m_rdView(new RdChartView(this)),
       m_generationView(new QChartView(this)), m_progress(new QProgressBar(this)),
       m_cancelButton(new QPushButton(tr("Cancel"), this)), m_status(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_rdView->setRenderHint(QPainter::Antialiasing);
     m_generationView->setRenderHint(QPainter::Antialiasing);
-    m_rdView->setMinimumSize(320, 240);
-    m_tabs->addTab(m_rdView, tr("Rate-distortion"));
+    m_rdView->setMinimumSize(320, 200);
+    m_tabs->addTab(BuildRateDistortionPage(), tr("Rate-distortion"));
     m_tabs->addTab(m_generationView, tr("Generations"));
     layout->addWidget(m_tabs, 1);
     auto* row = new QHBoxLayout;
@@ -98,6 +128,7 @@ void ChartPanel::Stop() {
     m_cancel.store(true);
     if (m_thread.joinable()) m_thread.join();
     m_finished.store(true);
+    m_sweeping = false;
 }
 
 void ChartPanel::SetBusy(bool busy, const QString& what) {
@@ -116,7 +147,7 @@ void ChartPanel::SetPicture(const PixelBuffer& picture, const QString& key) {
     m_generations = Generations::Result{};
     m_generationStep.reset();
     for (const auto& [cachedKey, points] : m_cache) {
-        if (!key.isEmpty() && cachedKey == key) {
+        if (!key.isEmpty() && cachedKey == key && Covers(points, m_metricChoice)) {
             m_points = points;
             m_sweepDone = true;
         }
@@ -131,9 +162,11 @@ void ChartPanel::StartSweep() {
     m_cancel.store(false);
     m_finished.store(false);
     const std::uint64_t job = ++m_job;
+    m_sweeping = true;
     SetBusy(true, tr("Sweeping both codecs..."));
     const PixelBuffer picture = m_picture;
-    m_thread = std::thread([this, job, picture] {
+    const MetricChoice metrics = m_metricChoice;
+    m_thread = std::thread([this, job, picture, metrics] {
         std::vector<SweepPoint> points;
         bool complete = false;
         try {
@@ -143,6 +176,7 @@ void ChartPanel::StartSweep() {
             options.coded = true;
             // Half the threads, so the live result stays quick while the sweep runs.
             options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
+            options.metrics = metrics;
             complete = Sweep::Run(picture, options, &points, ProgressOf(job));
         } catch (const std::bad_alloc&) {
             complete = false;
@@ -152,11 +186,13 @@ void ChartPanel::StartSweep() {
             this,
             [this, job, points = std::move(points), complete]() mutable {
                 if (job != m_job) return;
+                m_sweeping = false;
                 m_points = std::move(points);
                 m_sweepDone = complete;
                 if (complete && !m_key.isEmpty()) {
                     // A few pictures' sweeps are kept (each is 40 small points).
                     constexpr std::size_t kKept = 8;
+                    std::erase_if(m_cache, [this](const auto& entry) { return entry.first == m_key; });
                     if (m_cache.size() == kKept) m_cache.erase(m_cache.begin());
                     m_cache.emplace_back(m_key, m_points);
                 }
@@ -217,39 +253,84 @@ void ChartPanel::RunGenerations(const LabStep& step) {
     });
 }
 
+QWidget* ChartPanel::BuildRateDistortionPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    auto* controls = new QHBoxLayout;
+    auto* metricLabel = new QLabel(tr("&Metric:"), page);
+    m_metricBox = new QComboBox(page);
+    m_metricBox->setToolTip(tr("The metric on the vertical axis (View > Metrics adds more to the sweep)"));
+    metricLabel->setBuddy(m_metricBox);
+    m_logBox = new QCheckBox(tr("&Log rate"), page);
+    m_logBox->setToolTip(tr("A logarithmic rate axis"));
+    auto* reset = new QPushButton(tr("&Reset Zoom"), page);
+    reset->setToolTip(tr("Show every point again (the wheel zooms, dragging pans)"));
+    controls->addWidget(metricLabel);
+    controls->addWidget(m_metricBox, 1);
+    controls->addWidget(m_logBox);
+    controls->addWidget(reset);
+    layout->addLayout(controls);
+
+    // The BD-rate table under the chart; the splitter gives the room between them.
+    auto* bd = new QWidget(page);
+    auto* bdLayout = new QVBoxLayout(bd);
+    bdLayout->setContentsMargins(0, 0, 0, 0);
+    bdLayout->setSpacing(2);
+    auto* anchorRow = new QHBoxLayout;
+    auto* anchorLabel = new QLabel(tr("BD-rate &against:"), bd);
+    m_anchorBox = new QComboBox(bd);
+    m_anchorBox->setToolTip(tr("The curve the others are measured against (PCHIP, as mozaro-cli --bdrate)"));
+    anchorLabel->setBuddy(m_anchorBox);
+    anchorRow->addWidget(anchorLabel);
+    anchorRow->addWidget(m_anchorBox, 1);
+    bdLayout->addLayout(anchorRow);
+    m_bdTable = new QTableWidget(0, 3, bd);
+    m_bdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_bdTable->verticalHeader()->hide();
+    m_bdTable->horizontalHeader()->setStretchLastSection(true);
+    m_bdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_bdTable->setMinimumHeight(m_bdTable->horizontalHeader()->sizeHint().height() +
+                                m_bdTable->verticalHeader()->defaultSectionSize() + 4);
+    bdLayout->addWidget(m_bdTable, 1);
+
+    auto* splitter = new QSplitter(Qt::Vertical, page);
+    splitter->addWidget(m_rdView);
+    splitter->addWidget(bd);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+
+    connect(m_metricBox, &QComboBox::activated, this, [this](int index) {
+        SetMetric(static_cast<ChartMetric::Id>(m_metricBox->itemData(index).toInt()));
+    });
+    connect(m_logBox, &QCheckBox::toggled, this, &ChartPanel::SetLogRate);
+    connect(reset, &QPushButton::clicked, this, &ChartPanel::ResetZoom);
+    connect(m_anchorBox, &QComboBox::activated, this,
+            [this](int index) { SetAnchor(static_cast<std::size_t>(std::max(0, index))); });
+    m_rdView->hoverText = [this](const QPoint& at) { return HoverText(at); };
+    return page;
+}
+
 void ChartPanel::BuildCharts() {
-    // The rate-distortion chart: its series and axes are made once; new points replace
-    // the series' contents.
-    QChart* rd = NewChart(tr("Rate and distortion of both codecs on this picture"));
-    m_dctLine = new QLineSeries(rd);
-    m_dctLine->setName(tr("DCT"));
-    m_waveletLine = new QLineSeries(rd);
-    m_waveletLine->setName(tr("Wavelet"));
+    // The rate-distortion chart: its axes and marker are made once, a line for each
+    // curve as curves come; new points replace the lines' contents.
+    QChart* rd = NewChart(tr("Rate and distortion on this picture"));
     m_marker = new QScatterSeries(rd);
     m_marker->setName(tr("Shown result"));
     m_marker->setMarkerSize(12);
     m_marker->setColor(QColor(220, 30, 30));
-    for (QLineSeries* s : {m_dctLine, m_waveletLine}) {
-        s->setPointsVisible(true);
-        rd->addSeries(s);
-    }
     rd->addSeries(m_marker);
-    m_rdX = NewAxis(RateAxisTitle());
-    m_rdY = NewAxis(tr("PSNR (dB)"));
-    rd->addAxis(m_rdX, Qt::AlignBottom);
+    m_rdY = NewAxis(ChartMetric::AxisTitle(m_metric));
     rd->addAxis(m_rdY, Qt::AlignLeft);
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{m_dctLine, m_waveletLine, m_marker}) {
-        s->attachAxis(m_rdX);
-        s->attachAxis(m_rdY);
-    }
-    connect(m_dctLine, &QLineSeries::clicked, this,
-            [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Cosine, p); });
-    connect(m_waveletLine, &QLineSeries::clicked, this,
-            [this](const QPointF& p) { OnPointClicked(LabStep::Codec::Wavelet, p); });
+    m_marker->attachAxis(m_rdY);
     // setChart gives up the view's own first chart without deleting it.
     QChart* placeholder = m_rdView->chart();
     m_rdView->setChart(rd);
     delete placeholder;
+    MakeRateAxis();
 
     QChart* gen = NewChart(QString());
     m_generationLine = new QLineSeries(gen);
@@ -274,24 +355,109 @@ void ChartPanel::BuildCharts() {
     delete placeholder;
 }
 
-void ChartPanel::ShowSweep() {
-    QList<QPointF> dct;
-    QList<QPointF> wavelet;
-    double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow, yLow = xLow, yHigh = -xLow;
-    for (const SweepPoint& p : m_points) {
-        double bpp = 0.0;
-        if (!AxisRate(p, &bpp) || !std::isfinite(p.metrics.psnr)) continue;
-        (p.step.codec == LabStep::Codec::Cosine ? dct : wavelet).append(QPointF(bpp, p.metrics.psnr));
-        xLow = std::min(xLow, bpp);
-        xHigh = std::max(xHigh, bpp);
-        yLow = std::min(yLow, p.metrics.psnr);
-        yHigh = std::max(yHigh, p.metrics.psnr);
+// The rate axis, linear or logarithmic, made anew when that changes (a chart's axis
+// cannot change its kind) and attached to every line and the marker.
+void ChartPanel::MakeRateAxis() {
+    QChart* rd = m_rdView->chart();
+    rd->zoomReset();
+    if (m_rdX != nullptr) {
+        rd->removeAxis(m_rdX);
+        delete m_rdX;
     }
-    m_dctLine->replace(dct);
-    m_waveletLine->replace(wavelet);
-    FitAxis(m_rdX, std::min(0.0, xLow), xHigh);
+    if (m_logRate) {
+        auto* axis = new QLogValueAxis;
+        // Base 2: rates span a few doublings, where powers of ten would leave one tick.
+        axis->setBase(2.0);
+        axis->setLabelFormat(QStringLiteral("%.3g"));
+        axis->setMinorTickCount(1);
+        axis->setTitleText(RateAxisTitle());
+        m_rdX = axis;
+    } else {
+        m_rdX = NewAxis(RateAxisTitle());
+    }
+    rd->addAxis(m_rdX, Qt::AlignBottom);
+    m_marker->attachAxis(m_rdX);
+    for (QLineSeries* line : m_lines) line->attachAxis(m_rdX);
+}
+
+QString ChartPanel::SeriesLabel(std::size_t series) const {
+    const std::string& codec = m_series[series].codec;
+    if (codec == "dct") return tr("DCT");
+    if (codec == "wavelet") return tr("Wavelet");
+    return QString::fromStdString(codec);
+}
+
+void ChartPanel::ShowSweep() {
+    m_series = RdCurves::FromSweep(m_points);
+    m_series.insert(m_series.end(), m_other.begin(), m_other.end());
+    QChart* rd = m_rdView->chart();
+    // A line for each curve, kept while the curves are as many (so are their colours).
+    while (m_lines.size() > m_series.size()) {
+        QLineSeries* line = m_lines.back();
+        m_lines.pop_back();
+        rd->removeSeries(line);
+        delete line;
+    }
+    while (m_lines.size() < m_series.size()) {
+        const std::size_t index = m_lines.size();
+        auto* line = new QLineSeries(rd);
+        line->setPointsVisible(true);
+        rd->addSeries(line);
+        line->attachAxis(m_rdX);
+        line->attachAxis(m_rdY);
+        connect(line, &QLineSeries::clicked, this, [this, index](const QPointF& p) { OnPointClicked(index, p); });
+        m_lines.push_back(line);
+    }
+    // The marker stays in front of the lines.
+    if (!m_lines.empty() && rd->series().last() != m_marker) {
+        rd->removeSeries(m_marker);
+        rd->addSeries(m_marker);
+        m_marker->attachAxis(m_rdX);
+        m_marker->attachAxis(m_rdY);
+    }
+    for (std::size_t i = 0; i < m_series.size(); ++i) m_lines[i]->setName(SeriesLabel(i));
+    UpdateMetricBox();
+    UpdateAnchorBox();
+    FitRateDistortion();
+}
+
+// The lines' points for the metric and rate axis as they are now, the ranges that show
+// them all, the marker and the BD-rate table.
+void ChartPanel::FitRateDistortion() {
+    double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow, yLow = xLow, yHigh = -xLow;
+    m_drawn.assign(m_series.size(), {});
+    for (std::size_t s = 0; s < m_series.size(); ++s) {
+        QList<QPointF> line;
+        const RdCurves::Series& series = m_series[s];
+        for (std::size_t i = 0; i < series.points.size(); ++i) {
+            const RdCurves::Point& p = series.points[i];
+            const std::optional<double> rate = RdCurves::AxisRate(p, m_estimateAxis);
+            const std::optional<double> value = ChartMetric::Value(m_metric, p.metrics);
+            if (!rate || !value || !std::isfinite(*rate) || !std::isfinite(*value)) continue;
+            if (m_logRate && !(*rate > 0)) continue;
+            line.append(QPointF(*rate, *value));
+            m_drawn[s].emplace_back(QPointF(*rate, *value), i);
+            xLow = std::min(xLow, *rate);
+            xHigh = std::max(xHigh, *rate);
+            yLow = std::min(yLow, *value);
+            yHigh = std::max(yHigh, *value);
+        }
+        m_lines[s]->replace(line);
+    }
+    m_rdView->chart()->zoomReset();
+    if (auto* log = qobject_cast<QLogValueAxis*>(m_rdX)) {
+        if (!(xLow <= xHigh)) {
+            xLow = 0.25;
+            xHigh = 4;
+        }
+        // A little room around the points: an eighth of a doubling at each end.
+        log->setRange(xLow / 1.09, xHigh * 1.09);
+    } else {
+        FitAxis(static_cast<QValueAxis*>(m_rdX), std::min(0.0, xLow), xHigh);
+    }
     FitAxis(m_rdY, yLow, yHigh);
     UpdateMarker();
+    UpdateBdTable();
 }
 
 bool ChartPanel::AxisRate(const SweepPoint& point, double* bpp) const {
@@ -313,7 +479,135 @@ void ChartPanel::SetEstimateAxis(bool estimate) {
     if (estimate == m_estimateAxis) return;
     m_estimateAxis = estimate;
     m_rdX->setTitleText(RateAxisTitle());
+    FitRateDistortion();
+}
+
+void ChartPanel::SetLogRate(bool log) {
+    if (log != m_logBox->isChecked()) m_logBox->setChecked(log);  // comes back here
+    if (log == m_logRate) return;
+    m_logRate = log;
+    MakeRateAxis();
+    FitRateDistortion();
+}
+
+void ChartPanel::ResetZoom() { FitRateDistortion(); }
+
+void ChartPanel::SetMetric(ChartMetric::Id metric) {
+    const std::vector<ChartMetric::Id> offered = OfferedMetrics();
+    if (std::find(offered.begin(), offered.end(), metric) == offered.end()) metric = ChartMetric::Id::Psnr;
+    const int index = m_metricBox->findData(static_cast<int>(metric));
+    if (index >= 0) m_metricBox->setCurrentIndex(index);
+    if (metric == m_metric) return;
+    m_metric = metric;
+    m_rdY->setTitleText(ChartMetric::AxisTitle(metric));
+    FitRateDistortion();
+}
+
+std::vector<ChartMetric::Id> ChartPanel::OfferedMetrics() const {
+    // The metrics the points have; before there are any, those the sweep will take.
+    const MetricChoice asked = m_series.empty() ? m_metricChoice : RdCurves::Asked(m_series);
+    std::vector<ChartMetric::Id> offered;
+    for (ChartMetric::Id id : ChartMetric::All())
+        if (ChartMetric::Taken(id, asked)) offered.push_back(id);
+    return offered;
+}
+
+void ChartPanel::UpdateMetricBox() {
+    const std::vector<ChartMetric::Id> offered = OfferedMetrics();
+    m_metricBox->clear();
+    for (ChartMetric::Id id : offered) m_metricBox->addItem(ChartMetric::Name(id), static_cast<int>(id));
+    if (std::find(offered.begin(), offered.end(), m_metric) == offered.end()) {
+        m_metric = ChartMetric::Id::Psnr;
+        m_rdY->setTitleText(ChartMetric::AxisTitle(m_metric));
+    }
+    m_metricBox->setCurrentIndex(m_metricBox->findData(static_cast<int>(m_metric)));
+}
+
+void ChartPanel::UpdateAnchorBox() {
+    // The anchor is kept by its codec's name while the curves change.
+    const std::string anchor = m_anchor < static_cast<std::size_t>(m_anchorBox->count())
+                                   ? m_anchorBox->itemData(static_cast<int>(m_anchor)).toString().toStdString()
+                                   : std::string();
+    m_anchorBox->clear();
+    m_anchor = 0;
+    for (std::size_t i = 0; i < m_series.size(); ++i) {
+        m_anchorBox->addItem(SeriesLabel(i), QString::fromStdString(m_series[i].codec));
+        if (m_series[i].codec == anchor) m_anchor = i;
+    }
+    m_anchorBox->setCurrentIndex(m_series.empty() ? -1 : static_cast<int>(m_anchor));
+}
+
+void ChartPanel::SetAnchor(std::size_t series) {
+    if (series >= m_series.size()) return;
+    m_anchor = series;
+    m_anchorBox->setCurrentIndex(static_cast<int>(series));
+    UpdateBdTable();
+}
+
+void ChartPanel::UpdateBdTable() {
+    m_bdRows = RdCurves::BdRates(m_series, m_anchor, m_metric, m_estimateAxis);
+    m_bdTable->setHorizontalHeaderLabels(
+        {tr("Codec"), tr("BD-rate"), tr("BD-%1").arg(ChartMetric::Name(m_metric))});
+    m_bdTable->setRowCount(static_cast<int>(m_bdRows.size()));
+    for (std::size_t r = 0; r < m_bdRows.size(); ++r) {
+        const RdCurves::BdRow& row = m_bdRows[r];
+        const int at = static_cast<int>(r);
+        m_bdTable->setItem(at, 0, new QTableWidgetItem(SeriesLabel(row.series)));
+        if (!row.result.status.Ok()) {
+            auto* item = new QTableWidgetItem(tr("n/a"));
+            item->setToolTip(QString::fromStdString(row.result.status.Message()));
+            m_bdTable->setItem(at, 1, item);
+            m_bdTable->setItem(at, 2, new QTableWidgetItem(tr("n/a")));
+            continue;
+        }
+        // As mozaro-cli --bdrate prints it.
+        m_bdTable->setItem(at, 1, new QTableWidgetItem(QString::asprintf("%+.3f %%", row.result.bdRatePercent)));
+        auto* metric = new QTableWidgetItem(row.result.bdMetric ? MetricText(m_metric, *row.result.bdMetric, true)
+                                                                : tr("n/a"));
+        if (!row.result.bdMetric) metric->setToolTip(tr("The rate ranges do not overlap"));
+        m_bdTable->setItem(at, 2, metric);
+    }
+}
+
+void ChartPanel::SetMetricChoice(const MetricChoice& choice) {
+    m_metricChoice = choice;
+    if (m_picture.base == nullptr || (m_sweepDone && Covers(m_points, choice))) return;
+    // A sweep under way, or one done without a metric now asked for, runs again (the
+    // points before stay shown until then); one with more than is asked is kept. A
+    // generation run goes on, and the sweep follows it.
+    m_sweepDone = false;
+    if (m_sweeping || !Busy()) StartSweep();
+}
+
+void ChartPanel::SetOtherSeries(std::vector<RdCurves::Series> series) {
+    m_other = std::move(series);
     ShowSweep();
+}
+
+QString ChartPanel::HoverText(const QPoint& at) const {
+    // The nearest drawn point on screen, within a marker's reach.
+    QChart* chart = m_rdView->chart();
+    const QPointF cursor = chart->mapFromScene(m_rdView->mapToScene(at));
+    double best = 12.0;
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t s = 0; s < m_drawn.size() && s < m_lines.size(); ++s) {
+        for (const auto& [value, index] : m_drawn[s]) {
+            const QPointF q = chart->mapToPosition(value, m_lines[s]);
+            const double d = std::hypot(q.x() - cursor.x(), q.y() - cursor.y());
+            if (d <= best) {
+                best = d;
+                found = std::make_pair(s, index);
+            }
+        }
+    }
+    if (!found) return QString();
+    const RdCurves::Point& p = m_series[found->first].points[found->second];
+    return tr("%1 at quality %2\nRate: %3 bpp\n%4: %5")
+        .arg(SeriesLabel(found->first))
+        .arg(p.quality)
+        .arg(QString::number(RdCurves::AxisRate(p, m_estimateAxis).value_or(0.0), 'f', 4))
+        .arg(ChartMetric::Name(m_metric))
+        .arg(MetricText(m_metric, ChartMetric::Value(m_metric, p.metrics).value_or(0.0), false));
 }
 
 void ChartPanel::SetCurrent(std::optional<Current> current) {
@@ -326,26 +620,27 @@ void ChartPanel::UpdateMarker() {
     m_marker->clear();
     if (!m_current) return;
     const std::optional<double> x = m_estimateAxis ? std::optional<double>(m_current->estimate) : m_current->coded;
-    if (x && std::isfinite(*x) && std::isfinite(m_current->psnr)) m_marker->append(QPointF(*x, m_current->psnr));
+    const std::optional<double> y = ChartMetric::Value(m_metric, m_current->metrics);
+    if (x && y && std::isfinite(*x) && std::isfinite(*y) && (!m_logRate || *x > 0)) m_marker->append(QPointF(*x, *y));
 }
 
-void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {
-    // The nearest point of that codec's line, measured on screen.
+void ChartPanel::OnPointClicked(std::size_t series, const QPointF& point) {
+    // The end of a drag that panned the chart chooses nothing.
+    if (m_rdView->Dragging() || series >= m_drawn.size()) return;
+    // The nearest point of that line, measured on screen.
     QChart* chart = m_rdView->chart();
-    const QPointF at = chart->mapToPosition(point);
-    const SweepPoint* best = nullptr;
+    const QPointF at = chart->mapToPosition(point, m_lines[series]);
+    const RdCurves::Point* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (const SweepPoint& p : m_points) {
-        double bpp = 0.0;
-        if (p.step.codec != codec || !AxisRate(p, &bpp)) continue;
-        const QPointF q = chart->mapToPosition(QPointF(bpp, p.metrics.psnr));
+    for (const auto& [value, index] : m_drawn[series]) {
+        const QPointF q = chart->mapToPosition(value, m_lines[series]);
         const double d = std::hypot(q.x() - at.x(), q.y() - at.y());
         if (d < bestDistance) {
             bestDistance = d;
-            best = &p;
+            best = &m_series[series].points[index];
         }
     }
-    if (best != nullptr) emit stepChosen(best->step);
+    if (best != nullptr && best->step) emit stepChosen(*best->step);
 }
 
 void ChartPanel::ShowGenerations() {
@@ -375,8 +670,54 @@ QChartView* ChartPanel::ShownChart() const {
     return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView;
 }
 
+void ChartPanel::SetExportSize(QSize size) { m_exportSize = size.boundedTo(QSize(16384, 16384)).expandedTo(QSize(16, 16)); }
+
+bool ChartPanel::ChooseExportSize(QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("exportSizeDialog"));
+    dialog.setWindowTitle(tr("Chart Size"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(16, 16384);
+        box->setSuffix(tr(" px"));
+    }
+    width->setObjectName(QStringLiteral("exportWidth"));
+    height->setObjectName(QStringLiteral("exportHeight"));
+    width->setValue(m_exportSize.width());
+    height->setValue(m_exportSize.height());
+    auto* label = new QLabel(tr("&Width x height:"), &dialog);
+    label->setBuddy(width);
+    row->addWidget(label);
+    row->addWidget(width);
+    row->addWidget(new QLabel(QStringLiteral("x"), &dialog));
+    row->addWidget(height);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    SetExportSize(QSize(width->value(), height->value()));
+    return true;
+}
+
 Status ChartPanel::ExportChart(const QString& path) {
     QChartView* view = ShownChart();
+    QChart* chart = view->chart();
+    // The chart laid out again at the export size for the drawing, then put back: the
+    // view on screen keeps its size.
+    const QSizeF shown = chart->size();
+    const QSize size = m_exportSize;
+    const auto drawAt = [&](QPainter* painter) {
+        chart->resize(size);
+        if (chart->layout() != nullptr) chart->layout()->activate();
+        view->scene()->render(painter, QRectF(QPointF(0, 0), size), QRectF(chart->scenePos(), size));
+        chart->resize(shown);
+        if (chart->layout() != nullptr) chart->layout()->activate();
+    };
     // Drawn in memory, then written whole through the program's one writer: links stay
     // links, devices and FIFOs are written into, a hard-linked file is refused.
     QBuffer file;
@@ -384,17 +725,30 @@ Status ChartPanel::ExportChart(const QString& path) {
     if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
-        svg.setSize(view->size());
-        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
-        svg.setTitle(view->chart()->title());
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(chart->title());
         QPainter painter;
         if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
-        view->render(&painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawAt(&painter);
         painter.end();
-    } else if (!view->grab().save(&file, "PNG")) {
-        return Status::Error(tr("cannot write PNG").toStdString());
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull()) return Status::Error(tr("not enough memory for a picture of that size").toStdString());
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawAt(&painter);
+        painter.end();
+        if (!image.save(&file, "PNG")) return Status::Error(tr("cannot write PNG").toStdString());
     }
     const QByteArray& bytes = file.data();
     return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
                                   static_cast<std::size_t>(bytes.size()));
+}
+
+Status ChartPanel::ExportCsv(const QString& path) {
+    const std::string text = PointsCsv();
+    return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), text.data(), text.size());
 }

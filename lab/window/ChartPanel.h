@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -15,24 +16,35 @@
 #include "core/Status.h"
 #include "lab/Generations.h"
 #include "lab/LabStep.h"
+#include "lab/MetricChoice.h"
 #include "lab/Sweep.h"
+#include "lab/window/ChartMetric.h"
+#include "lab/window/RdChartView.h"
+#include "lab/window/RdCurves.h"
 
+class QAbstractAxis;
 class QChart;
 class QChartView;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QScatterSeries;
 class QTabWidget;
+class QTableWidget;
 class QValueAxis;
 
 // The charts of the lab: the rate-distortion chart of both codecs for the picture (a
-// sweep run in the background, once per picture, every point coded for real), its
-// rate the coded files' bits per pixel or the estimate's, with the shown step marked;
-// and the generation chart, PSNR over repeated runs of the live step with its fixed
-// point. Both run on a thread of their own and can be cancelled; both export to SVG
-// and PNG.
+// sweep run in the background, once per picture, every point coded for real, with the
+// metrics View > Metrics asks for), and of any further named curves; its rate the coded
+// files' bits per pixel or the estimate's, on a linear or a logarithmic axis; any metric
+// the points have on the other axis; the shown step marked; it zooms and pans, names
+// the point under the cursor, and gives the BD-rate of every curve against a chosen
+// one. And the generation chart, PSNR over repeated runs of the live step with its
+// fixed point. Both run on a thread of their own and can be cancelled; both export to
+// SVG and PNG at a chosen size, the rate-distortion chart's points to CSV.
 class ChartPanel : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +63,7 @@ public:
     struct Current {
         double estimate = 0.0;
         std::optional<double> coded;
-        double psnr = 0.0;
+        Metrics metrics;
     };
     void SetCurrent(std::optional<Current> current);
     // Whether the rate axis shows the estimate rather than the coded files' sizes (the
@@ -63,9 +75,46 @@ public:
     QString RateAxisTitle() const;
     // Runs the generation chart for a step.
     void RunGenerations(const LabStep& step);
+    // The metrics the sweep takes beyond PSNR and SSIM (View > Metrics). A sweep done
+    // without one of them is run again.
+    void SetMetricChoice(const MetricChoice& choice);
+    // Further curves (outside codecs, by name), drawn after the lab's own two.
+    void SetOtherSeries(std::vector<RdCurves::Series> series);
+    // The curves drawn: the sweep's, then the others.
+    const std::vector<RdCurves::Series>& Series() const { return m_series; }
 
-    // Writes the shown chart as SVG or PNG by the name's suffix; fails with the reason.
+    // The metric on the vertical axis; the ones offered are those the points have.
+    void SetMetric(ChartMetric::Id metric);
+    ChartMetric::Id Metric() const { return m_metric; }
+    std::vector<ChartMetric::Id> OfferedMetrics() const;
+    // A logarithmic rate axis (points without a positive rate are then left out).
+    void SetLogRate(bool log);
+    bool LogRate() const { return m_logRate; }
+    // Back to the ranges that show every point.
+    void ResetZoom();
+    // The tool tip for a place in the chart view's viewport: the nearest point's codec,
+    // quality, rate and metric, or empty when no point is near.
+    QString HoverText(const QPoint& at) const;
+
+    // The curve the BD-rate table measures against, by its index in Series().
+    void SetAnchor(std::size_t series);
+    std::size_t Anchor() const { return m_anchor; }
+    // The table's numbers: every other curve against the anchor on the shown metric
+    // and rate.
+    const std::vector<RdCurves::BdRow>& BdRows() const { return m_bdRows; }
+    QTableWidget* BdTable() const { return m_bdTable; }
+
+    // The size charts are exported at (1200 x 800 at first); ChooseExportSize asks for
+    // it in a small dialog, false when cancelled.
+    QSize ExportSize() const { return m_exportSize; }
+    void SetExportSize(QSize size);
+    bool ChooseExportSize(QWidget* parent);
+    // Writes the shown chart as SVG or PNG by the name's suffix at ExportSize(); fails
+    // with the reason.
     Status ExportChart(const QString& path);
+    // The rate-distortion chart's points as mozaro-cli --sweep --csv writes them.
+    std::string PointsCsv() const { return RdCurves::Csv(m_series); }
+    Status ExportCsv(const QString& path);
 
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }
@@ -89,32 +138,53 @@ private:
     void UpdateMarker();
     void SetBusy(bool busy, const QString& what);
     std::function<bool(std::size_t, std::size_t)> ProgressOf(std::uint64_t job);
-    void OnPointClicked(LabStep::Codec codec, const QPointF& point);
+    void OnPointClicked(std::size_t series, const QPointF& point);
     QChartView* ShownChart() const;
+    QWidget* BuildRateDistortionPage();
+    void MakeRateAxis();
+    void FitRateDistortion();
+    void UpdateMetricBox();
+    void UpdateAnchorBox();
+    void UpdateBdTable();
+    QString SeriesLabel(std::size_t series) const;
 
     PixelBuffer m_picture{};
     std::optional<Current> m_current;
     bool m_estimateAxis = false;
+    bool m_logRate = false;
+    ChartMetric::Id m_metric = ChartMetric::Id::Psnr;
+    MetricChoice m_metricChoice;
     QString m_key;
     // Finished sweeps of the last few pictures, by key.
     std::vector<std::pair<QString, std::vector<SweepPoint>>> m_cache;
     std::vector<SweepPoint> m_points;
     bool m_sweepDone = false;
+    std::vector<RdCurves::Series> m_other;
+    std::vector<RdCurves::Series> m_series;
+    // What each line draws: its place in the chart and the point's index in its series.
+    std::vector<std::vector<std::pair<QPointF, std::size_t>>> m_drawn;
+    std::size_t m_anchor = 0;
+    std::vector<RdCurves::BdRow> m_bdRows;
+    QSize m_exportSize{1200, 800};
     Generations::Result m_generations;
     std::optional<LabStep> m_generationStep;
 
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{true};
+    bool m_sweeping = false;  // the background work is the sweep
     std::atomic<std::uint64_t> m_job{0};
 
     QTabWidget* m_tabs;
-    QChartView* m_rdView;
+    RdChartView* m_rdView;
     QChartView* m_generationView;
-    QLineSeries* m_dctLine = nullptr;
-    QLineSeries* m_waveletLine = nullptr;
+    QComboBox* m_metricBox = nullptr;
+    QCheckBox* m_logBox = nullptr;
+    QComboBox* m_anchorBox = nullptr;
+    QTableWidget* m_bdTable = nullptr;
+    std::vector<QLineSeries*> m_lines;
     QScatterSeries* m_marker = nullptr;
-    QValueAxis* m_rdX = nullptr;
+    QAbstractAxis* m_rdX = nullptr;
     QValueAxis* m_rdY = nullptr;
     QLineSeries* m_generationLine = nullptr;
     QScatterSeries* m_fixedMarker = nullptr;

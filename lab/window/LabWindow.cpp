@@ -113,7 +113,7 @@ LabWindow::LabWindow()
         const LabMeasures::Numbers& n = m_numbersPanel->Shown();
         std::optional<ChartPanel::Current> current;
         if ((n.step || n.applied) && n.rate.available) {
-            current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics.psnr};
+            current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics};
             if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
         }
         m_charts->SetCurrent(current);
@@ -319,7 +319,7 @@ void LabWindow::OnExportChart() {
         QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("-chart.svg"));
     const QString path = QFileDialog::getSaveFileName(this, tr("Export Chart"), proposed,
                                                       tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !m_charts->ChooseExportSize(this)) return;
     const Status exported = m_charts->ExportChart(path);
     if (!exported.Ok())
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
@@ -372,6 +372,15 @@ void LabWindow::BuildActions() {
                                              [this] { m_charts->RunGenerations(ControlsStep()); });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
+    charts->addAction(tr("Export Chart &Points as CSV..."), this, [this] {
+        const QString proposed =
+            QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("-sweep.csv"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("Export Chart Points"), proposed, tr("CSV table (*.csv)"));
+        if (path.isEmpty()) return;
+        if (const Status exported = m_charts->ExportCsv(path); !exported.Ok())
+            ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
+    });
     charts->addSeparator();
     // The rate axis is the coded files' bits per pixel unless this is checked.
     m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
@@ -516,6 +525,7 @@ MetricChoice LabWindow::ChosenMetrics() const {
 
 void LabWindow::OnMetricsChosen() {
     m_worker->SetMetricChoice(ChosenMetrics());
+    m_charts->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
 }

@@ -1,0 +1,79 @@
+#include "lab/window/RdChartView.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <cmath>
+
+RdChartView::RdChartView(QWidget* parent) : QChartView(parent) {
+    setRenderHint(QPainter::Antialiasing);
+    viewport()->setMouseTracking(true);
+}
+
+void RdChartView::ZoomAt(const QPoint& at, double factor) {
+    QChart* c = chart();
+    const QRectF area = c->plotArea();
+    const QPointF p = c->mapFromScene(mapToScene(at));
+    if (!area.contains(p)) return;
+    // The place under the cursor stays where it is.
+    c->zoomIn(QRectF(p.x() - (p.x() - area.left()) * factor, p.y() - (p.y() - area.top()) * factor,
+                     area.width() * factor, area.height() * factor));
+    emit viewChanged();
+}
+
+void RdChartView::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y();
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    // One notch of a wheel (120) zooms by a fifth.
+    ZoomAt(event->position().toPoint(), std::pow(0.8, steps / 120.0));
+    event->accept();
+}
+
+void RdChartView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_dragging = false;
+        m_pressAt = m_last = event->position().toPoint();
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void RdChartView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_pressed && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            QToolTip::hideText();
+        }
+        if (m_dragging) {
+            const QPoint d = at - m_last;
+            m_last = at;
+            // Scrolling moves the ranges: the contents follow the cursor.
+            chart()->scroll(-d.x(), d.y());
+            emit viewChanged();
+            event->accept();
+            return;
+        }
+    } else if (hoverText) {
+        const QString text = hoverText(at);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPosition().toPoint(), text, this);
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void RdChartView::mouseReleaseEvent(QMouseEvent* event) {
+    QChartView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        m_dragging = false;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QChartView>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+// A chart view that zooms with the wheel (about the cursor) and pans when dragged with
+// the left button; a click that does not move reaches the series as before. On hover it
+// shows the text `hoverText` gives for the cursor's place as a tool tip.
+class RdChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit RdChartView(QWidget* parent = nullptr);
+
+    // The tool tip for a place in the viewport; empty for none.
+    std::function<QString(const QPoint& at)> hoverText;
+    // Zooms by `factor` (below 1 zooms in) about a place in the viewport.
+    void ZoomAt(const QPoint& at, double factor);
+    // True from a drag's first move until its button is let go: a click that ends a
+    // drag chooses nothing.
+    bool Dragging() const { return m_dragging; }
+
+signals:
+    // The shown ranges were zoomed or panned by the user.
+    void viewChanged();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint m_pressAt;
+    QPoint m_last;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
