@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +23,21 @@ void RdChartView::ZoomAt(const QPoint& at, double factor) {
     c->zoomIn(QRectF(p.x() - (p.x() - area.left()) * factor, p.y() - (p.y() - area.top()) * factor,
                      area.width() * factor, area.height() * factor));
     emit viewChanged();
+}
+
+bool RdChartView::viewportEvent(QEvent* event) {
+    // The scene would answer a resting cursor with its items' tool tips (none), which
+    // hides the point's: the point's is given here instead.
+    if (event->type() == QEvent::ToolTip && hoverText) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = hoverText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QChartView::viewportEvent(event);
 }
 
 void RdChartView::wheelEvent(QWheelEvent* event) {
