@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSvgGenerator>
@@ -96,7 +97,7 @@ ChartPanel::ChartPanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     m_generationView->setRenderHint(QPainter::Antialiasing);
-    m_rdView->setMinimumSize(320, 200);
+    m_rdView->setMinimumSize(320, 140);
     m_tabs->addTab(BuildRateDistortionPage(), tr("Rate-distortion"));
     m_tabs->addTab(m_generationView, tr("Generations"));
     layout->addWidget(m_tabs, 1);
@@ -111,7 +112,13 @@ ChartPanel::ChartPanel(QWidget* parent)
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancel.store(true); });
     SetBusy(false, QString());
     BuildCharts();
+    // The metric and the kind of rate axis chosen last time.
+    const QSettings settings;
+    const QString metric = settings.value(QStringLiteral("charts/metric")).toString();
+    for (ChartMetric::Id id : ChartMetric::All())
+        if (metric == QLatin1String(ChartMetric::Column(id))) m_wantedMetric = id;
     ShowSweep();
+    SetLogRate(settings.value(QStringLiteral("charts/logRate"), false).toBool());
     ShowGenerations();
 }
 
@@ -279,7 +286,7 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     bdLayout->setContentsMargins(0, 0, 0, 0);
     bdLayout->setSpacing(2);
     auto* anchorRow = new QHBoxLayout;
-    auto* anchorLabel = new QLabel(tr("BD-rate &against:"), bd);
+    auto* anchorLabel = new QLabel(tr("&BD-rate against:"), bd);
     m_anchorBox = new QComboBox(bd);
     m_anchorBox->setToolTip(tr("The curve the others are measured against (PCHIP, as mozaro-cli --bdrate)"));
     anchorLabel->setBuddy(m_anchorBox);
@@ -486,6 +493,7 @@ void ChartPanel::SetLogRate(bool log) {
     if (log != m_logBox->isChecked()) m_logBox->setChecked(log);  // comes back here
     if (log == m_logRate) return;
     m_logRate = log;
+    QSettings().setValue(QStringLiteral("charts/logRate"), log);
     MakeRateAxis();
     FitRateDistortion();
 }
@@ -493,14 +501,11 @@ void ChartPanel::SetLogRate(bool log) {
 void ChartPanel::ResetZoom() { FitRateDistortion(); }
 
 void ChartPanel::SetMetric(ChartMetric::Id metric) {
-    const std::vector<ChartMetric::Id> offered = OfferedMetrics();
-    if (std::find(offered.begin(), offered.end(), metric) == offered.end()) metric = ChartMetric::Id::Psnr;
-    const int index = m_metricBox->findData(static_cast<int>(metric));
-    if (index >= 0) m_metricBox->setCurrentIndex(index);
-    if (metric == m_metric) return;
-    m_metric = metric;
-    m_rdY->setTitleText(ChartMetric::AxisTitle(metric));
-    FitRateDistortion();
+    m_wantedMetric = metric;
+    QSettings().setValue(QStringLiteral("charts/metric"), QString::fromLatin1(ChartMetric::Column(metric)));
+    const ChartMetric::Id before = m_metric;
+    UpdateMetricBox();
+    if (m_metric != before) FitRateDistortion();
 }
 
 std::vector<ChartMetric::Id> ChartPanel::OfferedMetrics() const {
@@ -512,14 +517,15 @@ std::vector<ChartMetric::Id> ChartPanel::OfferedMetrics() const {
     return offered;
 }
 
+// The metrics offered, and on the axis the one chosen last where the points have it
+// (PSNR where they do not: it comes back when they do).
 void ChartPanel::UpdateMetricBox() {
     const std::vector<ChartMetric::Id> offered = OfferedMetrics();
     m_metricBox->clear();
     for (ChartMetric::Id id : offered) m_metricBox->addItem(ChartMetric::Name(id), static_cast<int>(id));
-    if (std::find(offered.begin(), offered.end(), m_metric) == offered.end()) {
-        m_metric = ChartMetric::Id::Psnr;
-        m_rdY->setTitleText(ChartMetric::AxisTitle(m_metric));
-    }
+    const bool has = std::find(offered.begin(), offered.end(), m_wantedMetric) != offered.end();
+    m_metric = has ? m_wantedMetric : ChartMetric::Id::Psnr;
+    m_rdY->setTitleText(ChartMetric::AxisTitle(m_metric));
     m_metricBox->setCurrentIndex(m_metricBox->findData(static_cast<int>(m_metric)));
 }
 

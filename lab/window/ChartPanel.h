@@ -83,11 +83,13 @@ public:
     // The curves drawn: the sweep's, then the others.
     const std::vector<RdCurves::Series>& Series() const { return m_series; }
 
-    // The metric on the vertical axis; the ones offered are those the points have.
+    // The metric on the vertical axis; the ones offered are those the points have. The
+    // choice is kept (in the settings too) and shown whenever the points have it.
     void SetMetric(ChartMetric::Id metric);
     ChartMetric::Id Metric() const { return m_metric; }
     std::vector<ChartMetric::Id> OfferedMetrics() const;
-    // A logarithmic rate axis (points without a positive rate are then left out).
+    // A logarithmic rate axis (points without a positive rate are then left out); kept
+    // in the settings.
     void SetLogRate(bool log);
     bool LogRate() const { return m_logRate; }
     // Back to the ranges that show every point.
@@ -153,6 +155,7 @@ private:
     bool m_estimateAxis = false;
     bool m_logRate = false;
     ChartMetric::Id m_metric = ChartMetric::Id::Psnr;
+    ChartMetric::Id m_wantedMetric = ChartMetric::Id::Psnr;  // the user's choice
     MetricChoice m_metricChoice;
     QString m_key;
     // Finished sweeps of the last few pictures, by key.

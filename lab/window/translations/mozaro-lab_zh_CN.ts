@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ChartMetric</name>
+    <message>
+        <source>PSNR</source>
+        <translation>PSNR</translation>
+    </message>
+    <message>
+        <source>PSNR-Y</source>
+        <translation>PSNR-Y</translation>
+    </message>
+    <message>
+        <source>SSIM-Y</source>
+        <translation>SSIM-Y</translation>
+    </message>
+    <message>
+        <source>SSIM-RGB</source>
+        <translation>SSIM-RGB</translation>
+    </message>
+    <message>
+        <source>MS-SSIM (Y)</source>
+        <translation>MS-SSIM (Y)</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1</source>
+        <translation>SSIMULACRA 2.1</translation>
+    </message>
+    <message>
+        <source>Butteraugli max</source>
+        <translation>Butteraugli 最大值</translation>
+    </message>
+    <message>
+        <source>Butteraugli 3-norm</source>
+        <translation>Butteraugli 3-范数</translation>
+    </message>
+    <message>
+        <source>PSNR (dB)</source>
+        <translation>PSNR (dB)</translation>
+    </message>
+    <message>
+        <source>PSNR-Y (dB)</source>
+        <translation>PSNR-Y (dB)</translation>
+    </message>
+    <message>
+        <source>Butteraugli max (lower is better)</source>
+        <translation>Butteraugli 最大值（越低越好）</translation>
+    </message>
+    <message>
+        <source>Butteraugli 3-norm (lower is better)</source>
+        <translation>Butteraugli 3-范数（越低越好）</translation>
+    </message>
+</context>
+<context>
     <name>ChartPanel</name>
     <message>
         <source>Cancel</source>
@@ -30,10 +81,6 @@
     <message>
         <source>Generations stopped.</source>
         <translation>代际运行已停止。</translation>
-    </message>
-    <message>
-        <source>Rate and distortion of both codecs on this picture</source>
-        <translation>两种编解码器在此图片上的码率与失真</translation>
     </message>
     <message>
         <source>DCT</source>
@@ -90,6 +137,86 @@
     <message>
         <source>Coded file (bpp)</source>
         <translation>编码文件 (bpp)</translation>
+    </message>
+    <message>
+        <source>&amp;Metric:</source>
+        <translation>指标(&amp;M)：</translation>
+    </message>
+    <message>
+        <source>The metric on the vertical axis (View &gt; Metrics adds more to the sweep)</source>
+        <translation>纵轴上的指标（“视图 &gt; 指标”可为扫描添加更多指标）</translation>
+    </message>
+    <message>
+        <source>&amp;Log rate</source>
+        <translation>对数码率(&amp;L)</translation>
+    </message>
+    <message>
+        <source>A logarithmic rate axis</source>
+        <translation>对数刻度的码率轴</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
+        <translation>重置缩放(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Show every point again (the wheel zooms, dragging pans)</source>
+        <translation>重新显示所有点（滚轮缩放，拖动平移）</translation>
+    </message>
+    <message>
+        <source>&amp;BD-rate against:</source>
+        <translation>BD-rate 基准(&amp;B)：</translation>
+    </message>
+    <message>
+        <source>The curve the others are measured against (PCHIP, as mozaro-cli --bdrate)</source>
+        <translation>其他曲线与之比较的基准曲线（PCHIP 插值，与 mozaro-cli --bdrate 相同）</translation>
+    </message>
+    <message>
+        <source>Rate and distortion on this picture</source>
+        <translation>此图片的码率与失真</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>编解码器</translation>
+    </message>
+    <message>
+        <source>BD-rate</source>
+        <translation>BD-rate</translation>
+    </message>
+    <message>
+        <source>BD-%1</source>
+        <translation>BD-%1</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不可用</translation>
+    </message>
+    <message>
+        <source>The rate ranges do not overlap</source>
+        <translation>码率范围没有重叠</translation>
+    </message>
+    <message>
+        <source>%1 at quality %2
+Rate: %3 bpp
+%4: %5</source>
+        <translation>%1，质量 %2
+码率：%3 bpp
+%4：%5</translation>
+    </message>
+    <message>
+        <source>Chart Size</source>
+        <translation>图表尺寸</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> 像素</translation>
+    </message>
+    <message>
+        <source>&amp;Width x height:</source>
+        <translation>宽 x 高(&amp;W)：</translation>
+    </message>
+    <message>
+        <source>not enough memory for a picture of that size</source>
+        <translation>内存不足，无法生成该尺寸的图片</translation>
     </message>
 </context>
 <context>
@@ -627,6 +754,18 @@
     <message>
         <source>%1: %2 (measuring...)</source>
         <translation>%1：%2（正在测量...）</translation>
+    </message>
+    <message>
+        <source>Export Chart &amp;Points as CSV...</source>
+        <translation>将图表数据点导出为 CSV(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>Export Chart Points</source>
+        <translation>导出图表数据点</translation>
+    </message>
+    <message>
+        <source>CSV table (*.csv)</source>
+        <translation>CSV 表格 (*.csv)</translation>
     </message>
 </context>
 <context>

@@ -49,11 +49,7 @@ protected:
         ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
         window.resize(1400, 1000);
         window.show();
-        for (QAction* a : window.findChildren<QAction*>())
-            if (a->isCheckable() && a->isEnabled() &&
-                (a->text() == "&MS-SSIM (Y)" || a->text() == "&SSIMULACRA 2.1" ||
-                 a->text() == "&Butteraugli (max, 3-norm)"))
-                a->setChecked(true);
+        CheckEveryMetric(window);
         ASSERT_TRUE(window.OpenFile(path));
         charts = window.Charts();
         ASSERT_TRUE(QTest::qWaitFor([&] { return charts->SweepDone(); }, 120000));
@@ -64,6 +60,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    static void CheckEveryMetric(LabWindow& w) {
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->isCheckable() && a->isEnabled() &&
+                (a->text() == "&MS-SSIM (Y)" || a->text() == "&SSIMULACRA 2.1" ||
+                 a->text() == "&Butteraugli (max, 3-norm)"))
+                a->setChecked(true);
+    }
     QChart* Chart() const { return charts->RateDistortionView()->chart(); }
     // The line of a codec ("DCT" or "Wavelet").
     QLineSeries* Line(const QString& name) const {
@@ -327,6 +330,33 @@ TEST_F(ChartControlsTest, ExportSize) {
         EXPECT_EQ(charts->RateDistortionView()->size(), onScreen);
         EXPECT_EQ(charts->RateDistortionView()->chart()->size(), chartOnScreen);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The metric chosen and the log axis are kept for the next window, which shows the
+// metric whenever its points have it (PSNR while they do not).
+TEST_F(ChartControlsTest, ChoicesAreKeptBetweenRuns) {
+    charts->SetMetric(Id::Ssimulacra2);
+    charts->SetLogRate(true);
+    LabWindow again;
+    ChartPanel* next = again.Charts();
+    EXPECT_TRUE(next->LogRate());
+    EXPECT_TRUE(next->findChild<QCheckBox*>()->isChecked());
+    for (QAction* a : again.findChildren<QAction*>())
+        if (a->isCheckable()) a->setChecked(false);
+    ASSERT_TRUE(again.OpenFile(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->SweepDone(); }, 120000));
+    EXPECT_EQ(next->Metric(), Id::Psnr);
+    // View > Metrics asks for it: the sweep runs again with it.
+    CheckEveryMetric(again);
+    EXPECT_FALSE(next->SweepDone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->SweepDone(); }, 120000));
+    EXPECT_EQ(next->Metric(), Id::Ssimulacra2);
+    EXPECT_EQ(next->findChild<QComboBox*>()->currentText(), QStringLiteral("SSIMULACRA 2.1"));
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(next->RateDistortionView()->chart()->axes(Qt::Horizontal).first()), nullptr);
 }
 
 }  // namespace
