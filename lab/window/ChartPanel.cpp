@@ -1,5 +1,6 @@
 #include "lab/window/ChartPanel.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
@@ -42,9 +43,20 @@
 
 namespace {
 
+// Axis texts a point smaller than the window's: a chart in a small dock otherwise
+// elides its labels to dots.
+void StyleAxis(QAbstractAxis* axis, const QString& title) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.0));
+    axis->setLabelsFont(font);
+    font.setBold(true);
+    axis->setTitleFont(font);
+    axis->setTitleText(title);
+}
+
 QValueAxis* NewAxis(const QString& title) {
     auto* axis = new QValueAxis;
-    axis->setTitleText(title);
+    StyleAxis(axis, title);
     axis->setLabelFormat(QStringLiteral("%.4g"));
     return axis;
 }
@@ -54,6 +66,8 @@ QChart* NewChart(const QString& title) {
     chart->setTitle(title);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     return chart;
 }
 
@@ -298,8 +312,6 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     m_bdTable->verticalHeader()->hide();
     m_bdTable->horizontalHeader()->setStretchLastSection(true);
     m_bdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_bdTable->setMinimumHeight(m_bdTable->horizontalHeader()->sizeHint().height() +
-                                m_bdTable->verticalHeader()->defaultSectionSize() + 4);
     bdLayout->addWidget(m_bdTable, 1);
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
@@ -324,7 +336,8 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
 void ChartPanel::BuildCharts() {
     // The rate-distortion chart: its axes and marker are made once, a line for each
     // curve as curves come; new points replace the lines' contents.
-    QChart* rd = NewChart(tr("Rate and distortion on this picture"));
+    // Untitled on screen, where the tab names it; titled in exported files.
+    QChart* rd = NewChart(QString());
     m_marker = new QScatterSeries(rd);
     m_marker->setName(tr("Shown result"));
     m_marker->setMarkerSize(12);
@@ -377,7 +390,7 @@ void ChartPanel::MakeRateAxis() {
         axis->setBase(2.0);
         axis->setLabelFormat(QStringLiteral("%.3g"));
         axis->setMinorTickCount(1);
-        axis->setTitleText(RateAxisTitle());
+        StyleAxis(axis, RateAxisTitle());
         m_rdX = axis;
     } else {
         m_rdX = NewAxis(RateAxisTitle());
@@ -555,6 +568,10 @@ void ChartPanel::UpdateBdTable() {
     m_bdTable->setHorizontalHeaderLabels(
         {tr("Codec"), tr("BD-rate"), tr("BD-%1").arg(ChartMetric::Name(m_metric))});
     m_bdTable->setRowCount(static_cast<int>(m_bdRows.size()));
+    // As high as its rows (one at least), so that the chart has the rest.
+    const int rows = std::max<int>(1, static_cast<int>(m_bdRows.size()));
+    m_bdTable->setFixedHeight(m_bdTable->horizontalHeader()->sizeHint().height() +
+                              rows * m_bdTable->verticalHeader()->defaultSectionSize() + 2 * m_bdTable->frameWidth());
     for (std::size_t r = 0; r < m_bdRows.size(); ++r) {
         const RdCurves::BdRow& row = m_bdRows[r];
         const int at = static_cast<int>(r);
@@ -716,11 +733,15 @@ Status ChartPanel::ExportChart(const QString& path) {
     // The chart laid out again at the export size for the drawing, then put back: the
     // view on screen keeps its size.
     const QSizeF shown = chart->size();
+    const QString shownTitle = chart->title();
+    const QString title = view == m_rdView ? tr("Rate and distortion on this picture") : shownTitle;
     const QSize size = m_exportSize;
     const auto drawAt = [&](QPainter* painter) {
+        chart->setTitle(title);
         chart->resize(size);
         if (chart->layout() != nullptr) chart->layout()->activate();
         view->scene()->render(painter, QRectF(QPointF(0, 0), size), QRectF(chart->scenePos(), size));
+        chart->setTitle(shownTitle);
         chart->resize(shown);
         if (chart->layout() != nullptr) chart->layout()->activate();
     };
@@ -733,7 +754,7 @@ Status ChartPanel::ExportChart(const QString& path) {
         svg.setOutputDevice(&file);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chart->title());
+        svg.setTitle(title);
         QPainter painter;
         if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
         painter.setRenderHint(QPainter::Antialiasing);
