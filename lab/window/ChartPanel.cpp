@@ -736,12 +736,15 @@ Status ChartPanel::ExportChart(const QString& path) {
     const QString shownTitle = chart->title();
     const QString title = view == m_rdView ? tr("Rate and distortion on this picture") : shownTitle;
     const QSize size = m_exportSize;
+    const Qt::Alignment legend = chart->legend()->alignment();
     const auto drawAt = [&](QPainter* painter) {
         chart->setTitle(title);
+        chart->legend()->setAlignment(RdChartView::LegendPlace(size));
         chart->resize(size);
         if (chart->layout() != nullptr) chart->layout()->activate();
         view->scene()->render(painter, QRectF(QPointF(0, 0), size), QRectF(chart->scenePos(), size));
         chart->setTitle(shownTitle);
+        chart->legend()->setAlignment(legend);
         chart->resize(shown);
         if (chart->layout() != nullptr) chart->layout()->activate();
     };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QHelpEvent>
+#include <QLegend>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -23,6 +24,15 @@ void RdChartView::ZoomAt(const QPoint& at, double factor) {
     c->zoomIn(QRectF(p.x() - (p.x() - area.left()) * factor, p.y() - (p.y() - area.top()) * factor,
                      area.width() * factor, area.height() * factor));
     emit viewChanged();
+}
+
+Qt::Alignment RdChartView::LegendPlace(const QSizeF& size) {
+    return size.width() > 2.0 * size.height() ? Qt::AlignRight : Qt::AlignBottom;
+}
+
+void RdChartView::resizeEvent(QResizeEvent* event) {
+    if (chart() != nullptr) chart()->legend()->setAlignment(LegendPlace(event->size()));
+    QChartView::resizeEvent(event);
 }
 
 bool RdChartView::viewportEvent(QEvent* event) {

@@ -21,6 +21,9 @@ public:
     // True from a drag's first move until its button is let go: a click that ends a
     // drag chooses nothing.
     bool Dragging() const { return m_dragging; }
+    // Where a chart of that size has its legend: below it, or at its right when it is
+    // much wider than high (a short dock), where the legend would take the plot's room.
+    static Qt::Alignment LegendPlace(const QSizeF& size);
 
 signals:
     // The shown ranges were zoomed or panned by the user.
@@ -28,6 +31,7 @@ signals:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
