@@ -83,12 +83,14 @@ void FitAxis(QValueAxis* axis, double low, double high) {
     axis->applyNiceNumbers();
 }
 
-// Whether a sweep's points took every metric `choice` asks for.
-bool Covers(const std::vector<SweepPoint>& points, const MetricChoice& choice) {
-    if (points.empty()) return false;
-    const MetricChoice& asked = points.front().metrics.asked;
+// Whether a measurement that took `asked` has every metric `choice` asks for.
+bool Covers(const MetricChoice& asked, const MetricChoice& choice) {
     return (asked.msssim || !choice.msssim) && (asked.ssimulacra2 || !choice.ssimulacra2) &&
            (asked.butteraugli || !choice.butteraugli);
+}
+
+bool Covers(const std::vector<SweepPoint>& points, const MetricChoice& choice) {
+    return !points.empty() && Covers(points.front().metrics.asked, choice);
 }
 
 // A metric's value as the hover text and the BD table give it.
@@ -184,6 +186,7 @@ void ChartPanel::StartSweep() {
     m_finished.store(false);
     const std::uint64_t job = ++m_job;
     m_sweeping = true;
+    m_sweepMetrics = m_metricChoice;
     SetBusy(true, tr("Sweeping both codecs..."));
     const PixelBuffer picture = m_picture;
     const MetricChoice metrics = m_metricChoice;
@@ -594,10 +597,12 @@ void ChartPanel::UpdateBdTable() {
 
 void ChartPanel::SetMetricChoice(const MetricChoice& choice) {
     m_metricChoice = choice;
-    if (m_picture.base == nullptr || (m_sweepDone && Covers(m_points, choice))) return;
-    // A sweep under way, or one done without a metric now asked for, runs again (the
-    // points before stay shown until then); one with more than is asked is kept. A
-    // generation run goes on, and the sweep follows it.
+    if (m_picture.base == nullptr || (m_sweepDone && Covers(m_points, choice)) ||
+        (m_sweeping && Covers(m_sweepMetrics, choice)))
+        return;
+    // A sweep, done or under way, without a metric now asked for runs again (the points
+    // before stay shown until then); one with more than is asked is kept. A generation
+    // run goes on, and the sweep follows it.
     m_sweepDone = false;
     if (m_sweeping || !Busy()) StartSweep();
 }

@@ -120,7 +120,7 @@ public:
 
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }
-    QChartView* RateDistortionView() const { return m_rdView; }
+    RdChartView* RateDistortionView() const { return m_rdView; }
     const Generations::Result& GenerationResult() const { return m_generations; }
     bool Busy() const { return m_thread.joinable() && !m_finished; }
     // Qualities of the sweep, for each codec.
@@ -176,6 +176,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{true};
     bool m_sweeping = false;  // the background work is the sweep
+    MetricChoice m_sweepMetrics;  // what the sweep under way takes
     std::atomic<std::uint64_t> m_job{0};
 
     QTabWidget* m_tabs;

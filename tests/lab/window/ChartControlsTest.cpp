@@ -182,8 +182,7 @@ TEST_F(ChartControlsTest, LogRateAxis) {
 // The wheel zooms in about the cursor, a drag pans without choosing a step, and Reset
 // Zoom shows every point again.
 TEST_F(ChartControlsTest, ZoomPanAndReset) {
-    RdChartView* view = charts->RateDistortionView() ? static_cast<RdChartView*>(charts->RateDistortionView()) : nullptr;
-    ASSERT_NE(view, nullptr);
+    RdChartView* view = charts->RateDistortionView();
     auto* x = qobject_cast<QValueAxis*>(Chart()->axes(Qt::Horizontal).first());
     ASSERT_NE(x, nullptr);
     const double low = x->min(), high = x->max();
