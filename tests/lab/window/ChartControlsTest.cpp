@@ -135,6 +135,14 @@ TEST_F(ChartControlsTest, MetricChoicePutsThatMetricOnTheAxis) {
             EXPECT_NE(want[3].y(), ExpectedLine(codec, id == Id::Psnr ? Id::PsnrY : Id::Psnr, false)[3].y());
         }
     }
+    // The shown result's mark moves to its value of the metric too.
+    charts->SetMetric(Id::Ssimulacra2);
+    QXYSeries* marker = nullptr;
+    for (QAbstractSeries* s : Chart()->series())
+        if (s->name() == "Shown result") marker = qobject_cast<QXYSeries*>(s);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->count() == 1; }, 60000));
+    EXPECT_EQ(marker->at(0).y(), *window.ShownNumbers().metrics.ssimulacra2);
     // The tool tip: of the point under the cursor, none far from every point.
     emit box->activated(static_cast<int>(std::find(offered.begin(), offered.end(), Id::SsimY) - offered.begin()));
     const SweepPoint& p = expected[7];  // dct:40
