@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adapters/command/CodecsFile.h"
 #include "adapters/command/CommandRun.h"
 #include "adapters/command/PpmFile.h"
 #include "adapters/command/TempFolder.h"
@@ -84,6 +85,16 @@ std::vector<std::unique_ptr<ReferenceCodec>> CommandCodec::Create(std::vector<Co
     std::vector<std::unique_ptr<ReferenceCodec>> codecs;
     for (CommandCodecDefinition& definition : definitions) codecs.push_back(std::make_unique<CommandCodec>(std::move(definition)));
     return codecs;
+}
+
+Status CommandCodec::Load(const std::string& codecsOption, std::vector<std::unique_ptr<ReferenceCodec>>* codecs) {
+    const bool given = !codecsOption.empty();
+    const std::string path = given ? codecsOption : CodecsFile::DefaultPath();
+    if (path.empty()) return Status();
+    std::vector<CommandCodecDefinition> definitions;
+    if (const Status read = CodecsFile::Read(path, given, &definitions); !read.Ok()) return read;
+    for (std::unique_ptr<ReferenceCodec>& codec : Create(std::move(definitions))) codecs->push_back(std::move(codec));
+    return Status();
 }
 
 std::string CommandCodec::Library() const {

@@ -25,6 +25,10 @@ public:
 
     // One codec for each definition, in order.
     static std::vector<std::unique_ptr<ReferenceCodec>> Create(std::vector<CommandCodecDefinition> definitions);
+    // The codecs of the file that --codecs=FILE names (`codecsOption`, which must then
+    // exist), or with an empty option of the default file (CodecsFile::DefaultPath),
+    // which may be missing; appended to `codecs`. Failed with the file's first fault.
+    static Status Load(const std::string& codecsOption, std::vector<std::unique_ptr<ReferenceCodec>>* codecs);
 
     std::string Name() const override { return "cmd:" + m_definition.name; }
     std::string Library() const override;

@@ -250,6 +250,35 @@ TEST_F(CommandCodecTest, RefusesADecodedPictureThatDoesNotFit) {
     EXPECT_EQ(damaged.Message().rfind("cmd:test: decoder's picture: ", 0), 0u) << damaged.Message();
 }
 
+TEST_F(CommandCodecTest, LoadsTheGivenFileOrTheDefaultOne) {
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    const std::string xdg = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    std::vector<std::unique_ptr<ReferenceCodec>> codecs;
+    // No default file: no codecs, no failure. A given file must be there.
+    EXPECT_TRUE(CommandCodec::Load("", &codecs).Ok());
+    EXPECT_TRUE(codecs.empty());
+    EXPECT_EQ(CommandCodec::Load(m_folder + "/none.ini", &codecs).Message(), m_folder + "/none.ini: no such file or directory");
+    std::filesystem::create_directories(m_folder + "/mozaro");
+    std::ofstream(m_folder + "/mozaro/codecs.ini") << "[mine]\n" << CopyCodec("ppm") << "extension = .m\n";
+    std::ofstream(m_folder + "/other.ini") << "[a]\n" << CopyCodec("bmp") << "extension = .a\n[b]\n" << CopyCodec("ppm")
+                                           << "extension = .b\n";
+    ASSERT_TRUE(CommandCodec::Load("", &codecs).Ok());
+    ASSERT_TRUE(CommandCodec::Load(m_folder + "/other.ini", &codecs).Ok());
+    ASSERT_EQ(codecs.size(), 3u);
+    EXPECT_EQ(codecs[0]->Name(), "cmd:mine");
+    EXPECT_EQ(codecs[1]->Name(), "cmd:a");
+    EXPECT_EQ(codecs[2]->Extension(), ".b");
+    std::ofstream(m_folder + "/mozaro/codecs.ini") << "[mine]\nbogus = 1\n";
+    EXPECT_EQ(CommandCodec::Load("", &codecs).Message(), m_folder + "/mozaro/codecs.ini:2: unknown key 'bogus' "
+                                                         "(there are encode, decode, input, decoded, extension, timeout, library)");
+    if (saved) {
+        setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 // The example of docs/own-codecs.md, run for real where Debian's webp package is.
 TEST_F(CommandCodecTest, RunsCwebpAndDwebp) {
     if (::system("command -v cwebp >/dev/null 2>&1 && command -v dwebp >/dev/null 2>&1") != 0) {
