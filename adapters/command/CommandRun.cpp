@@ -90,12 +90,20 @@ CommandRun::Result CommandRun::Run(const std::vector<std::string>& arguments, co
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    // A program named by a relative path ("bin/enc", "./enc") is found from this
+    // process's working folder, as a shell would, not from the private folder the
+    // command starts in.
+    std::string program = arguments.front();
+    if (program.find('/') != std::string::npos && program.front() != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) program = std::string(cwd) + "/" + program;
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int started = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (started != 0) {

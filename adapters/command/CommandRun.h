@@ -4,7 +4,9 @@
 #include <vector>
 
 // Runs one outside program without a shell and waits for it, up to a time limit.
-// The program is started with posix_spawnp in its own process group, in `folder`,
+// The program is started with posix_spawnp in its own process group, in `folder`
+// (a program named by a relative path with a slash is found from this process's
+// working folder; one without a slash in PATH),
 // with the environment of this process, standard input from /dev/null, standard
 // output into `stdoutPath` (created, mode 0600) or to /dev/null when that is empty,
 // and standard error captured (its last few kilobytes kept). On the time limit the

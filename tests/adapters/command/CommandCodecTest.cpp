@@ -137,6 +137,19 @@ TEST_F(CommandCodecTest, TakesStandardOutputWhenTheCommandHasNoOutputFile) {
     EXPECT_TRUE(SamePixels(decoded.Pixels(), picture->Pixels()));
 }
 
+TEST_F(CommandCodecTest, FindsAProgramByARelativePathFromTheWorkingFolder) {
+    // The program itself, not through sh: a relative path with a slash means the
+    // same file as in a shell started here, though the command runs in its own folder.
+    std::string relative = std::filesystem::relative(MOZARO_FAKE_CODEC).string();
+    if (relative.find('/') == std::string::npos) relative = "./" + relative;
+    const std::unique_ptr<ReferenceCodec> codec = Codec("encode = '" + relative + "' copy {input} {output} {quality}\n"
+                                                        "decode = '" + relative + "' copy {input} {output}\n");
+    const std::unique_ptr<Bitmap> picture = Picture(4, 4);
+    std::vector<std::uint8_t> file;
+    const Status status = codec->Encode(picture->Pixels(), 9, 1, &file);
+    EXPECT_TRUE(status.Ok()) << relative << ": " << status.Message();
+}
+
 TEST_F(CommandCodecTest, PassesArgumentsVerbatimWithoutAShell) {
     // A temporary folder whose name a shell would split and run, and an argument too.
     const std::string tmp = m_folder + "/a b;$(touch pwned)";
