@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -121,21 +123,28 @@ CommandRun::Result CommandRun::Run(const std::vector<std::string>& arguments, co
     int status = 0;
     bool ended = false;
     char buffer[4096];
+    // A descriptor that becomes readable when the program ends (Linux 5.3 on), so that
+    // its end wakes the wait at once; without it the wait looks every 5 ms.
+    Descriptor ending{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
     while (!ended) {
-        // Wake at least every 10 ms to see whether it has ended: whatever it started may
-        // keep the pipe open after it is gone.
-        if (pipeOpen) {
-            pollfd entry{readEnd.fd, POLLIN, 0};
-            if (::poll(&entry, 1, 10) > 0) {
-                const ssize_t count = ::read(readEnd.fd, buffer, sizeof buffer);
-                if (count > 0) {
-                    Keep(&result.stderrTail, buffer, static_cast<std::size_t>(count));
-                } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    pipeOpen = false;
-                }
+        const Clock::time_point before = Clock::now();
+        const Clock::time_point next = std::min(timedOut ? killAt : limit, killAt);
+        long long wait = next <= before ? 0
+                                        : std::chrono::duration_cast<std::chrono::milliseconds>(next - before).count() + 1;
+        wait = std::min(wait, ending.fd >= 0 ? 1000LL : 5LL);
+        pollfd entries[2];
+        nfds_t count = 0;
+        if (pipeOpen) entries[count++] = pollfd{readEnd.fd, POLLIN, 0};
+        if (ending.fd >= 0) entries[count++] = pollfd{ending.fd, POLLIN, 0};
+        if (count == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        } else if (::poll(entries, count, static_cast<int>(wait)) > 0 && pipeOpen && entries[0].revents != 0) {
+            const ssize_t got = ::read(readEnd.fd, buffer, sizeof buffer);
+            if (got > 0) {
+                Keep(&result.stderrTail, buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                pipeOpen = false;
             }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         // Seen without reaping it, so that its process group cannot be a new one's yet
         // when it is killed below.
