@@ -1,5 +1,6 @@
 #include "cli/BdRateAnchor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -111,10 +112,13 @@ std::string BdRateAnchor::Text(const Table& table, const std::string& rate, bool
     for (const Row& row : table.rows) width = std::max(width, row.codec.size());
     std::string t = "BD-rate against " + table.anchor + " (" + (pchip ? "PCHIP" : "cubic fit") + ", " + rate +
                     "), %: negative when the codec needs less rate for the same quality\n";
+    // Each column as wide as its metric's name, and at least a number's 11 characters.
+    std::vector<int> widths;
+    for (const std::string& metric : table.metrics) widths.push_back(static_cast<int>(std::max<std::size_t>(11, metric.size())));
     char cell[64];
     t += "codec" + std::string(width - 5, ' ');
-    for (const std::string& metric : table.metrics) {
-        std::snprintf(cell, sizeof cell, "  %11s", metric.c_str());
+    for (std::size_t m = 0; m < table.metrics.size(); ++m) {
+        std::snprintf(cell, sizeof cell, "  %*s", widths[m], table.metrics[m].c_str());
         t += cell;
     }
     t += '\n';
@@ -124,9 +128,9 @@ std::string BdRateAnchor::Text(const Table& table, const std::string& rate, bool
         for (std::size_t m = 0; m < row.cells.size(); ++m) {
             const BdRate::Result& r = row.cells[m];
             if (r.status.Ok()) {
-                std::snprintf(cell, sizeof cell, "  %+11.3f", r.bdRatePercent);
+                std::snprintf(cell, sizeof cell, "  %+*.3f", widths[m], r.bdRatePercent);
             } else {
-                std::snprintf(cell, sizeof cell, "  %11s", "n/a");
+                std::snprintf(cell, sizeof cell, "  %*s", widths[m], "n/a");
                 notes += "n/a: " + row.codec + ", " + table.metrics[m] + ": " + r.status.Message() + "\n";
             }
             t += cell;

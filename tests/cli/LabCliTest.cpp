@@ -202,7 +202,10 @@ TEST_F(LabCliTest, BdRateOfEveryCodecAgainstAnAnchor) {
     const Outcome table = Run({"--bdrate", "codecs.csv", "--anchor=jpeg"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("BD-rate against jpeg (PCHIP, bpp)"), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find("\nwebp          -20.000      -20.000      -20.000      -20.000\n"), std::string::npos)
+    // Each column as wide as its name.
+    EXPECT_NE(table.out.find("\ncodec         psnr_db       ssim_y  butteraugli_max  butteraugli_3norm\n"
+                             "webp          -20.000      -20.000          -20.000            -20.000\n"),
+              std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("n/a: cmd:mine, ssim_y: curve B has fewer than 4 usable points"), std::string::npos);
     // One metric, the estimates, a cubic fit; CSV on standard output instead of the table.
