@@ -133,6 +133,8 @@ Status RunCommand(const std::string& codec, const char* role, const CommandTempl
     switch (run.ending) {
         case CommandRun::Result::kNotStarted:
             return Status::Error(codec + ": cannot start the " + role + " " + command.Program() + ": " + run.startError);
+        case CommandRun::Result::kLost:
+            return Status::Error(who + "'s end could not be seen: " + run.startError);
         case CommandRun::Result::kTimedOut:
             std::snprintf(limit, sizeof limit, "%g", seconds);
             return Status::Error(who + " took longer than its time limit of " + limit + " s and was stopped" + said);

@@ -167,7 +167,14 @@ CommandRun::Result CommandRun::Run(const std::vector<std::string>& arguments, co
     }
     // Whatever it left running in its group goes with it; then what is still in the pipe.
     ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (reaped != pid) {
+        // Someone else reaped it: its end is not known, so it did not succeed.
+        result.ending = Result::kLost;
+        result.startError = ErrorText::For(errno);
+        return result;
     }
     if (pipeOpen) {
         ::fcntl(readEnd.fd, F_SETFL, O_NONBLOCK);

@@ -16,10 +16,12 @@
 class CommandRun {
 public:
     struct Result {
-        enum Ending { kExited, kKilled, kTimedOut, kNotStarted } ending = kNotStarted;
+        // kLost: it ran, but another part of the process reaped it (SIGCHLD ignored),
+        // so how it ended is not known.
+        enum Ending { kExited, kKilled, kTimedOut, kNotStarted, kLost } ending = kNotStarted;
         int exitStatus = 0;    // kExited
         int signal = 0;        // kKilled
-        std::string startError;  // kNotStarted: "no such file or directory", ...
+        std::string startError;  // kNotStarted, kLost: "no such file or directory", ...
         std::string stderrTail;  // the end of what it wrote to standard error
 
         bool Succeeded() const { return ending == kExited && exitStatus == 0; }

@@ -206,6 +206,21 @@ TEST_F(CommandCodecTest, ReportsEachWayACommandFails) {
     for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
+TEST_F(CommandCodecTest, ACommandWhoseEndIsNotSeenFails) {
+    // With SIGCHLD ignored the kernel reaps the command itself, and its exit status is
+    // lost: that is no success.
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    const std::unique_ptr<ReferenceCodec> codec = Codec(CopyCodec("ppm"));
+    const std::unique_ptr<Bitmap> picture = Picture(3, 3);
+    std::vector<std::uint8_t> file;
+    const Status status = codec->Encode(picture->Pixels(), 50, 1, &file);
+    sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(status.Message(), "cmd:test: encoder's end could not be seen: no child processes");
+}
+
 TEST_F(CommandCodecTest, StopsACommandAndItsChildrenAtTheTimeLimit) {
     const std::unique_ptr<ReferenceCodec> codec =
         Codec("timeout = 0.2\nencode = " + Fake("sleep") + " {input} {output} {quality}\ndecode = " + Fake("copy") +
