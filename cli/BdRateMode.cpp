@@ -4,14 +4,33 @@
 
 #include "cli/CurveFile.h"
 
+const std::vector<std::string>& BdRateMode::Metrics() {
+    static const std::vector<std::string> metrics = {"psnr_db",     "ssim_y",          "msssim_y",
+                                                     "ssimulacra2", "butteraugli_max", "butteraugli_3norm"};
+    return metrics;
+}
+
 Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 2) return Status::Error("--bdrate needs two CSV files, A and B");
+    const bool anchored = o.Has("anchor");
+    if (anchored) {
+        options->anchor = o.Value("anchor").value_or("");
+        if (options->anchor.empty()) return Status::Error("--anchor needs a codec: --anchor=CODEC");
+        if (o.positional.empty()) return Status::Error("--bdrate --anchor needs one or more CSV files");
+        if (o.Has("codec")) return Status::Error("--codec picks two curves; with --anchor every codec is compared");
+        if (o.Has("csv")) options->csv = o.Value("csv").value_or("-");
+        if (o.Has("json")) options->json = o.Value("json").value_or("-");
+    } else {
+        if (o.positional.size() != 2) return Status::Error("--bdrate needs two CSV files, A and B");
+        if (o.Has("csv") || o.Has("json")) return Status::Error("--csv and --json go with --anchor");
+    }
     if (o.Has("metric")) options->metric = o.Value("metric").value_or("");
     const std::string& m = options->metric;
-    if (m != "psnr_db" && m != "ssim_y" && m != "msssim_y" && m != "ssimulacra2" && m != "butteraugli_max" &&
-        m != "butteraugli_3norm")
+    bool known = false;
+    for (const std::string& metric : Metrics()) known = known || m == metric;
+    if (!known)
         return Status::Error(
             "--metric must be psnr_db, ssim_y, msssim_y, ssimulacra2, butteraugli_max or butteraugli_3norm");
+    options->metrics = o.Has("metric") ? std::vector<std::string>{m} : Metrics();
     const std::string rate = o.Has("rate") ? o.Value("rate").value_or("") : "coded";
     if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
     options->rate = rate == "coded" ? "bpp" : "bpp_estimate";
@@ -27,30 +46,34 @@ Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
             if (name != "dct" && name != "wavelet")
                 return Status::Error("--codec must be dct or wavelet, or two of them: dct,wavelet");
     }
+    if (anchored) {
+        options->files = o.positional;
+        std::vector<std::string> outputs;
+        for (const auto& f : {options->csv, options->json})
+            if (f) outputs.push_back(*f);
+        return OutputFiles::Clash(options->files, outputs);
+    }
     options->a = o.positional[0];
     options->b = o.positional[1];
     return {};
 }
 
 Status BdRateMode::Run(const Options& options, Result* result) {
+    if (!options.anchor.empty())
+        return BdRateAnchor::Run(options.files, options.anchor, options.rate, options.metrics, options.pchip,
+                                 &result->anchored);
     BdRate::Curve a;
     BdRate::Curve b;
     if (Status read = CurveFile::Read(options.a, options.rate, options.metric, options.codecA, &a); !read.Ok()) return read;
     if (Status read = CurveFile::Read(options.b, options.rate, options.metric, options.codecB, &b); !read.Ok()) return read;
-    // A distance is better lower: the curves are taken with it negated, so that the
-    // rate is integrated over the same range of quality and a negative BD-rate still
-    // means that B needs less rate; the mean difference is given back as a distance.
-    const bool distance = LowerIsBetter(options.metric);
-    if (distance)
-        for (BdRate::Curve* c : {&a, &b})
-            for (double& v : c->metric) v = -v;
-    *result = BdRate::Compute(a, b, options.pchip ? BdRate::Interpolation::Pchip : BdRate::Interpolation::Cubic);
-    if (distance && result->bdMetric) *result->bdMetric = 0.0 - *result->bdMetric;  // 0 stays +0
-    if (!result->status.Ok()) return Status::Error("BD-rate refused: " + result->status.Message());
+    result->pair = BdRateAnchor::Delta(std::move(a), std::move(b), options.metric, options.pchip);
+    if (!result->pair.status.Ok()) return Status::Error("BD-rate refused: " + result->pair.status.Message());
     return {};
 }
 
-std::string BdRateMode::Table(const Options& options, const Result& r) {
+std::string BdRateMode::Table(const Options& options, const Result& result) {
+    if (!options.anchor.empty()) return BdRateAnchor::Text(result.anchored, options.rate, options.pchip);
+    const BdRate::Result& r = result.pair;
     char line[160];
     std::string t;
     std::snprintf(line, sizeof line, "BD-rate of B against A (%s, %s, %s): %+.3f %%\n",
@@ -78,5 +101,11 @@ std::string BdRateMode::Table(const Options& options, const Result& r) {
 }
 
 std::vector<OutputFiles::File> BdRateMode::Files(const Options& options, const Result& result) {
-    return {{"-", Table(options, result)}};
+    if (options.anchor.empty()) return {{"-", Table(options, result)}};
+    std::vector<OutputFiles::File> files;
+    if (options.csv) files.push_back({*options.csv, BdRateAnchor::Csv(result.anchored)});
+    if (options.json)
+        files.push_back({*options.json, BdRateAnchor::Json(result.anchored, options.files, options.rate, options.pchip)});
+    if (options.csv.value_or("") != "-" && options.json.value_or("") != "-") files.push_back({"-", Table(options, result)});
+    return files;
 }

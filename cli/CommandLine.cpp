@@ -102,6 +102,16 @@ const char kHelp[] =
     "      4 points. A result that is not a finite number is refused (exit 1). The\n"
     "      files are read as text of at most 100000 rows of 4096 bytes, each with\n"
     "      the header's fields.\n"
+    "  mozaro-cli --bdrate FILE... --anchor=CODEC [--metric=NAME]\n"
+    "             [--interp=pchip|cubic] [--rate=coded|estimate]\n"
+    "             [--csv[=FILE]] [--json[=FILE]]\n"
+    "      Every other codec's BD-rate against the anchor's curve, for each metric\n"
+    "      column the files have (--metric: that one alone): one or more CSV files\n"
+    "      holding any codecs, each codec's rows in one file. A table of a column a\n"
+    "      metric and a line a codec, in %, n/a where a pair is refused (fewer than\n"
+    "      4 points, no overlap, no column) with the reason below; lower-is-better\n"
+    "      metrics as --metric takes them. CSV columns: codec,anchor,metric,\n"
+    "      bd_rate_percent,bd_metric,refused.\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -155,7 +165,8 @@ const char kHelp[] =
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
     "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
-    "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n";
+    "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n"
+    "  mozaro-cli --bdrate sweep.csv --anchor=dct --csv=bd.csv\n";
 
 constexpr unsigned Bit(CommandLine::Mode mode) { return 1u << static_cast<unsigned>(mode); }
 
@@ -171,8 +182,8 @@ constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
 const std::vector<CommandLine::Flag>& CommandLine::Flags() {
     static const std::vector<Flag> flags = {
         {"report", "[=FILE]", kRunner},
-        {"json", "[=FILE]", kCompare | kSweep | kGenerations},
-        {"csv", "[=FILE]", kSweep | kGenerations},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate},
+        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
         {"diff-mode", "=MODE", kCompare},
@@ -182,6 +193,7 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"count", "=N", kGenerations},
         {"metric", "=NAME", kBdRate},
         {"interp", "=pchip|cubic", kBdRate},
+        {"anchor", "=CODEC", kBdRate},
         {"coder", "=huffman|arith|all", kEncode | kSweep},
         {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations},
         {"rate", "=coded|estimate", kSweep | kBdRate},

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -108,12 +109,10 @@ bool CsvValue(std::string_view text, double* value) {
     return true;
 }
 
-}  // namespace
-
-Status CurveFile::Read(const std::string& path, const std::string& rateName, const std::string& metric,
-                       const std::string& codec, BdRate::Curve* curve) {
-    // Opened without waiting and only when it is a regular file: a FIFO would block
-    // and /dev/zero would never end a line.
+// Opens the CSV file at `path` without waiting and only when it is a regular file (a
+// FIFO would block and /dev/zero would never end a line), and reads its header line
+// into `line`; failed with "path: reason".
+Status OpenCsv(const std::string& path, std::unique_ptr<CsvLines>* lines, std::optional<std::string_view>* line) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -121,10 +120,19 @@ Status CurveFile::Read(const std::string& path, const std::string& rateName, con
         if (fd >= 0) ::close(fd);
         return Status::Error(path + (fd < 0 ? ": cannot be read" : ": not a regular file"));
     }
-    const auto lines = std::make_unique<CsvLines>(fd);
+    *lines = std::make_unique<CsvLines>(fd);
+    if (const Status first = (*lines)->Next(line); !first.Ok()) return Status::Error(path + ": " + first.Message());
+    if (!*line) return Status::Error(path + ": empty file");
+    return {};
+}
+
+}  // namespace
+
+Status CurveFile::Read(const std::string& path, const std::string& rateName, const std::string& metric,
+                       const std::string& codec, BdRate::Curve* curve) {
+    std::unique_ptr<CsvLines> lines;
     std::optional<std::string_view> line;
-    if (const Status first = lines->Next(&line); !first.Ok()) return Status::Error(path + ": " + first.Message());
-    if (!line) return Status::Error(path + ": empty file");
+    if (const Status opened = OpenCsv(path, &lines, &line); !opened.Ok()) return opened;
     // The header's names point into the line, which the next line replaces: only
     // their number and the columns found are kept.
     std::size_t columns = 0;
@@ -173,5 +181,75 @@ Status CurveFile::Read(const std::string& path, const std::string& rateName, con
     }
     if (codec.empty() && codecs.size() > 1)
         return Status::Error(path + ": holds more than one codec; pick one with --codec");
+    return {};
+}
+
+Status CurveFile::ReadCodecs(const std::string& path, const std::string& rateName,
+                             const std::vector<std::string>& metrics, Codecs* result) {
+    std::unique_ptr<CsvLines> lines;
+    std::optional<std::string_view> line;
+    if (const Status opened = OpenCsv(path, &lines, &line); !opened.Ok()) return opened;
+    std::size_t columns = 0;
+    std::size_t codecCol = 0;
+    std::size_t rateCol = 0;
+    std::vector<std::size_t> metricCols;  // for each of result->metrics
+    Codecs codecs;
+    {
+        const std::vector<std::string_view> header = Fields(*line);
+        columns = header.size();
+        codecCol = rateCol = columns;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (header[i] == "codec") codecCol = i;
+            if (header[i] == rateName) rateCol = i;
+        }
+        for (const std::string& metric : metrics) {
+            for (std::size_t i = 0; i < columns; ++i) {
+                if (header[i] == metric) {
+                    codecs.metrics.push_back(metric);
+                    metricCols.push_back(i);
+                    break;
+                }
+            }
+        }
+    }
+    if (codecCol == columns || rateCol == columns) {
+        std::string why = path + ": no codec and " + rateName + " columns (a CSV file as --sweep writes it)";
+        if (rateName == "bpp") why += "; for a file with bpp_estimate alone use --rate=estimate";
+        return Status::Error(why);
+    }
+    std::map<std::string, std::size_t, std::less<>> index;
+    for (std::size_t rows = 0;; ++rows) {
+        if (const Status got = lines->Next(&line); !got.Ok()) return Status::Error(path + ": " + got.Message());
+        if (!line) break;
+        const std::string at = path + ": line " + std::to_string(lines->Number());
+        if (rows == kCsvRows) return Status::Error(path + ": more than " + std::to_string(kCsvRows) + " rows");
+        if (line->empty()) continue;
+        const std::vector<std::string_view> f = Fields(*line);
+        if (f.size() != columns)
+            return Status::Error(at + " has " + std::to_string(f.size()) + " fields where the header has " +
+                                 std::to_string(columns));
+        if (f[codecCol].empty()) return Status::Error(at + ": no codec name");
+        auto found = index.find(f[codecCol]);
+        if (found == index.end()) {
+            found = index.emplace(std::string(f[codecCol]), codecs.codecs.size()).first;
+            Codec codec;
+            codec.name = std::string(f[codecCol]);
+            codec.metric.resize(metricCols.size());
+            codecs.codecs.push_back(std::move(codec));
+        }
+        Codec& codec = codecs.codecs[found->second];
+        double rate = 0.0;
+        if (!CsvValue(f[rateCol], &rate))
+            return Status::Error(at + ": " + rateName + " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)");
+        for (std::size_t m = 0; m < metricCols.size(); ++m) {
+            double value = 0.0;
+            if (!CsvValue(f[metricCols[m]], &value))
+                return Status::Error(at + ": " + codecs.metrics[m] +
+                                     " is not a number (decimal digits like 0.25 or 3.1e-05, no spaces)");
+            codec.metric[m].push_back(value);
+        }
+        codec.rate.push_back(rate);
+    }
+    *result = std::move(codecs);
     return {};
 }

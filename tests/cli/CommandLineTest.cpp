@@ -58,7 +58,8 @@ TEST(CommandLineTest, EachModeTakesOnlyItsOwnFlags) {
         {Mode::Generations, {"--generations", "a", "dct:5", "--count=3", "--csv=c", "--json", "--svg=s"}, "", 2},
         {Mode::Generations, {"--generations", "a", "dct:5", "--codec=dct"}, "--codec=dct", 2},
         {Mode::BdRate, {"--bdrate", "a", "b", "--metric=ssim_y", "--interp=cubic", "--codec=dct"}, "", 2},
-        {Mode::BdRate, {"--bdrate", "a", "b", "--json", "--bogus"}, "--json", 2},
+        {Mode::BdRate, {"--bdrate", "a", "b", "--svg=s", "--bogus"}, "--svg=s", 2},
+        {Mode::BdRate, {"--bdrate", "a", "--anchor=dct", "--csv", "--json=j", "--bogus"}, "--bogus", 1},
         {Mode::Sweep, {"--sweep", "--", "-x", "a"}, "", 3},  // "--" and one dash are positional
     };
     for (const Case& c : cases) {

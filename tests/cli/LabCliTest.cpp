@@ -196,6 +196,36 @@ TEST_F(LabCliTest, BdRateOfSweepFiles) {
     EXPECT_NE(few.err.find("fewer than 4"), std::string::npos);
 }
 
+TEST_F(LabCliTest, BdRateOfEveryCodecAgainstAnAnchor) {
+    // The multi-codec file of tests/data/csv (BdRateAnchorTest has its numbers).
+    fs::copy_file(fs::path(MOZARO_TESTDATA_DIR) / "csv" / "codecs.csv", dir / "codecs.csv");
+    const Outcome table = Run({"--bdrate", "codecs.csv", "--anchor=jpeg"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("BD-rate against jpeg (PCHIP, bpp)"), std::string::npos) << table.out;
+    // Each column as wide as its name.
+    EXPECT_NE(table.out.find("\ncodec         psnr_db       ssim_y  butteraugli_max  butteraugli_3norm\n"
+                             "webp          -20.000      -20.000          -20.000            -20.000\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("n/a: cmd:mine, ssim_y: curve B has fewer than 4 usable points"), std::string::npos);
+    // One metric, the estimates, a cubic fit; CSV on standard output instead of the table.
+    const Outcome csv = Run({"--bdrate", "codecs.csv", "--anchor=webp", "--metric=butteraugli_3norm",
+                             "--rate=estimate", "--interp=cubic", "--csv", "--json=bd.json"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Count(csv.out, "\n"), 3) << csv.out;
+    EXPECT_EQ(csv.out.rfind("codec,anchor,metric,bd_rate_percent,bd_metric,refused\njpeg,webp,butteraugli_3norm,2", 0),
+              0u) << csv.out;
+    EXPECT_NE(csv.out.find(",0.096910013008"), std::string::npos) << csv.out;  // a distance, jpeg's larger
+    const std::string json = ReadAll(dir / "bd.json");
+    EXPECT_NE(json.find("\"rate\": \"bpp_estimate\", \"interpolation\": \"cubic\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"codec\": \"cmd:mine\", \"bd\": {\"butteraugli_3norm\": {\"bd_rate_percent\": 56.2"),
+              std::string::npos) << json;
+    const Outcome missing = Run({"--bdrate", "codecs.csv", "--anchor=avif"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no file holds the anchor avif (codecs: jpeg, webp, cmd:mine)"), std::string::npos)
+        << missing.err;
+}
+
 // --bdrate reads a CSV line by line through a fixed buffer within bounds far above
 // what --sweep writes (4096 bytes a line, 100 000 rows, the header's field count),
 // takes numbers by the one rule (plus the empty and "inf" fields --sweep writes),
@@ -305,6 +335,13 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--bdrate", "x.csv", "y.csv", "--interp=linear"}, 2, "--interp"},
         {{"--bdrate", "x.csv", "y.csv", "--metric=mse"}, 2, "--metric"},
         {{"--bdrate", "x.csv", "y.csv", "--codec=jpeg"}, 2, "--codec"},
+        {{"--bdrate", "x.csv", "y.csv", "--csv"}, 2, "--csv and --json go with --anchor"},
+        {{"--bdrate", "--anchor=dct"}, 2, "one or more CSV files"},
+        {{"--bdrate", "x.csv", "--anchor="}, 2, "--anchor needs a codec"},
+        {{"--bdrate", "x.csv", "--anchor=dct", "--codec=dct"}, 2, "with --anchor every codec"},
+        {{"--bdrate", "x.csv", "--anchor=dct", "--metric=mse"}, 2, "--metric"},
+        {{"--bdrate", "bad.csv", "--anchor=dct", "--csv=bad.csv"}, 2, "same file as input 'bad.csv'"},
+        {{"--bdrate", "x.csv", "--anchor=dct"}, 1, "x.csv"},
         {{"--bdrate", "x.csv", "y.csv"}, 1, "x.csv"},
         {{"--bdrate", "bad.csv", "bad.csv"}, 1, "bpp_estimate"},
         // Inputs follow the runner's rules: only regular files, never waiting on a FIFO.

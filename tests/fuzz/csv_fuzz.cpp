@@ -1,5 +1,5 @@
 // --bdrate's CSV reader on any bytes: the input is written to a file and read as a
-// curve of each metric, any codec and a named one; the reader must refuse or accept
+// curve of each metric, any codec and a named one, and as every codec's curves; the reader must refuse or accept
 // within its bounds, never read past a buffer or run out of memory.
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 BdRate::Curve curve;
                 const Status read = CurveFile::Read(path, rate, metric, codec, &curve);
                 if (read.Ok() && curve.rate.size() != curve.metric.size()) std::abort();
+            }
+        }
+    }
+    for (const char* rate : {"bpp", "bpp_estimate"}) {
+        CurveFile::Codecs codecs;
+        if (CurveFile::ReadCodecs(path, rate, {"psnr_db", "ssim_y", "butteraugli_3norm"}, &codecs).Ok()) {
+            for (const CurveFile::Codec& codec : codecs.codecs) {
+                if (codec.metric.size() != codecs.metrics.size()) std::abort();
+                for (const std::vector<double>& metric : codec.metric)
+                    if (metric.size() != codec.rate.size()) std::abort();
             }
         }
     }
