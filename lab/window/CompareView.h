@@ -50,6 +50,10 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return m_mode; }
     void SetGrid(bool on, int unit);
+    // A rectangle of the picture (memory coordinates) outlined in every pane: the
+    // inspected block or tile; none to draw nothing.
+    void SetOutline(std::optional<RegionCoding::Rect> outline);
+    const std::optional<RegionCoding::Rect>& Outline() const { return m_outline; }
     bool ShowsOriginal() const { return m_flickerOriginal; }
     void SetShowsOriginal(bool original);
 
@@ -65,6 +69,10 @@ public:
     void FitToWindow();
     double Divider() const { return m_divider; }
     void SetDivider(double fraction);
+    // The picture point (column, display row) at a pane's top-left corner, which the
+    // view keeps inside the picture as it pans.
+    QPointF Scroll() const { return m_offset; }
+    void SetScroll(QPointF offset);
 
     // The part of the picture on screen, in memory coordinates (rows counted from the
     // bottom), for computing it first.
@@ -99,10 +107,12 @@ private:
     void DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const;
     void DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
+    void DrawOutline(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
     std::optional<Key> m_key;
+    std::optional<RegionCoding::Rect> m_outline;
     QString m_leftLabel;
     QString m_rightLabel;
     QImage m_left;

@@ -294,7 +294,8 @@ void LabWindow::BuildNumbers() {
 void LabWindow::BuildInspector() {
     m_inspector = new InspectorPanel(this);
     connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
-    m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
+    connect(m_inspector, &InspectorPanel::stepRequested, this, &LabWindow::StepInspector);
+    m_inspectorDock = new QDockWidget(tr("Inspector"), this);
     m_inspectorDock->setObjectName("inspectorDock");
     m_inspectorDock->setWidget(m_inspector);
     m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -337,11 +338,40 @@ QString LabWindow::InspectorText() const { return m_inspector->Text(); }
 QString LabWindow::NumbersText() const { return m_numbersPanel->Text(); }
 
 void LabWindow::UpdateInspector() {
-    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
-    // The block as the next block step finds it: the session's current picture, read
-    // only while no change of it is queued (live results only read it too).
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) {
+        m_inspector->Clear();
+        m_view->SetOutline(std::nullopt);
+        return;
+    }
+    // The unit as the live step finds it: the session's current picture (a block step),
+    // or the wavelet planes that the steps in force left, read only while no change of
+    // the session is queued (live results only read it too).
     if (m_changesQueued > 0) return;
-    m_inspector->Show(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
+    const LabSession& session = *m_worker->Session();
+    const LabStep step = ControlsStep();
+    if (step.codec == LabStep::Codec::Cosine) {
+        m_inspector->Show(session.Current(), m_inspectAt.x(), m_inspectAt.y(), step.quality);
+    } else {
+        // Until a wavelet step is in force the planes are the picture as loaded, and
+        // the session need not make them.
+        bool planes = false;
+        for (std::size_t i = 0; i < session.Position(); ++i)
+            planes = planes || session.Steps()[i].codec == LabStep::Codec::Wavelet;
+        m_inspector->ShowTile(session.Original(), planes ? session.WaveletPlanes() : nullptr, m_inspectAt.x(),
+                              m_inspectAt.y(), step.quality);
+    }
+    m_view->SetOutline(m_inspector->Shown());
+}
+
+void LabWindow::StepInspector(int dx, int dy) {
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const int unit = ControlsStep().codec == LabStep::Codec::Cosine ? 8 : 16;
+    // Down the screen is toward memory row 0; the unit's first pixel stays inside.
+    const int x = std::clamp(m_inspectAt.x() / unit * unit + dx * unit, 0, (original.width - 1) / unit * unit);
+    const int y = std::clamp(m_inspectAt.y() / unit * unit - dy * unit, 0, (original.height - 1) / unit * unit);
+    m_inspectAt = QPoint(x, y);
+    UpdateInspector();
 }
 
 void LabWindow::BuildActions() {
@@ -426,6 +456,25 @@ void LabWindow::BuildActions() {
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
+    // The inspected unit's neighbours, from anywhere in the window (the plain arrows
+    // pan the view, and move the unit while the inspector has the focus).
+    QMenu* inspect = view->addMenu(tr("&Inspector"));
+    const struct {
+        const char* text;
+        Qt::Key key;
+        int dx;
+        int dy;
+    } moves[] = {
+        {QT_TR_NOOP("Unit to the &Left"), Qt::Key_Left, -1, 0},
+        {QT_TR_NOOP("Unit to the &Right"), Qt::Key_Right, 1, 0},
+        {QT_TR_NOOP("Unit &Above"), Qt::Key_Up, 0, -1},
+        {QT_TR_NOOP("Unit &Below"), Qt::Key_Down, 0, 1},
+    };
+    for (const auto& m : moves) {
+        QAction* a = inspect->addAction(tr(m.text), this, [this, dx = m.dx, dy = m.dy] { StepInspector(dx, dy); });
+        a->setShortcut(QKeySequence(Qt::AltModifier | m.key));
+    }
+
     QMenu* metrics = view->addMenu(tr("&Metrics"));
     metrics->setToolTipsVisible(true);
     m_msssimAction = metrics->addAction(tr("&MS-SSIM (Y)"));
@@ -613,6 +662,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
+    UpdateInspector();
     const PixelBuffer& original = m_worker->Session()->Original();
     m_codedCaption =
         loaded.step.isEmpty() ? QString() : QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), loaded.step);

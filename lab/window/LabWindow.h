@@ -110,6 +110,8 @@ private:
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
+    // The inspector moves `dx` units right and `dy` down the screen, staying inside.
+    void StepInspector(int dx, int dy);
     void RestoreSettings();
     void SaveSettings() const;
     void AddRecent(const QString& path);

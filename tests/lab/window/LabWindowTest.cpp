@@ -41,6 +41,7 @@
 #include "lab/coding/CodedFile.h"
 #include "lab/session/BlockInspection.h"
 #include "lab/session/LabSession.h"
+#include "lab/session/TileInspection.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
@@ -948,6 +949,75 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
 }
 
+// The cells of each of the inspector's tables, in the order shown.
+std::vector<QStringList> InspectorTables(const QString& html);
+
+// With the wavelet codec chosen a click inspects the 16 x 16 tile as the live step codes
+// it from the planes that the steps in force left: the values after the reset and the
+// reconstruction are the codec's own, the tile is outlined in the view, and the
+// arrows move to the neighbouring tile (Alt+arrows anywhere, plain arrows in the
+// inspector) while the plain arrows still pan the view.
+TEST_F(LabWindowTest, ClickedTileIsInspectedAndStepped) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Wavelet, 30});
+    window.Apply();
+    window.SetControls({Codec::Wavelet, 5});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    const QPoint at(window.View()->width() / 4, window.View()->height() / 2);
+    const QPoint pixel = window.View()->PixelAt(at);
+    ASSERT_GE(pixel.x(), 0);
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, at);
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    session.Apply({Codec::Wavelet, 30});
+    const auto t = std::make_unique<TileInspection>(
+        TileInspection::Inspect(session.Original(), session.WaveletPlanes(), pixel.x(), 96 - pixel.y(), 5));
+    const QString text = window.InspectorText();
+    ASSERT_TRUE(text.contains(QStringLiteral("Tile column %1, row %2").arg(t->column).arg(t->row)))
+        << text.toStdString();
+    const std::vector<QStringList> tables = InspectorTables(text);
+    ASSERT_EQ(tables.size(), 8u);
+    int resets = 0;
+    for (int shown = 0; shown < t->Rows(); ++shown)
+        for (int c = 0; c < t->Columns(); ++c) {
+            const int at16 = 16 * (t->Rows() - 1 - shown) + c;
+            const int cell = shown * t->Columns() + c;
+            ASSERT_EQ(tables[5][cell].toInt(), t->workings.thresholded[0][at16]) << cell;
+            ASSERT_EQ(tables[6][cell].toInt(), t->workings.reconstructed[0][at16]) << cell;
+            resets += t->workings.reset[at16];
+        }
+    EXPECT_GT(resets, 0);  // quality 5 flattens some of this picture's details
+    const RegionCoding::Rect tile{t->x, t->y, t->Columns(), t->Rows()};
+    ASSERT_TRUE(window.View()->Outline());
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    EXPECT_EQ(window.View()->Outline()->y, tile.y);
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.View()->setFocus();
+    QTest::keyClick(window.View(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(window.View()->Outline()->x, tile.x + 16);
+    QTest::keyClick(window.View(), Qt::Key_Up, Qt::AltModifier);  // up the screen: a higher memory row
+    EXPECT_EQ(window.View()->Outline()->y, tile.y + 16);
+    auto* panel = window.findChild<InspectorPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Left);
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    EXPECT_EQ(window.View()->Outline()->y, tile.y);
+    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Tile column %1, row %2").arg(t->column).arg(t->row)));
+    const QPointF scroll = window.View()->Scroll();
+    window.View()->setFocus();
+    QTest::keyClick(window.View(), Qt::Key_Right);
+    EXPECT_GT(window.View()->Scroll().x(), scroll.x());
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    // A block step shows the 8 x 8 block holding the same pixel.
+    window.SetControls({Codec::Cosine, 5});
+    EXPECT_EQ(window.View()->Outline()->w, 8);
+    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Block column"))) << window.InspectorText().toStdString();
+}
+
 // The export shortcut works whichever control has the focus, the quality spin box (whose
 // line edit takes Ctrl+E as "end of line" under X11 keys) included; the X11 case runs
 // on a virtual X server as labwin_xvfb_shortcut.
@@ -1035,7 +1105,7 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
     panel.Show(picture->Pixels(), 3, 9, 40);
     const BlockInspection b = BlockInspection::Inspect(picture->Pixels(), 3, 9, 40);
     const std::vector<QStringList> tables = InspectorTables(panel.Text());
-    ASSERT_EQ(tables.size(), 4u);
+    ASSERT_EQ(tables.size(), 6u);
     for (const QStringList& cells : tables) ASSERT_EQ(cells.size(), 64);
     const BlockInspection::Plane& y = b.planes[0];
     for (int shown = 0; shown < 8; ++shown)
@@ -1047,6 +1117,9 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
                       y.present[k] ? QString::number(y.samples[k], 'f', 1) : QStringLiteral("-"));
             EXPECT_EQ(tables[2][8 * shown + c], QString::number(y.steps[8 * shown + c], 'f', 2));
             EXPECT_EQ(tables[3][8 * shown + c].toDouble(), y.quantised[8 * shown + c]);
+            // The block given back is of picture rows, listed as the samples are.
+            EXPECT_EQ(tables[4][8 * shown + c],
+                      y.present[k] ? QString::number(y.reconstruction[k], 'f', 1) : QStringLiteral("-"));
         }
 }
 
