@@ -265,6 +265,90 @@ Rate: %3 bpp
         <source>Not quantised at quality 100</source>
         <translation>质量 100 时不量化</translation>
     </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>Reconstruction (the step&apos;s pixels in this plane)</source>
+        <translation>重建（该步骤在此平面中的像素）</translation>
+    </message>
+    <message>
+        <source>Error (reconstruction − sample, largest %1)</source>
+        <translation>误差（重建 − 样本，最大 %1）</translation>
+    </message>
+    <message>
+        <source>Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4. Each result stands at its sample&apos;s place, top row first. A position outside the low band whose three planes&apos; results sum to within the threshold of 3 × 128 (|s| &lt; %4) is reset to 128 in every plane: %5 of %6 positions here, %7 of them not 128 before. Grey: reset; blue: the low band, never reset.</source>
+        <translation>瓦片列 %1，行 %2（从底部数起），质量 %3：阈值 %4。每个结果位于其样本的位置，顶行在前。低频带之外、三个平面结果之和与 3 × 128 相差在阈值以内（|s| &lt; %4）的位置，在每个平面中都被重置为 128：此处 %6 个位置中有 %5 个，其中 %7 个之前不是 128。灰色：已重置；蓝色：低频带，从不重置。</translation>
+    </message>
+    <message>
+        <source>Bands (level 1 is the finest)</source>
+        <translation>频带（第 1 级最精细）</translation>
+    </message>
+    <message>
+        <source>Band</source>
+        <translation>频带</translation>
+    </message>
+    <message>
+        <source>Positions</source>
+        <translation>位置数</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>已重置</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>HL%1</source>
+        <translation>HL%1</translation>
+    </message>
+    <message>
+        <source>LH%1</source>
+        <translation>LH%1</translation>
+    </message>
+    <message>
+        <source>HH%1</source>
+        <translation>HH%1</translation>
+    </message>
+    <message>
+        <source>U%1</source>
+        <translation>U%1</translation>
+    </message>
+    <message>
+        <source>HL: detail across the columns, LH: across the rows, HH: both; U: the last sample of an odd-sized region, paired with none, outside the low band.</source>
+        <translation>HL：跨列的细节，LH：跨行的细节，HH：两者皆是；U：奇数尺寸区域中未配对的最后一个样本，位于低频带之外。</translation>
+    </message>
+    <message>
+        <source>Band of each position</source>
+        <translation>每个位置的频带</translation>
+    </message>
+    <message>
+        <source>After the decomposition</source>
+        <translation>分解之后</translation>
+    </message>
+    <message>
+        <source>Summed offset s of the three planes (threshold %1)</source>
+        <translation>三个平面的偏移之和 s（阈值 %1）</translation>
+    </message>
+    <message>
+        <source>After the reset</source>
+        <translation>重置之后</translation>
+    </message>
+    <message>
+        <source>Reconstruction (the step&apos;s planes; pixels clamp them to 0..255)</source>
+        <translation>重建（该步骤的平面；像素将其限制在 0..255）</translation>
+    </message>
 </context>
 <context>
     <name>LabPictureFile</name>
@@ -422,10 +506,6 @@ Rate: %3 bpp
     <message>
         <source>Numbers</source>
         <translation>数值</translation>
-    </message>
-    <message>
-        <source>Block Inspector</source>
-        <translation>块检查器</translation>
     </message>
     <message>
         <source>Charts</source>
@@ -766,6 +846,30 @@ Rate: %3 bpp
     <message>
         <source>CSV table (*.csv)</source>
         <translation>CSV 表格 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation>检查器</translation>
+    </message>
+    <message>
+        <source>&amp;Inspector</source>
+        <translation>检查器(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Unit to the &amp;Left</source>
+        <translation>左侧单元(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Unit to the &amp;Right</source>
+        <translation>右侧单元(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Unit &amp;Above</source>
+        <translation>上方单元(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Unit &amp;Below</source>
+        <translation>下方单元(&amp;B)</translation>
     </message>
 </context>
 <context>
