@@ -44,6 +44,7 @@
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
+#include "lab/window/SessionFiles.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -54,6 +55,9 @@ constexpr int kMaxRecent = 8;
 const QString kRecentGroup = QStringLiteral("recentFiles");
 const QString kRecentEntry = QStringLiteral("file%1");
 const QString kOldRecentKey = QStringLiteral("files/recent");
+// The session files saved and opened, kept the same way.
+const QString kRecentSessionGroup = QStringLiteral("recentSessions");
+const QString kRecentSessionEntry = QStringLiteral("session%1");
 
 // A path as one word for a POSIX shell.
 QString ShellQuote(const QString& s) {
@@ -73,6 +77,7 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
+      m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent),
       m_view(new CompareView(this)) {
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
@@ -379,6 +384,15 @@ void LabWindow::BuildActions() {
     QAction* open = file->addAction(tr("&Open..."), this, &LabWindow::OnOpen);
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open &Recent"));
+    file->addSeparator();
+    QAction* openSession = file->addAction(tr("Open &Session..."), this, &LabWindow::OnOpenSession);
+    openSession->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+    m_recentSessionMenu = file->addMenu(tr("Open Recent Se&ssion"));
+    m_saveSessionAction = file->addAction(tr("Sa&ve Session"), this, [this] { OnSaveSession(false); });
+    m_saveSessionAction->setShortcut(QKeySequence::Save);
+    m_saveSessionAsAction = file->addAction(tr("Save Session &As..."), this, [this] { OnSaveSession(true); });
+    m_saveSessionAsAction->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+    file->addSeparator();
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
     file->addSeparator();
@@ -522,6 +536,7 @@ void LabWindow::RestoreSettings() {
         settings.endGroup();
     }
     m_recent.ReadList(settings);
+    m_recentSessions.ReadList(settings);
     const int mode = settings.value("view/mode", 0).toInt();
     for (QAction* a : m_modeGroup->actions())
         if (a->data().toInt() == mode) a->trigger();
@@ -539,6 +554,7 @@ void LabWindow::RestoreSettings() {
     m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() &&
                                     settings.value("metrics/butteraugli", false).toBool());
     RebuildRecentMenu();
+    RebuildRecentSessionMenu();
 }
 
 void LabWindow::SaveSettings() const {
@@ -600,6 +616,128 @@ void LabWindow::RebuildRecentMenu() {
     m_recentMenu->setEnabled(m_recent.Count() > 0);
 }
 
+void LabWindow::AddRecentSession(const QString& path) {
+    m_recentSessions.Add(QFileInfo(path).absoluteFilePath());
+    QSettings settings;
+    m_recentSessions.WriteList(settings);
+    RebuildRecentSessionMenu();
+}
+
+void LabWindow::RebuildRecentSessionMenu() {
+    m_recentSessionMenu->clear();
+    for (int i = 0; i < m_recentSessions.Count(); ++i) {
+        const QString path = m_recentSessions.Path(i);
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        m_recentSessionMenu
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenSession(path); })
+            ->setToolTip(Document::ShownPath(path));
+    }
+    m_recentSessionMenu->setEnabled(m_recentSessions.Count() > 0);
+}
+
+Status LabWindow::SaveSession(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    LabSessionFile session;
+    const StepHistory history = m_worker->History();
+    session.steps = history.Steps();
+    session.position = history.Position();
+    session.live = ControlsStep();
+    session.liveShown = m_trialActive;
+    session.compare = static_cast<LabSessionFile::Compare>(m_view->GetMode());  // the same order
+    if (!m_view->FitsWindow()) session.zoom = m_view->Zoom();
+    session.scrollX = m_view->Scroll().x();
+    session.scrollY = m_view->Scroll().y();
+    session.divider = m_view->Divider();
+    session.msssim = m_msssimAction->isChecked();
+    session.ssimulacra2 = m_ssimulacra2Action->isChecked();
+    session.butteraugli = m_butteraugliAction->isChecked();
+    if (const Status written = SessionFiles::Write(path, session, m_path); !written.Ok()) return written;
+    m_sessionPath = path;
+    AddRecentSession(path);
+    return {};
+}
+
+bool LabWindow::OpenSession(const QString& path) {
+    QString why;
+    const std::optional<SessionFiles::Opened> opened = SessionFiles::Read(path, &why);
+    if (!opened) {
+        ShowError(tr("Cannot open the session %1: %2").arg(Document::ShownPath(path), why));
+        return false;
+    }
+    if (opened->pictureChanged) {
+        QMessageBox ask(QMessageBox::Question, tr("Mozaro Lab"),
+                        tr("The picture %1 has changed since the session was saved (its SHA-256 differs). Run the "
+                           "session's steps on the picture as it is now?")
+                            .arg(Document::ShownPath(opened->picture)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setDefaultButton(QMessageBox::No);
+        if (ask.exec() != QMessageBox::Yes) return false;
+    }
+    if (m_loading) {
+        // A picture still being read is dropped when it arrives.
+        ++m_loadJob;
+        m_loading = false;
+        m_progress->hide();
+        m_cancel->hide();
+        m_statusLabel->clear();
+    }
+    if (!OpenFile(opened->picture)) return false;
+    const LabSessionFile& session = opened->session;
+    m_msssimAction->setChecked(session.msssim);
+    m_ssimulacra2Action->setChecked(session.ssimulacra2);
+    m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() && session.butteraugli);
+    // The steps run as the user ran them: applied in order, then those past the
+    // position undone; the worker queues them all.
+    for (const LabStep& step : session.steps) {
+        SetControls(step);
+        Apply();
+    }
+    for (std::size_t i = session.position; i < session.steps.size(); ++i) Undo();
+    SetControls(session.live);
+    m_trialActive = session.liveShown;
+    RequestResult(LabWorker::Change::None);
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == static_cast<int>(session.compare)) a->trigger();
+    if (session.zoom) {
+        m_view->SetZoom(*session.zoom);
+        m_view->SetScroll(QPointF(session.scrollX, session.scrollY));
+    } else {
+        m_view->FitToWindow();
+    }
+    m_view->SetDivider(session.divider);
+    m_sessionPath = path;
+    AddRecentSession(path);
+    if (!opened->unknown.isEmpty())
+        statusBar()->showMessage(tr("Skipped what this lab does not know: %1").arg(opened->unknown.join(", ")), 8000);
+    return true;
+}
+
+void LabWindow::OnOpenSession() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Session"), m_lastFolder,
+                                                      tr("Lab sessions (*.mozlab)") + ";;" + tr("All files (*)"));
+    if (!path.isEmpty()) OpenSession(path);
+}
+
+void LabWindow::OnSaveSession(bool askName) {
+    if (!m_worker->HasSession()) return;
+    QString path = m_sessionPath;
+    if (askName || path.isEmpty()) {
+        const QString proposed = !m_sessionPath.isEmpty()
+                                     ? m_sessionPath
+                                     : QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() +
+                                                                   QStringLiteral(".mozlab"));
+        path = QFileDialog::getSaveFileName(this, tr("Save Session"), proposed, tr("Lab sessions (*.mozlab)"));
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".mozlab");
+    }
+    if (const Status saved = SaveSession(path); !saved.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(saved.Message())));
+    } else {
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+    }
+}
+
 bool LabWindow::OpenFile(const QString& path) { return Adopt(LabPictureFile::Load(path), path); }
 
 void LabWindow::JoinLoader() {
@@ -659,6 +797,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         return false;
     }
     m_path = path;
+    m_sessionPath.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
@@ -955,6 +1094,8 @@ void LabWindow::UpdateEnabled() {
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_saveSessionAction->setEnabled(has);
+    m_saveSessionAsAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
     m_back->setEnabled(m_backAction->isEnabled());

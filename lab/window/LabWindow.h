@@ -46,6 +46,17 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
+    // Writes the session (the picture's path and hash, the steps, the live step, the
+    // view) as a session file (docs/lab-session-file.md); fails with the reason.
+    Status SaveSession(const QString& path);
+    // Opens a session file: its picture, its steps and position, its live step and view.
+    // False, with the reason in a message, when the file is refused or its picture is
+    // missing; a picture changed since the session was saved is said, and opened only
+    // when the user agrees.
+    bool OpenSession(const QString& path);
+    // The session file last saved or opened, empty when the picture was opened alone.
+    const QString& SessionPath() const { return m_sessionPath; }
+
     // Exports the shown result; fails with the reason. A name ending in .mzc writes the
     // shown step as a coded file (ExportCoded, Huffman codes for a block step).
     Status ExportResult(const QString& path);
@@ -116,6 +127,10 @@ private:
     void SaveSettings() const;
     void AddRecent(const QString& path);
     void RebuildRecentMenu();
+    void AddRecentSession(const QString& path);
+    void RebuildRecentSessionMenu();
+    void OnOpenSession();
+    void OnSaveSession(bool askName);
 
     void OnControlsChanged();
     void RequestResult(LabWorker::Change change);
@@ -162,6 +177,8 @@ private:
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
     RecentFileList m_recent;
+    RecentFileList m_recentSessions;
+    QString m_sessionPath;
     bool m_trialActive = false;
     // Whether a live step was shown before the first of the changes now queued: a
     // cancelled change shows it again.
@@ -205,4 +222,7 @@ private:
     QAction* m_butteraugliAction = nullptr;
     QActionGroup* m_modeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_recentSessionMenu = nullptr;
+    QAction* m_saveSessionAction = nullptr;
+    QAction* m_saveSessionAsAction = nullptr;
 };

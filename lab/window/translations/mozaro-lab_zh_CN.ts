@@ -871,6 +871,58 @@ Rate: %3 bpp
         <source>Unit &amp;Below</source>
         <translation>下方单元(&amp;B)</translation>
     </message>
+    <message>
+        <source>Open &amp;Session...</source>
+        <translation>打开会话(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
+    </message>
+    <message>
+        <source>Open Recent Se&amp;ssion</source>
+        <translation>最近的会话(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Session</source>
+        <translation>保存会话(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Save Session &amp;As...</source>
+        <translation>会话另存为(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Cannot open the session %1: %2</source>
+        <translation>无法打开会话 %1：%2</translation>
+    </message>
+    <message>
+        <source>The picture %1 has changed since the session was saved (its SHA-256 differs). Run the session&apos;s steps on the picture as it is now?</source>
+        <translation>自会话保存以来，图片 %1 已被更改（其 SHA-256 不同）。要在图片的当前内容上运行该会话的步骤吗？</translation>
+    </message>
+    <message>
+        <source>Skipped what this lab does not know: %1</source>
+        <translation>已跳过本实验室不认识的键：%1</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>打开会话</translation>
+    </message>
+    <message>
+        <source>Lab sessions (*.mozlab)</source>
+        <translation>实验室会话 (*.mozlab)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished">所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Save Session</source>
+        <translation>保存会话</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -1032,6 +1084,65 @@ Rate: %3 bpp
     <message>
         <source>Not measured: %1</source>
         <translation>未测量：%1</translation>
+    </message>
+</context>
+<context>
+    <name>SessionFiles</name>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>not text (a NUL byte, a line over %1 bytes, or not UTF-8)</source>
+        <translation>不是文本（含 NUL 字节、某行超过 %1 字节，或不是 UTF-8）</translation>
+    </message>
+    <message>
+        <source>not a lab session file</source>
+        <translation>不是实验室会话文件</translation>
+    </message>
+    <message>
+        <source>written by a newer version of the lab</source>
+        <translation>由更新版本的实验室写入</translation>
+    </message>
+    <message>
+        <source>not &quot;key = value&quot;</source>
+        <translation>不是“键 = 值”</translation>
+    </message>
+    <message>
+        <source>%1 given twice</source>
+        <translation>%1 出现了两次</translation>
+    </message>
+    <message>
+        <source>bad value for %1</source>
+        <translation>%1 的值无效</translation>
+    </message>
+    <message>
+        <source>more than %1 steps</source>
+        <translation>超过 %1 个步骤</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>缺少 %1</translation>
+    </message>
+    <message>
+        <source>the position is past the steps</source>
+        <translation>位置超出了步骤数</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>its picture %1 is missing</source>
+        <translation>其图片 %1 不存在</translation>
+    </message>
+    <message>
+        <source>cannot read its picture %1: %2</source>
+        <translation>无法读取其图片 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the picture %1: %2</source>
+        <translation>无法读取图片 %1：%2</translation>
     </message>
 </context>
 </TS>

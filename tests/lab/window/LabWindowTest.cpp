@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -1016,6 +1017,131 @@ TEST_F(LabWindowTest, ClickedTileIsInspectedAndStepped) {
     window.SetControls({Codec::Cosine, 5});
     EXPECT_EQ(window.View()->Outline()->w, 8);
     EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Block column"))) << window.InspectorText().toStdString();
+}
+
+// A saved session opens in another window as it was: the same steps with the same
+// number in force (so the same result), the live step and whether it is shown, the
+// compare mode, zoom, scroll, divider and metrics; and it is offered among the recent
+// sessions.
+TEST_F(LabWindowTest, SavedSessionReopensAsItWas) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.SetControls({Codec::Wavelet, 20});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 70});
+    window.Apply();
+    window.Undo();
+    window.SetControls({Codec::Wavelet, 45});
+    window.View()->SetMode(CompareView::Mode::SideBySide);
+    window.View()->SetZoom(4.0);
+    window.View()->SetScroll(QPointF(17, 9));
+    window.View()->SetDivider(0.3);
+    QAction* msssim = ActionNamed(window, "&MS-SSIM (Y)");
+    ASSERT_NE(msssim, nullptr);
+    msssim->setChecked(true);
+    const PixelBuffer& shown = Result();
+    const QString session = dir.filePath("s.mozlab");
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    EXPECT_EQ(window.SessionPath(), session);
+
+    LabWindow other;
+    other.resize(900, 600);
+    other.show();
+    ASSERT_TRUE(other.OpenSession(session)) << other.statusBar()->currentMessage().toStdString();
+    other.WaitForResult();
+    EXPECT_EQ(other.Worker().History(), window.Worker().History());
+    EXPECT_EQ(other.Worker().History().Position(), 2u);
+    EXPECT_EQ(other.ControlsStep(), (LabStep{Codec::Wavelet, 45}));
+    EXPECT_EQ(other.TrialActive(), window.TrialActive());
+    EXPECT_EQ(LabPictures::FirstDifference(other.Worker().Result(), shown), "");
+    EXPECT_EQ(other.View()->GetMode(), CompareView::Mode::SideBySide);
+    EXPECT_EQ(other.View()->Zoom(), 4.0);
+    EXPECT_FALSE(other.View()->FitsWindow());
+    EXPECT_EQ(other.View()->Scroll(), window.View()->Scroll());
+    EXPECT_EQ(other.View()->Divider(), 0.3);
+    EXPECT_TRUE(other.ChosenMetrics().msssim);
+    EXPECT_FALSE(other.ChosenMetrics().ssimulacra2);
+    EXPECT_EQ(other.SessionPath(), session);
+    QAction* recent = ActionNamed(other, "&1 s.mozlab");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->toolTip().endsWith(QStringLiteral("s.mozlab"))) << recent->toolTip().toStdString();
+
+    // With the result showing the steps alone, that comes back too.
+    window.Undo();
+    window.WaitForResult();
+    ASSERT_FALSE(window.TrialActive());
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    ASSERT_TRUE(other.OpenSession(session));
+    other.WaitForResult();
+    EXPECT_FALSE(other.TrialActive());
+    EXPECT_EQ(other.Worker().History().Position(), 1u);
+    EXPECT_EQ(LabPictures::FirstDifference(other.Worker().Result(), Result()), "");
+}
+
+// A damaged session file or one whose picture is gone is refused with the reason, and
+// the session open stays as it was; a picture changed since the session was saved is
+// said, and opened only when the user agrees.
+TEST_F(LabWindowTest, SessionFilesAreCheckedBeforeOpening) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.WaitForResult();
+    const QString session = dir.filePath("s.mozlab");
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    QFile saved(session);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    saved.close();
+    const StepHistory before = window.Worker().History();
+    auto write = [&](const QString& name, const QString& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.toUtf8());
+        return dir.filePath(name);
+    };
+    const struct {
+        const char* name;
+        QString content;
+        const char* reason;
+    } cases[] = {
+        {"zoom.mozlab", QString(text).replace(QStringLiteral("zoom = fit"), QStringLiteral("zoom = 99")),
+         "line 9: bad value for zoom"},
+        {"other.mozlab", QStringLiteral("P3\n"), "not a lab session file"},
+        {"missing.mozlab", QString(text).replace(QStringLiteral("in.bmp"), QStringLiteral("gone.bmp")), "is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(window.OpenSession(write(c.name, c.content)));
+        EXPECT_TRUE(window.statusBar()->currentMessage().contains(QString::fromLatin1(c.reason)))
+            << window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(window.Worker().History(), before);
+        EXPECT_EQ(window.SessionPath(), session);
+    }
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("gone.bmp")));
+
+    // The picture changes: the question comes, and only Yes opens the session.
+    auto changed = LabPictures::Pattern(150, 97, 12);
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), changed->Pixels())));
+    window.BackToOriginal();
+    window.WaitForResult();
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        EXPECT_EQ(window.OpenSession(session), answer == QMessageBox::Yes);
+        EXPECT_TRUE(asked.contains(QStringLiteral("has changed"))) << asked.toStdString();
+        window.WaitForResult();
+        EXPECT_EQ(window.Worker().History().Position(), answer == QMessageBox::Yes ? 1u : 0u);
+    }
+    // Saved right after Apply: the result shows the step in force alone.
+    auto expected = LabPictures::CliResult(changed->Pixels(), {{Codec::Cosine, 30}});
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), expected->Pixels()), "");
 }
 
 // The export shortcut works whichever control has the focus, the quality spin box (whose
