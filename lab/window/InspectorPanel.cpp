@@ -62,9 +62,14 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
     row->addWidget(label);
     row->addWidget(m_plane, 1);
     layout->addLayout(row);
+    m_header = new QLabel(this);
+    m_header->setWordWrap(true);
+    m_header->setTextFormat(Qt::PlainText);
+    m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_header->installEventFilter(this);
+    layout->addWidget(m_header);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::RichText);
-    m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setContentsMargins(2, 2, 2, 2);
@@ -95,10 +100,11 @@ void InspectorPanel::NamePlanes(bool wavelet) {
 
 void InspectorPanel::Clear() {
     m_shown.reset();
-    m_text->setText(tr("Zoom in and click a block to see its numbers."));
+    m_header->setText(tr("Zoom in and click a block to see its numbers."));
+    m_text->clear();
 }
 
-QString InspectorPanel::Text() const { return m_text->text(); }
+QString InspectorPanel::Text() const { return m_header->text() + m_text->text(); }
 
 bool InspectorPanel::StepKey(int key) {
     switch (key) {
@@ -134,11 +140,12 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
     // of frequencies, not picture rows: they keep the lowest at the top left.
     const auto pictureRows = [](int shown, int c) { return 8 * (7 - shown) + c; };
     const auto frequencies = [](int shown, int c) { return 8 * shown + c; };
-    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
-                      "as the picture is shown; coefficients lowest frequency at the top left.")
-                       .arg(b.column)
-                       .arg(b.row)
-                       .arg(quality);
+    m_header->setText(tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
+                         "as the picture is shown; coefficients lowest frequency at the top left.")
+                          .arg(b.column)
+                          .arg(b.row)
+                          .arg(quality));
+    QString html;
     const auto sample = [&](const float* values, int k) {
         return Cell(p.present[k] ? Number(values[k], 1) : QStringLiteral("-"));
     };
@@ -178,18 +185,20 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
     int details = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) details += t->lowBand[TileInspection::kSide * r + c] ? 0 : 1;
-    QString html = tr("Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4. Each result "
-                      "stands at its sample's place, top row first. A position outside the low band whose three "
-                      "planes' results sum to within the threshold of 3 × 128 (|s| < %4) is reset to 128 in every "
-                      "plane: %5 of %6 positions here, %7 of them not 128 before. Grey: reset; blue: the low band, "
-                      "never reset.")
-                       .arg(t->column)
-                       .arg(t->row)
-                       .arg(quality)
-                       .arg(Number(t->threshold, 1))
-                       .arg(t->Reset())
-                       .arg(details)
-                       .arg(t->Flattened());
+    m_header->setText(tr("Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4; %5 of %6 "
+                         "positions outside the low band reset to 128, %7 of them not 128 before.")
+                          .arg(t->column)
+                          .arg(t->row)
+                          .arg(quality)
+                          .arg(Number(t->threshold, 1))
+                          .arg(t->Reset())
+                          .arg(details)
+                          .arg(t->Flattened()) +
+                      QLatin1Char('\n') +
+                      tr("A position outside the low band whose three planes' results sum to within the threshold "
+                         "of 3 × 128 (|s| < threshold) is reset to 128 in every plane. Each result stands at its "
+                         "sample's place, top row first. Grey: reset; blue: the low band, never reset."));
+    QString html;
     // Per band: how many positions, and how many the reset took.
     html += QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1><tr><th>%2</th><th>%3</th>"
                            "<th>%4</th></tr>")

@@ -57,7 +57,8 @@ private:
     bool StepKey(int key);
 
     QComboBox* m_plane;
-    QLabel* m_text = nullptr;
+    QLabel* m_header = nullptr;  // what is shown, wrapped to the panel's width
+    QLabel* m_text = nullptr;    // the tables, which scroll
     QScrollArea* m_scroll = nullptr;
     std::optional<RegionCoding::Rect> m_shown;
     bool m_wavelet = false;

@@ -335,6 +335,7 @@ void LabWindow::OnPixelClicked(int x, int row) {
     // A click at a zoom where blocks are too small to aim at is a click, not a choice.
     if (!m_worker->HasSession() || m_view->Zoom() < 2.0) return;
     m_inspectAt = QPoint(x, m_worker->Session()->Original().height - 1 - row);
+    m_inspectorDock->raise();  // from behind the charts
     UpdateInspector();
 }
 

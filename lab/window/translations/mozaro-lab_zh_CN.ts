@@ -286,10 +286,6 @@ Rate: %3 bpp
         <translation>误差（重建 − 样本，最大 %1）</translation>
     </message>
     <message>
-        <source>Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4. Each result stands at its sample&apos;s place, top row first. A position outside the low band whose three planes&apos; results sum to within the threshold of 3 × 128 (|s| &lt; %4) is reset to 128 in every plane: %5 of %6 positions here, %7 of them not 128 before. Grey: reset; blue: the low band, never reset.</source>
-        <translation>瓦片列 %1，行 %2（从底部数起），质量 %3：阈值 %4。每个结果位于其样本的位置，顶行在前。低频带之外、三个平面结果之和与 3 × 128 相差在阈值以内（|s| &lt; %4）的位置，在每个平面中都被重置为 128：此处 %6 个位置中有 %5 个，其中 %7 个之前不是 128。灰色：已重置；蓝色：低频带，从不重置。</translation>
-    </message>
-    <message>
         <source>Bands (level 1 is the finest)</source>
         <translation>频带（第 1 级最精细）</translation>
     </message>
@@ -348,6 +344,14 @@ Rate: %3 bpp
     <message>
         <source>Reconstruction (the step&apos;s planes; pixels clamp them to 0..255)</source>
         <translation>重建（该步骤的平面；像素将其限制在 0..255）</translation>
+    </message>
+    <message>
+        <source>Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4; %5 of %6 positions outside the low band reset to 128, %7 of them not 128 before.</source>
+        <translation>瓦片列 %1，行 %2（从底部数起），质量 %3：阈值 %4；低频带之外的 %6 个位置中有 %5 个被重置为 128，其中 %7 个之前不是 128。</translation>
+    </message>
+    <message>
+        <source>A position outside the low band whose three planes&apos; results sum to within the threshold of 3 × 128 (|s| &lt; threshold) is reset to 128 in every plane. Each result stands at its sample&apos;s place, top row first. Grey: reset; blue: the low band, never reset.</source>
+        <translation>低频带之外、三个平面结果之和与 3 × 128 相差在阈值以内（|s| &lt; 阈值）的位置，在每个平面中都被重置为 128。每个结果位于其样本的位置，顶行在前。灰色：已重置；蓝色：低频带，从不重置。</translation>
     </message>
 </context>
 <context>
