@@ -100,6 +100,21 @@ void CompareView::SetScroll(QPointF offset) {
     emit visibleRectChanged();
 }
 
+void CompareView::EnsureVisible(const RegionCoding::Rect& r) {
+    const double paneW = PaneWidth() / m_zoom;
+    const double paneH = height() / m_zoom;
+    // Display rows of memory rows r.y .. r.y + r.h - 1.
+    const double top = m_height - r.y - r.h;
+    QPointF to = m_offset;
+    auto axis = [](double offset, double first, double size, double pane) {
+        if (first + size > offset + pane) offset = first + size - pane;
+        return first < offset ? first : offset;
+    };
+    to.setX(axis(to.x(), r.x, r.w, paneW));
+    to.setY(axis(to.y(), top, r.h, paneH));
+    if (to != m_offset) SetScroll(to);
+}
+
 void CompareView::SetShowsOriginal(bool original) {
     m_flickerOriginal = original;
     update();

@@ -73,6 +73,9 @@ public:
     // view keeps inside the picture as it pans.
     QPointF Scroll() const { return m_offset; }
     void SetScroll(QPointF offset);
+    // Scrolls as little as brings a rectangle of the picture (memory coordinates) on
+    // screen, as much of it as fits.
+    void EnsureVisible(const RegionCoding::Rect& r);
 
     // The part of the picture on screen, in memory coordinates (rows counted from the
     // bottom), for computing it first.

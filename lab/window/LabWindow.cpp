@@ -378,6 +378,7 @@ void LabWindow::StepInspector(int dx, int dy) {
     const int y = std::clamp(m_inspectAt.y() / unit * unit - dy * unit, 0, (original.height - 1) / unit * unit);
     m_inspectAt = QPoint(x, y);
     UpdateInspector();
+    if (const std::optional<RegionCoding::Rect> shown = m_inspector->Shown()) m_view->EnsureVisible(*shown);
 }
 
 void LabWindow::BuildActions() {
