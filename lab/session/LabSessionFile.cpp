@@ -213,6 +213,8 @@ std::optional<LabSessionFile::Problem> LabSessionFile::Read(std::string_view tex
                                                             std::vector<std::string>* unknown) {
     if (text.size() > kMaxBytes) return Problem{Kind::TooLarge, 0, {}};
     if (text.find('\0') != std::string_view::npos || !IsUtf8(text)) return Problem{Kind::NotText, 0, {}};
+    // The byte-order mark some editors put first.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     LabSessionFile f;
     std::vector<std::string> skipped;
     std::vector<std::string> seen;

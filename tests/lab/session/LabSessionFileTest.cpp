@@ -52,12 +52,12 @@ TEST(LabSessionFileTest, WriteThenReadGivesTheSameSession) {
     }
 }
 
-// What a person editing the file may write: comments, blank lines, spaces around the
-// "=", CR LF line ends, keys in any order, no position (all steps in force), and keys
+// What a person editing the file may write: a byte-order mark, comments, blank lines,
+// spaces around the "=", CR LF line ends, keys in any order, no position (all steps in force), and keys
 // a later lab may add, which are skipped and named.
 TEST(LabSessionFileTest, ToleratesHandEditingAndUnknownKeys) {
     const std::string text =
-        "mozaro-lab-session 1\r\n"
+        "\xEF\xBB\xBFmozaro-lab-session 1\r\n"
         "# my session\r\n"
         "\r\n"
         "  step=dct:20  \r\n"
