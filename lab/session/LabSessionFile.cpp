@@ -51,8 +51,7 @@ bool IsUtf8(std::string_view s) {
             if ((d & 0xC0u) != 0x80u) return false;
             cp = (cp << 6) | (d & 0x3Fu);
         }
-        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += 1 + static_cast<std::size_t>(more);
     }
@@ -175,8 +174,8 @@ std::string LabSessionFile::Problem::Message() const {
     std::string where = line > 0 ? "line " + std::to_string(line) + ": " : std::string();
     switch (kind) {
     case Kind::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
-    case Kind::NotText: return where + "not text (a NUL byte, a line over " + std::to_string(kMaxLine) +
-                               " bytes, or not UTF-8)";
+    case Kind::NotText:
+        return where + "not text (a NUL byte, a line over " + std::to_string(kMaxLine) + " bytes, or not UTF-8)";
     case Kind::NotASession: return "not a lab session (no \"mozaro-lab-session 1\" line first)";
     case Kind::NewerVersion: return "written by a newer lab (a version above " + std::to_string(kVersion) + ")";
     case Kind::NotKeyValue: return where + "not \"key = value\"";
@@ -203,7 +202,8 @@ std::string LabSessionFile::Write() const {
     out += "scroll = " + Real(scrollX) + " " + Real(scrollY) + "\n";
     out += "divider = " + Real(divider) + "\n";
     std::string metrics;
-    for (const auto& [on, name] : {std::pair{msssim, "msssim"}, {ssimulacra2, "ssimulacra2"}, {butteraugli, "butteraugli"}})
+    for (const auto& [on, name] :
+         {std::pair{msssim, "msssim"}, {ssimulacra2, "ssimulacra2"}, {butteraugli, "butteraugli"}})
         if (on) metrics += (metrics.empty() ? "" : " ") + std::string(name);
     out += "metrics = " + (metrics.empty() ? std::string("none") : metrics) + "\n";
     return out;

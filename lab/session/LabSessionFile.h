@@ -44,15 +44,15 @@ struct LabSessionFile {
     // Why a file was refused: what was wrong, on which line (1 on), with which key.
     struct Problem {
         enum class Kind {
-            TooLarge,        // over kMaxBytes
-            NotText,         // a NUL byte, a line over kMaxLine, or not UTF-8
-            NotASession,     // the first line is not "mozaro-lab-session N"
-            NewerVersion,    // N above kVersion
-            NotKeyValue,     // a line that is neither blank, a comment nor "key = value"
-            Repeated,        // a key other than step given twice
-            BadValue,        // a value its key does not take
-            TooManySteps,    // over kMaxSteps
-            Missing,         // picture or picture-sha256 absent
+            TooLarge,      // over kMaxBytes
+            NotText,       // a NUL byte, a line over kMaxLine, or not UTF-8
+            NotASession,   // the first line is not "mozaro-lab-session N"
+            NewerVersion,  // N above kVersion
+            NotKeyValue,   // a line that is neither blank, a comment nor "key = value"
+            Repeated,      // a key other than step given twice
+            BadValue,      // a value its key does not take
+            TooManySteps,  // over kMaxSteps
+            Missing,       // picture or picture-sha256 absent
             PositionPastSteps,
         };
         Kind kind = Kind::NotASession;

@@ -39,8 +39,8 @@ TileInspection TileInspection::Inspect(const PixelBuffer& loaded, const std::int
     for (int r = 0; r < rh; ++r)
         for (int c = 0; c < rw; ++c) {
             const int at = r * kSide + c;
-            const std::size_t sample = static_cast<std::size_t>(t.y + r) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(t.x + c);
+            const std::size_t sample =
+                static_cast<std::size_t>(t.y + r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(t.x + c);
             const std::uint8_t* px = loaded.Pixel(t.x + c, t.y + r);
             for (int k = 0; k < 3; ++k) t.samples[k][at] = planes != nullptr ? planes[k][sample] : px[k];
         }
@@ -58,7 +58,8 @@ TileInspection TileInspection::Inspect(const PixelBuffer& loaded, const std::int
             const int ly = WaveletTiles::AxisLevel(py, height, WaveletTiles::kLevels);
             const int lx = WaveletTiles::AxisLevel(px, width, WaveletTiles::kLevels);
             const int f = ly < lx ? ly : lx;
-            const int band = bands.Band(WaveletTiles::LayoutIndex(py, height, f), WaveletTiles::LayoutIndex(px, width, f));
+            const int band =
+                bands.Band(WaveletTiles::LayoutIndex(py, height, f), WaveletTiles::LayoutIndex(px, width, f));
             t.lowBand[at] = WaveletTiles::InLowBand(py, px, width, height, WaveletTiles::kLevels);
             if (t.lowBand[at]) {
                 t.orientation[at] = Orientation::Low;

@@ -88,8 +88,8 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
 }
 
 void InspectorPanel::NamePlanes(bool wavelet) {
-    const QStringList names = wavelet ? QStringList{tr("Blue"), tr("Green"), tr("Red")}
-                                      : QStringList{tr("Y"), tr("Cr"), tr("Cb")};
+    const QStringList names =
+        wavelet ? QStringList{tr("Blue"), tr("Green"), tr("Red")} : QStringList{tr("Y"), tr("Cr"), tr("Cb")};
     const QSignalBlocker quiet(m_plane);
     const int index = std::max(0, m_plane->currentIndex());
     m_plane->clear();
@@ -167,8 +167,7 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
     m_text->setText(html);
 }
 
-void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* const* planes, int x, int y,
-                              int quality) {
+void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* const* planes, int x, int y, int quality) {
     if (!m_wavelet) NamePlanes(true);
     // About 20 kB: off the stack.
     const auto t = std::make_unique<TileInspection>(TileInspection::Inspect(loaded, planes, x, y, quality));
@@ -200,8 +199,9 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
                          "sample's place, top row first. Grey: reset; blue: the low band, never reset."));
     QString html;
     // Per band: how many positions, and how many the reset took.
-    html += QStringLiteral("<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1><tr><th>%2</th><th>%3</th>"
-                           "<th>%4</th></tr>")
+    html += QStringLiteral(
+                "<p><b>%1</b></p><table cellspacing=0 cellpadding=2 border=1><tr><th>%2</th><th>%3</th>"
+                "<th>%4</th></tr>")
                 .arg(tr("Bands (level 1 is the finest)"), tr("Band"), tr("Positions"), tr("Reset"));
     const auto bandName = [&](int at) {
         const int level = t->level[at] + 1;
@@ -244,14 +244,15 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
                   [&](int at) { return Cell(bandName(at), marked(at)); });
     html += Table(tr("Samples"), rows, columns, shownRow, value(t->samples[plane]));
     html += Table(tr("After the decomposition"), rows, columns, shownRow, value(t->workings.decomposed[plane]));
-    html += Table(tr("Summed offset s of the three planes (threshold %1)").arg(Number(t->threshold, 1)), rows,
-                  columns, shownRow, [&](int at) { return Cell(QString::number(t->offset[at]), marked(at)); });
+    html += Table(tr("Summed offset s of the three planes (threshold %1)").arg(Number(t->threshold, 1)), rows, columns,
+                  shownRow, [&](int at) { return Cell(QString::number(t->offset[at]), marked(at)); });
     html += Table(tr("After the reset"), rows, columns, shownRow, value(t->workings.thresholded[plane]));
     html += Table(tr("Reconstruction (the step's planes; pixels clamp them to 0..255)"), rows, columns, shownRow,
                   value(t->workings.reconstructed[plane]));
     std::int32_t largest = 0;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) largest = std::max(largest, std::abs(t->error[plane][TileInspection::kSide * r + c]));
+        for (int c = 0; c < columns; ++c)
+            largest = std::max(largest, std::abs(t->error[plane][TileInspection::kSide * r + c]));
     html += Table(tr("Error (reconstruction − sample, largest %1)").arg(largest), rows, columns, shownRow,
                   [&](int at) { return Cell(QString::number(t->error[plane][at])); });
     m_text->setText(html);

@@ -77,8 +77,7 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
-      m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent),
-      m_view(new CompareView(this)) {
+      m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent), m_view(new CompareView(this)) {
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
     setCentralWidget(m_view);
@@ -725,10 +724,10 @@ void LabWindow::OnSaveSession(bool askName) {
     if (!m_worker->HasSession()) return;
     QString path = m_sessionPath;
     if (askName || path.isEmpty()) {
-        const QString proposed = !m_sessionPath.isEmpty()
-                                     ? m_sessionPath
-                                     : QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() +
-                                                                   QStringLiteral(".mozlab"));
+        const QString proposed =
+            !m_sessionPath.isEmpty()
+                ? m_sessionPath
+                : QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".mozlab"));
         path = QFileDialog::getSaveFileName(this, tr("Save Session"), proposed, tr("Lab sessions (*.mozlab)"));
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".mozlab");

@@ -17,8 +17,8 @@ class SessionFiles {
 public:
     struct Opened {
         LabSessionFile session;
-        QString picture;  // the picture's path, a relative one taken from the file's folder
-        QStringList unknown;  // keys this lab skipped
+        QString picture;              // the picture's path, a relative one taken from the file's folder
+        QStringList unknown;          // keys this lab skipped
         bool pictureChanged = false;  // the picture's bytes differ from those saved
     };
     // The session of the file at `path`, checked, with its picture found and hashed;

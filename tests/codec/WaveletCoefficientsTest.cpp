@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/CodecRun.h"
@@ -179,7 +179,8 @@ TEST(WaveletCoefficients, InspectedTilesAreThePassesOwn) {
                         for (int k = 0; k < 3; ++k)
                             for (int y = 0; y < rh; ++y)
                                 for (int x = 0; x < rw; ++x)
-                                    samples[k][16 * y + x] = before[k][static_cast<std::size_t>(y0 + y) * size.width + x0 + x];
+                                    samples[k][16 * y + x] =
+                                        before[k][static_cast<std::size_t>(y0 + y) * size.width + x0 + x];
                         const std::int32_t* const in[3] = {samples[0], samples[1], samples[2]};
                         WaveletTiles::Inspect(in, size.width, size.height, y0, x0, threshold, tile.get());
                         ASSERT_EQ(tile->rows, rh);

@@ -36,11 +36,11 @@ LabSessionFile Full() {
 // as the same text; the defaults do as well.
 TEST(LabSessionFileTest, WriteThenReadGivesTheSameSession) {
     for (const LabSessionFile& f : {Full(), [] {
-             LabSessionFile plain;
-             plain.picture = "p.bmp";
-             plain.sha256 = std::string(64, '0');
-             return plain;
-         }()}) {
+                                        LabSessionFile plain;
+                                        plain.picture = "p.bmp";
+                                        plain.sha256 = std::string(64, '0');
+                                        return plain;
+                                    }()}) {
         const std::string text = f.Write();
         LabSessionFile back;
         std::vector<std::string> unknown{"left over"};
@@ -61,7 +61,9 @@ TEST(LabSessionFileTest, ToleratesHandEditingAndUnknownKeys) {
         "# my session\r\n"
         "\r\n"
         "  step=dct:20  \r\n"
-        "picture-sha256 =\t" + std::string(64, 'a') + "\r\n"
+        "picture-sha256 =\t" +
+        std::string(64, 'a') +
+        "\r\n"
         "colour-profile = srgb\r\n"
         "picture = \"x.bmp\"\r\n"
         "step = wavelet:70\r\n"
@@ -82,7 +84,8 @@ TEST(LabSessionFileTest, ToleratesHandEditingAndUnknownKeys) {
 // A damaged file is refused with its reason and the line of it, and the session given
 // to read into is left as it was.
 TEST(LabSessionFileTest, DamagedFilesAreRefusedWithAReason) {
-    const std::string head = "mozaro-lab-session 1\npicture = \"p.bmp\"\npicture-sha256 = " + std::string(64, 'f') + "\n";
+    const std::string head =
+        "mozaro-lab-session 1\npicture = \"p.bmp\"\npicture-sha256 = " + std::string(64, 'f') + "\n";
     const struct {
         const char* name;
         std::string text;
@@ -173,7 +176,8 @@ TEST(LabSessionFileTest, ExampleFilesRead) {
 // The hash is of the file's bytes (the FIPS 180 example "abc"); Load refuses a file
 // over the size it takes before keeping it, and says why a file cannot be read.
 TEST(LabSessionFileTest, HashAndLoadReadFiles) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("labsessionfile-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("labsessionfile-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string small = (dir / "abc").string();
     std::ofstream(small, std::ios::binary) << "abc";

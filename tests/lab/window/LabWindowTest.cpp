@@ -22,9 +22,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
 
@@ -49,8 +49,8 @@
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
 #include "tests/lab/session/LabPictures.h"
-#include "tests/support/TestApplication.h"
 #include "tests/support/StatusAssert.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -1016,7 +1016,8 @@ TEST_F(LabWindowTest, ClickedTileIsInspectedAndStepped) {
     // A block step shows the 8 x 8 block holding the same pixel.
     window.SetControls({Codec::Cosine, 5});
     EXPECT_EQ(window.View()->Outline()->w, 8);
-    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Block column"))) << window.InspectorText().toStdString();
+    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Block column")))
+        << window.InspectorText().toStdString();
 }
 
 // A saved session opens in another window as it was: the same steps with the same
