@@ -181,6 +181,9 @@ Status JxlCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int th
     info.uses_original_profile = JXL_FALSE;  // lossy: the library codes in its XYB space
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    // cjxl's sRGB for a file without colour data says "perceptual" (the library's
+    // sRGB says "relative"): a few header bits, taken as cjxl's so the bytes match.
+    srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
     if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
         JxlEncoderSetColorEncoding(encoder.get(), &srgb) != JXL_ENC_SUCCESS)
         return Status::Error("JPEG XL: libjxl refused the picture's description");

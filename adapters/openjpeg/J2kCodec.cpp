@@ -27,9 +27,10 @@ constexpr double kHighestBits = 8.0;
 // shorter side is too short for them: each level halves it, and the library refuses
 // levels it would halve below one sample.
 constexpr int kResolutions = 6;
-// Tiles a file may cut its picture into, at most one per 64 x 64 pixels: the library
-// keeps a record of each tile from the header on, before any sample is read.
-constexpr std::uint64_t kTileArea = 64 * 64;
+// Tiles a file may cut its picture into: at most as many as tiles of 64 x 64 pixels
+// from its corner would be. The library keeps a record of each tile from the header
+// on, before any sample is read.
+constexpr std::uint64_t kTileSide = 64;
 
 #if MOZARO_HAVE_OPENJPEG
 
@@ -73,8 +74,8 @@ Status CheckHeader(const std::uint8_t* data, std::size_t size, std::uint32_t wid
                              ", not " + SizeText(width, height));
     const std::uint64_t across = (static_cast<std::uint64_t>(imageRight) - tileLeft + tileWidth - 1) / tileWidth;
     const std::uint64_t down = (static_cast<std::uint64_t>(imageBottom) - tileTop + tileHeight - 1) / tileHeight;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    if (across * down > std::max<std::uint64_t>(1, (pixels + kTileArea - 1) / kTileArea))
+    const std::uint64_t most = ((width + kTileSide - 1) / kTileSide) * ((height + kTileSide - 1) / kTileSide);
+    if (across * down > most)
         return Status::Error("JPEG 2000: the picture is cut into " + std::to_string(across * down) +
                              " tiles, more than this codec reads");
     for (std::uint32_t c = 0; c < components; ++c) {
