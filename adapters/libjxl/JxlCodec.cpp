@@ -1,10 +1,8 @@
 #include "adapters/libjxl/JxlCodec.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "core/MemoryRoom.h"
@@ -15,7 +13,6 @@
 #if MOZARO_HAVE_LIBJXL
 #include <jxl/decode.h>
 #include <jxl/encode.h>
-#include <jxl/memory_manager.h>
 #include <jxl/thread_parallel_runner.h>
 #endif
 
@@ -27,11 +24,10 @@ constexpr int kEffort = 7;
 constexpr double kMinDistance = 0.1;
 constexpr double kMaxDistance = 25.0;
 
-// libjxl's decoder holds a few float planes of the picture and its groups' caches:
-// measured on 8-bit VarDCT files of 1x1 to 2 megapixels below 40 bytes a pixel
-// beside a fixed few megabytes (see the budget test); this leaves room for both.
-constexpr std::uint64_t kDecoderFixedBytes = 64ull << 20;
-constexpr std::uint64_t kDecoderBytesPerPixel = 96;
+// libjxl 0.7's decoder at its peak, measured with djxl on a 4-megapixel VarDCT file:
+// about 20 bytes a pixel with the output (its float planes and group caches), on 1 or
+// 8 threads; a round figure above it.
+constexpr std::uint64_t kDecoderBytesPerPixel = 32;
 
 #if MOZARO_HAVE_LIBJXL
 
@@ -49,43 +45,6 @@ std::unique_ptr<void, RunnerDeleter> MakeRunner(int threads) {
     std::unique_ptr<void, RunnerDeleter> runner(JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads)));
     if (runner == nullptr) throw std::bad_alloc();
     return runner;
-}
-
-// The decoder's allocations, counted against a budget: each block carries its size in
-// a header in front of what the library sees. The runner's threads allocate too, so
-// the count is atomic.
-struct Budget {
-    std::atomic<std::uint64_t> used{0};
-    std::uint64_t limit = 0;
-    std::atomic<bool> exceeded{false};
-};
-constexpr std::size_t kHeader = 32;  // keeps the library's blocks as aligned as malloc's
-
-void* BudgetAlloc(void* opaque, std::size_t size) {
-    Budget& budget = *static_cast<Budget*>(opaque);
-    if (size > budget.limit) {
-        budget.exceeded = true;
-        return nullptr;
-    }
-    if (budget.used.fetch_add(size) + size > budget.limit) {
-        budget.used.fetch_sub(size);
-        budget.exceeded = true;
-        return nullptr;
-    }
-    auto* block = static_cast<std::uint8_t*>(std::malloc(size + kHeader));
-    if (block == nullptr) {
-        budget.used.fetch_sub(size);
-        return nullptr;
-    }
-    *reinterpret_cast<std::size_t*>(block) = size;
-    return block + kHeader;
-}
-
-void BudgetFree(void* opaque, void* address) {
-    if (address == nullptr) return;
-    std::uint8_t* block = static_cast<std::uint8_t*>(address) - kHeader;
-    static_cast<Budget*>(opaque)->used.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-    std::free(block);
 }
 
 std::string SizeText(std::uint64_t width, std::uint64_t height) {
@@ -113,10 +72,9 @@ double JxlCodec::Distance(std::int32_t quality) {
     return std::clamp(distance, kMinDistance, kMaxDistance);
 }
 
-std::uint64_t JxlCodec::DecoderBudget(std::int32_t width, std::int32_t height) {
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(std::max(width, 1)) * static_cast<std::uint64_t>(std::max(height, 1));
-    return kDecoderFixedBytes + pixels * kDecoderBytesPerPixel;
+std::uint64_t JxlCodec::WorkingBytes(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kDecoderBytesPerPixel;
 }
 
 std::string JxlCodec::Library() const {
@@ -239,12 +197,14 @@ Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     default:
         return Status::Error("JPEG XL: not a JPEG XL file");
     }
-    if (!MemoryRoom::PixelsFit(out.width, out.height)) return Status::Error("JPEG XL: picture too large for memory");
+    // libjxl 0.7 takes its working memory with its own allocator, past any memory
+    // manager it is given, so the bound is the picture's size: checked here against
+    // the room there is, and against the file's header before any frame is read.
+    const std::uint64_t stacks = static_cast<std::uint64_t>(threads) * MemoryRoom::StackBytes();
+    if (WorkingBytes(out.width, out.height) > MemoryRoom::Room(stacks))
+        return Status::Error("JPEG XL: picture too large for memory");
 
-    Budget budget;
-    budget.limit = DecoderBudget(out.width, out.height);
-    const JxlMemoryManager memory = {&budget, BudgetAlloc, BudgetFree};
-    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(&memory));
+    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (decoder == nullptr) throw std::bad_alloc();
     const auto runner = MakeRunner(threads);
     if (JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
@@ -274,6 +234,10 @@ Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
             if (info.num_color_channels != 3)
                 return Status::Error("JPEG XL: a picture of " + std::to_string(info.num_color_channels) +
                                      " colour channels, not 3");
+            // Each further channel (alpha, depth, ...) would be a plane of its own.
+            if (info.num_extra_channels > 1)
+                return Status::Error("JPEG XL: " + std::to_string(info.num_extra_channels) +
+                                     " extra channels, more than the one (alpha) this codec reads past");
             if (info.orientation != JXL_ORIENT_IDENTITY)
                 return Status::Error("JPEG XL: the picture is stored turned or mirrored");
             haveInfo = true;
@@ -292,7 +256,6 @@ Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
         } else if (status == JXL_DEC_SUCCESS) {
             return Status::Error("JPEG XL: the file holds no picture");
         } else if (status == JXL_DEC_ERROR) {
-            if (budget.exceeded) return Status::Error("JPEG XL: the file needs more memory than its picture may");
             return Status::Error("JPEG XL: the file is damaged");
         } else {
             return Status::Error("JPEG XL: unexpected decoder event " + std::to_string(status));

@@ -34,7 +34,7 @@ public:
                   std::vector<std::uint8_t>* file) const override;
     Status Decode(const std::uint8_t* data, std::size_t size, int threads, const PixelBuffer& out) const override;
 
-    // The most bytes one Decode of a width x height picture lets libjxl allocate: a
-    // file that needs more fails instead.
-    static std::uint64_t DecoderBudget(std::int32_t width, std::int32_t height);
+    // The bytes one Decode of a width x height picture takes at its peak; Decode
+    // refuses a picture whose bytes the process cannot have (core/MemoryRoom).
+    static std::uint64_t WorkingBytes(std::int32_t width, std::int32_t height);
 };
