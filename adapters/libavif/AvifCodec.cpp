@@ -66,9 +66,19 @@ int AvifCodec::Quantizer(std::int32_t quality) {
 
 std::string AvifCodec::Library() const {
 #if MOZARO_HAVE_LIBAVIF
-    char codecs[256] = {};
-    avifCodecVersions(codecs);
-    return std::string("libavif ") + avifVersion() + " (" + codecs + ")";
+    // libavif lists every codec it has, "dav1d [dec]:1.0.0, aom [enc/dec]:v3.6.0, ...":
+    // the two used here are named.
+    char text[256] = {};
+    avifCodecVersions(text);
+    const std::string codecs = text;
+    const auto version = [&codecs](const std::string& name) {
+        const std::size_t at = codecs.find(name + " [");
+        const std::size_t colon = at == std::string::npos ? at : codecs.find(':', at);
+        if (colon == std::string::npos) return std::string("?");
+        const std::size_t end = codecs.find(',', colon);
+        return codecs.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+    };
+    return std::string("libavif ") + avifVersion() + ", libaom " + version("aom") + ", dav1d " + version("dav1d");
 #else
     return "libavif (not available in this build)";
 #endif
@@ -76,7 +86,7 @@ std::string AvifCodec::Library() const {
 
 std::string AvifCodec::Settings() const {
     return "libaom speed " + std::to_string(kSpeed) +
-           ", 8-bit YCbCr 4:4:4, full range, BT.601 matrix, sRGB; min and max quantizer both "
+           " on one thread, 8-bit YCbCr 4:4:4, full range, BT.601 matrix, sRGB; min and max quantizer both "
            "round((100 - Q) * 63 / 100); decoded by dav1d";
 }
 
@@ -123,8 +133,8 @@ Status AvifCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
     encoder->codecChoice = AVIF_CODEC_CHOICE_AOM;
     encoder->speed = kSpeed;
     encoder->minQuantizer = encoder->maxQuantizer = Quantizer(quality);
-    // libaom's bytes depend on its thread count (its row-based multithreading), so it
-    // always codes on one; see the thread test.
+    // libaom's bytes depend on its thread count (avifenc -j 1 and -j 2 on a 512 x 512
+    // photograph: 35044 and 35121 bytes), so it always codes on one.
     encoder->maxThreads = 1;
     avifRWData output = AVIF_DATA_EMPTY;
     std::unique_ptr<avifRWData, RwDataFree> freeOutput(&output);
