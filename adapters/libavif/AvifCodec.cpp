@@ -25,8 +25,16 @@ bool HasCodecs() {
            avifCodecName(AVIF_CODEC_CHOICE_DAV1D, AVIF_CODEC_FLAG_CAN_DECODE) != nullptr;
 }
 
-Status Failed(const char* what, avifResult result) {
-    return Status::Error(std::string("AVIF: ") + what + ": " + avifResultToString(result));
+// The result's name, and libavif's own words where it left some ("Item ID [1]
+// dimensions are too large [40x24]"), for the user.
+Status Failed(const char* what, avifResult result, const avifDiagnostics* diagnostics = nullptr) {
+    std::string message = std::string("AVIF: ") + what + ": " + avifResultToString(result);
+    if (diagnostics != nullptr && diagnostics->error[0] != '\0') {
+        const std::size_t length = std::find(diagnostics->error, diagnostics->error + AVIF_DIAGNOSTICS_ERROR_BUFFER_SIZE,
+                                             '\0') - diagnostics->error;
+        message += " (" + std::string(diagnostics->error, length) + ")";
+    }
+    return Status::Error(message);
 }
 
 struct ImageDeleter {
@@ -140,7 +148,7 @@ Status AvifCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
     std::unique_ptr<avifRWData, RwDataFree> freeOutput(&output);
     if (const avifResult r = avifEncoderWrite(encoder.get(), image.get(), &output); r != AVIF_RESULT_OK) {
         if (r == AVIF_RESULT_OUT_OF_MEMORY) throw std::bad_alloc();
-        return Failed("libaom cannot code the picture", r);
+        return Failed("libaom cannot code the picture", r, &encoder->diag);
     }
     file->assign(output.data, output.data + output.size);
     return Status();
@@ -175,7 +183,7 @@ Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
         return Failed("cannot read the file", r);
     if (const avifResult r = avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) {
         if (r == AVIF_RESULT_OUT_OF_MEMORY) throw std::bad_alloc();
-        return Failed("not a readable AVIF file", r);
+        return Failed("not a readable AVIF file", r, &decoder->diag);
     }
     const avifImage* header = decoder->image;
     if (header->width != static_cast<std::uint32_t>(out.width) || header->height != static_cast<std::uint32_t>(out.height))
@@ -186,7 +194,7 @@ Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
     if (!MemoryRoom::PixelsFit(out.width, out.height)) return Status::Error("AVIF: picture too large for memory");
     if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
         if (r == AVIF_RESULT_OUT_OF_MEMORY) throw std::bad_alloc();
-        return Failed("cannot decode the picture", r);
+        return Failed("cannot decode the picture", r, &decoder->diag);
     }
     const avifImage* image = decoder->image;
     if (image->width != header->width || image->height != header->height || image->depth != 8)

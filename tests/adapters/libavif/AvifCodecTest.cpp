@@ -26,6 +26,21 @@ TEST(AvifCodec, QuantizerFollowsQualityOverLibaomsRange) {
     EXPECT_EQ(AvifCodec().Knob(75), "quantizer 16");
 }
 
+// A file for a larger picture than expected is refused by libavif's size limits before
+// it allocates; a smaller one by our check after the header.
+TEST(AvifCodec, SizeLimitsRefuseOtherPictures) {
+    if (!AvifCodec::Available()) GTEST_SKIP() << "built without libavif";
+    const auto picture = Scene(40, 24);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(Succeeded(AvifCodec().Encode(picture->Pixels(), 50, 1, &file)));
+    Bitmap smaller(39, 24);
+    const std::string limit = AvifCodec().Decode(file.data(), file.size(), 1, smaller.Pixels()).Message();
+    EXPECT_NE(limit.find("dimensions are too large [40x24]"), std::string::npos) << limit;
+    Bitmap larger(41, 24);
+    EXPECT_EQ(AvifCodec().Decode(file.data(), file.size(), 1, larger.Pixels()).Message(),
+              "AVIF: the picture is 40 x 24, not 41 x 24");
+}
+
 class AvifCodecTools : public ::testing::Test {
 protected:
     void SetUp() override {
