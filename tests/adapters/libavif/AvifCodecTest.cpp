@@ -102,4 +102,20 @@ TEST_F(AvifCodecTools, AvifdecDecodesOurFilesAlike) {
     }
 }
 
+// Files avifenc makes with other settings: 4:2:0 decodes (upsampled) close to the
+// picture; 10-bit samples are refused with their depth.
+TEST_F(AvifCodecTools, OtherFilesFromAvifenc) {
+    const auto picture = Scene(48, 32);
+    const std::string png = Png(*picture, "scene");
+    Bitmap decoded(48, 32);
+    ASSERT_TRUE(OutsideTool::Run("avifenc -s 8 -y 420 --min 10 --max 10 '" + png + "' '" + folder_ / "s420.avif" + "'"));
+    const std::vector<std::uint8_t> subsampled = OutsideTool::ReadBytes(folder_ / "s420.avif");
+    ASSERT_TRUE(Succeeded(AvifCodec().Decode(subsampled.data(), subsampled.size(), 2, decoded.Pixels())));
+    EXPECT_GT(Psnr(picture->Pixels(), decoded.Pixels()), 25.0);
+    ASSERT_TRUE(OutsideTool::Run("avifenc -s 8 -d 10 '" + png + "' '" + folder_ / "s10.avif" + "'"));
+    const std::vector<std::uint8_t> deep = OutsideTool::ReadBytes(folder_ / "s10.avif");
+    EXPECT_EQ(AvifCodec().Decode(deep.data(), deep.size(), 2, decoded.Pixels()).Message(),
+              "AVIF: 10-bit samples, not 8-bit");
+}
+
 }  // namespace

@@ -27,6 +27,30 @@ TEST(JxlCodec, DistanceIsCjxls) {
     EXPECT_EQ(JxlCodec().Knob(29), "distance 6.592");
 }
 
+void PutBox(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& body) {
+    const std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(size >> (24 - 8 * i)));
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), body.begin(), body.end());
+}
+
+// Our bare codestream wrapped in the format's container (signature, file type and
+// codestream boxes) decodes alike; cut short inside the codestream box, it fails
+// (libjxl calls that damaged: the box says more bytes than there are).
+TEST(JxlCodec, DecodesItsCodestreamInAContainer) {
+    if (!JxlCodec::Available()) GTEST_SKIP() << "built without libjxl";
+    const auto picture = Scene(33, 20);
+    const RoundTrip bare = Code(JxlCodec(), *picture, 70, 1);
+    std::vector<std::uint8_t> boxed;
+    PutBox(boxed, "JXL ", {0x0D, 0x0A, 0x87, 0x0A});
+    PutBox(boxed, "ftyp", {'j', 'x', 'l', ' ', 0, 0, 0, 0, 'j', 'x', 'l', ' '});
+    PutBox(boxed, "jxlc", bare.file);
+    Bitmap decoded(33, 20);
+    ASSERT_TRUE(Succeeded(JxlCodec().Decode(boxed.data(), boxed.size(), 2, decoded.Pixels())));
+    EXPECT_TRUE(SamePixels(decoded.Pixels(), bare.decoded->Pixels()));
+    EXPECT_TRUE(FailedWithReason(JxlCodec().Decode(boxed.data(), boxed.size() - 10, 2, decoded.Pixels())));
+}
+
 class JxlCodecTools : public ::testing::Test {
 protected:
     void SetUp() override {
