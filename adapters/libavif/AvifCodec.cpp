@@ -20,6 +20,10 @@ constexpr int kSpeed = 6;
 
 #if MOZARO_HAVE_LIBAVIF
 
+// libavif and dav1d decoding at their peak: about 8 bytes a pixel (avifdec on a
+// 4-megapixel 4:4:4 file, 1 or 8 threads); with our copies, a round figure above.
+constexpr std::uint64_t kDecoderBytesPerPixel = 32;
+
 bool HasCodecs() {
     return avifCodecName(AVIF_CODEC_CHOICE_AOM, AVIF_CODEC_FLAG_CAN_ENCODE) != nullptr &&
            avifCodecName(AVIF_CODEC_CHOICE_DAV1D, AVIF_CODEC_FLAG_CAN_DECODE) != nullptr;
@@ -191,7 +195,10 @@ Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
                              std::to_string(header->height) + ", not " + std::to_string(out.width) + " x " +
                              std::to_string(out.height));
     if (header->depth != 8) return Status::Error("AVIF: " + std::to_string(header->depth) + "-bit samples, not 8-bit");
-    if (!MemoryRoom::PixelsFit(out.width, out.height)) return Status::Error("AVIF: picture too large for memory");
+    const std::uint64_t stacks = static_cast<std::uint64_t>(threads) * MemoryRoom::StackBytes();
+    if (static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) * kDecoderBytesPerPixel >
+        MemoryRoom::Room(stacks))
+        return Status::Error("AVIF: picture too large for memory");
     if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
         if (r == AVIF_RESULT_OUT_OF_MEMORY) throw std::bad_alloc();
         return Failed("cannot decode the picture", r, &decoder->diag);

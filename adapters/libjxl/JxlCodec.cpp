@@ -64,8 +64,8 @@ double JxlCodec::Distance(std::int32_t quality) {
     // cjxl 0.7 (checked against its bytes): from 30 up a straight line, 0.09 of
     // distance per quality step, reaching 0.1 at 100 (where cjxl itself switches to
     // lossless coding; here 100 stays lossy at that end of the line) and 6.4 at 30.
-    // Below 30 the distance grows geometrically, by a factor 2.5 every 5 steps, from the
-    // same base: 6.4 + 2.5^((30 - q) / 5) / 6.25, which would be 6.56 at 30 (the curve
+    // Below 30 the part above the same 6.4 grows geometrically, by a factor 2.5 every 5
+    // steps: 6.4 + 2.5^((30 - q) / 5) / 6.25, which would be 6.56 at 30 (the curve
     // starts a small step above the line: 6.592 at 29). Below about 4.05 it passes the
     // library's greatest distance, 25, which qualities 1..4 code at.
     const double distance = q >= 30.0 ? 0.1 + (100.0 - q) * 0.09 : 6.4 + std::pow(2.5, (30.0 - q) / 5.0) / 6.25;

@@ -23,6 +23,9 @@ namespace {
 // multiplies it by (8 / 0.05)^(1/99), about 1.053, and any ten steps by 1.67.
 constexpr double kLowestBits = 0.05;
 constexpr double kHighestBits = 8.0;
+
+#if MOZARO_HAVE_OPENJPEG
+
 // OpenJPEG's default wavelet levels (6 resolutions), fewer for a picture whose
 // shorter side is too short for them: each level halves it, and the library refuses
 // levels it would halve below one sample.
@@ -31,8 +34,10 @@ constexpr int kResolutions = 6;
 // from its corner would be. The library keeps a record of each tile from the header
 // on, before any sample is read.
 constexpr std::uint64_t kTileSide = 64;
-
-#if MOZARO_HAVE_OPENJPEG
+// OpenJPEG's decoder at its peak: about 13 bytes a pixel (opj_decompress on a
+// 4-megapixel file, 1 or 8 threads: its 32-bit samples and the tile's working copy);
+// with our copy, a round figure above.
+constexpr std::uint64_t kDecoderBytesPerPixel = 32;
 
 std::uint32_t Big16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
 std::uint32_t Big32(const std::uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
@@ -310,7 +315,9 @@ Status J2kCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     const auto width = static_cast<std::uint32_t>(out.width);
     const auto height = static_cast<std::uint32_t>(out.height);
     if (Status header = CheckHeader(data, size, width, height); !header.Ok()) return header;
-    if (!MemoryRoom::PixelsFit(out.width, out.height)) return Status::Error("JPEG 2000: picture too large for memory");
+    const std::uint64_t stacks = static_cast<std::uint64_t>(threads) * MemoryRoom::StackBytes();
+    if (static_cast<std::uint64_t>(width) * height * kDecoderBytesPerPixel > MemoryRoom::Room(stacks))
+        return Status::Error("JPEG 2000: picture too large for memory");
 
     Messages messages;
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(OPJ_CODEC_J2K));
