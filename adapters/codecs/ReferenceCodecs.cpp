@@ -1,0 +1,103 @@
+#include "adapters/codecs/ReferenceCodecs.h"
+
+#include "adapters/libwebp/WebpCodec.h"
+
+namespace {
+
+// What a built-in name is made from: its adapter's class, or none yet.
+struct Builtin {
+    const char* name;
+    const char* library;  // for the reason when its adapter is missing or lacks its library
+    std::unique_ptr<ReferenceCodec> (*make)();
+    bool (*available)();
+    std::string (*missing)();
+};
+
+// One built-in adapter: a class over ReferenceCodec, default-constructible. Its static
+// Available() and Missing(), where it has them, say whether the build found its
+// library; one without them is always there.
+template <class Codec>
+Builtin Adapter(const char* name, const char* library) {
+    Builtin b{name, library, [] { return std::unique_ptr<ReferenceCodec>(new Codec()); }, nullptr, nullptr};
+    if constexpr (requires { Codec::Available(); }) b.available = [] { return Codec::Available(); };
+    if constexpr (requires { Codec::Missing(); }) b.missing = [] { return std::string(Codec::Missing()); };
+    return b;
+}
+
+// A name whose adapter this program does not have.
+Builtin Absent(const char* name, const char* library) { return {name, library, nullptr, nullptr, nullptr}; }
+
+// The built-in codecs, one line each, in the order of --help and --codec=all.
+const std::vector<Builtin>& Builtins() {
+    static const std::vector<Builtin> builtins = {
+        Absent("jpeg", "libjpeg-turbo"),
+        Absent("jpeg420", "libjpeg-turbo"),
+        Adapter<WebpCodec>("webp", "libwebp"),
+        Absent("avif", "libavif"),
+        Absent("jxl", "libjxl"),
+        Absent("j2k", "OpenJPEG"),
+    };
+    return builtins;
+}
+
+// A family of codecs named "prefix" + a name of the user's; `make` gets that name.
+struct Family {
+    const char* prefix;
+    std::unique_ptr<ReferenceCodec> (*make)(const std::string& rest, std::string* why);
+};
+
+// The families, one line each (the outside commands', "cmd:", from adapters/command).
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = {};
+    return families;
+}
+
+ReferenceCodecs::Entry Describe(const Builtin& b) {
+    ReferenceCodecs::Entry e;
+    e.name = b.name;
+    if (!b.make) {
+        e.missing = std::string("the ") + b.library + " adapter is not part of this program";
+        return e;
+    }
+    e.available = !b.available || b.available();
+    if (!e.available)
+        e.missing = b.missing ? b.missing() : std::string(b.library) + " not found when this program was built";
+    return e;
+}
+
+}  // namespace
+
+const std::vector<ReferenceCodecs::Entry>& ReferenceCodecs::Known() {
+    static const std::vector<Entry> known = [] {
+        std::vector<Entry> list;
+        for (const Builtin& b : Builtins()) list.push_back(Describe(b));
+        return list;
+    }();
+    return known;
+}
+
+std::vector<std::string> ReferenceCodecs::AvailableNames() {
+    std::vector<std::string> names;
+    for (const Entry& e : Known())
+        if (e.available) names.push_back(e.name);
+    return names;
+}
+
+std::unique_ptr<ReferenceCodec> ReferenceCodecs::Make(const std::string& name, std::string* why) {
+    for (std::size_t i = 0; i < Builtins().size(); ++i) {
+        if (name != Builtins()[i].name) continue;
+        const Entry& e = Known()[i];
+        if (!e.available) {
+            *why = name + ": " + e.missing;
+            return nullptr;
+        }
+        return Builtins()[i].make();
+    }
+    for (const Family& f : Families()) {
+        const std::string prefix = f.prefix;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+            return f.make(name.substr(prefix.size()), why);
+    }
+    *why = "'" + name + "' is not a codec this program knows";
+    return nullptr;
+}
