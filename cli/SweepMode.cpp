@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "adapters/codecs/ReferenceCodecs.h"
+#include "core/CodecExecution.h"
+
 #include "cli/CsvTable.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
@@ -14,10 +17,7 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     if (o.positional.size() != 1) return Status::Error("--sweep needs one INPUT picture");
     Sweep::Options& sweep = options->sweep;
     const std::string codec = o.Has("codec") ? o.Value("codec").value_or("") : "both";
-    if (codec != "dct" && codec != "wavelet" && codec != "both")
-        return Status::Error("--codec must be dct, wavelet or both");
-    sweep.dct = codec != "wavelet";
-    sweep.wavelet = codec != "dct";
+    if (const Status codecs = ParseCodecs(codec, options); !codecs.Ok()) return codecs;
     const std::string list = o.Has("qualities") ? o.Value("qualities").value_or("") : "1-100";
     if (!Sweep::ParseQualities(list, &sweep.qualities))
         return Status::Error("bad --qualities '" + list + "' (like 1-100, 10,20,50 or 5-95/5, each 1..100)");
@@ -36,22 +36,67 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     return options->out.ReadChart(o);
 }
 
+Status SweepMode::ParseCodecs(const std::string& list, Options* options) {
+    Sweep::Options& sweep = options->sweep;
+    sweep.dct = false;
+    sweep.wavelet = false;
+    options->codecs.clear();
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (name == "dct" || name == "both" || name == "all") sweep.dct = true;
+        if (name == "wavelet" || name == "both" || name == "all") sweep.wavelet = true;
+        if (name == "all") {
+            for (const std::string& n : ReferenceCodecs::AvailableNames()) names.push_back(n);
+        } else if (name.empty()) {
+            return Status::Error("--codec needs names: dct, wavelet, both, all or a reference codec");
+        } else if (name != "dct" && name != "wavelet" && name != "both") {
+            names.push_back(name);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    for (const std::string& name : names) {
+        bool seen = false;
+        for (const auto& c : options->codecs) seen = seen || c->Name() == name;
+        if (seen) continue;
+        std::string why;
+        std::unique_ptr<ReferenceCodec> made = ReferenceCodecs::Make(name, &why);
+        if (!made) return Status::Error("--codec: " + why);
+        options->codecs.push_back(std::move(made));
+    }
+    sweep.references.clear();
+    for (const auto& c : options->codecs) sweep.references.push_back(c.get());
+    return {};
+}
+
 Status SweepMode::Run(const Options& options, Result* result) {
     const Sweep::Options& sweep = options.sweep;
     std::unique_ptr<Bitmap> loaded;
     // A sweep keeps a working copy of the picture, the copies of the results waiting
     // for their metrics pass and, for the block codec, its forward sums beside the
-    // codec.
-    Status read = LabInput::Load(
-        options.input,
-        {.block = sweep.dct, .wavelet = sweep.wavelet, .copies = sweep.pointsPerPass, .blockSums = sweep.dct}, &loaded);
+    // codec; with reference codecs also a decoded picture per quality at work at once
+    // (one per thread; their libraries' own memory is theirs to weigh).
+    const int referenceCopies = sweep.references.empty() ? 0 : CodecExecution::ThreadsFromEnvironment();
+    Status read = LabInput::Load(options.input,
+                                 {.block = sweep.dct,
+                                  .wavelet = sweep.wavelet,
+                                  .copies = sweep.pointsPerPass + referenceCopies,
+                                  .blockSums = sweep.dct},
+                                 &loaded);
     if (!read.Ok()) return read;
     const PixelBuffer& picture = loaded->Pixels();
     result->width = picture.width;
     result->height = picture.height;
-    WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
-        return Sweep::Run(picture, sweep, &result->points, progress);
-    });
+    try {
+        WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
+            return Sweep::Run(picture, sweep, &result->points, progress);
+        });
+    } catch (const SweepFailure& failure) {
+        return Status::Error(options.input + ": " + failure.what());
+    }
     return {};
 }
 
@@ -60,7 +105,7 @@ std::string SweepMode::Table(const Result& r) {
     std::string t = "codec    quality " + RateHeader(asked);
     const std::int64_t pixels = std::int64_t{r.width} * r.height;
     for (const SweepPoint& p : r.points)
-        t += Pad(p.step.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
+        t += Pad(p.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
              RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
     return t;
 }
@@ -76,7 +121,7 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
         return std::vector<std::string>{s.available ? std::to_string(s.bytes) : "", s.available ? CsvNumber(s.bpp) : ""};
     };
     for (const SweepPoint& p : r.points) {
-        std::vector<std::string> row = {p.step.CodecName(), std::to_string(p.step.quality)};
+        std::vector<std::string> row = {p.CodecName(), std::to_string(p.step.quality)};
         for (const std::string& v : size(p.rate.coded)) row.push_back(v);
         if (arith)
             for (const std::string& v : size(p.rate.arith)) row.push_back(v);
@@ -89,19 +134,42 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
     return csv.Text();
 }
 
+namespace {
+
+const ReferenceCodec* CodecNamed(const Sweep::Options& sweep, const std::string& name) {
+    for (const ReferenceCodec* c : sweep.references)
+        if (c->Name() == name) return c;
+    return nullptr;
+}
+
+}  // namespace
+
 std::string SweepMode::Json(const Options& options, const Result& r) {
-    return JsonSteps(options.input, r.width, r.height, "points", r.points);
+    std::vector<std::string> objects;
+    for (const SweepPoint& p : r.points) {
+        const ReferenceCodec* codec = p.reference.empty() ? nullptr : CodecNamed(options.sweep, p.reference);
+        objects.push_back(codec ? JsonReferenceStep(*codec, p.step.quality, p.rate, p.metrics)
+                                : JsonStep(p.step, p.rate, p.metrics));
+    }
+    return JsonDocument(options.input, r.width, r.height, "points", objects,
+                        JsonReferenceCodecs(options.sweep.references));
 }
 
 std::string SweepMode::Svg(const Options& options, const Result& r) {
     const bool estimate = options.estimateChart;
     SvgChart chart("Rate and distortion: " + options.input,
                    estimate ? "rate estimate (bits per pixel)" : "coded file (bits per pixel)", "PSNR (dB)");
-    for (LabStep::Codec c : {LabStep::Codec::Cosine, LabStep::Codec::Wavelet}) {
+    // A series per codec: the lab's two, then each reference codec as named.
+    std::vector<std::string> codecs = {"dct", "wavelet"};
+    for (const ReferenceCodec* c : options.sweep.references) codecs.push_back(c->Name());
+    for (const std::string& c : codecs) {
         SvgChart::Series series;
-        series.name = c == LabStep::Codec::Cosine ? "dct (8 x 8 blocks)" : "wavelet (4 levels)";
+        const ReferenceCodec* reference = CodecNamed(options.sweep, c);
+        series.name = c == "dct"       ? "dct (8 x 8 blocks)"
+                      : c == "wavelet" ? "wavelet (4 levels)"
+                                       : c + " (" + reference->Library() + ")";
         for (const SweepPoint& p : r.points) {
-            if (p.step.codec != c) continue;
+            if (p.CodecName() != c) continue;
             if (estimate && p.rate.available) series.points.emplace_back(p.rate.bpp, p.metrics.psnr);
             if (!estimate && p.rate.coded.available) series.points.emplace_back(p.rate.coded.bpp, p.metrics.psnr);
         }

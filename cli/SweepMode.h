@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,18 @@ class SweepMode {
 public:
     struct Options {
         std::string input;
-        Sweep::Options sweep;
+        Sweep::Options sweep;  // its references point into `codecs`
+        std::vector<std::shared_ptr<const ReferenceCodec>> codecs;
         bool estimateChart = false;  // the chart's rate axis: the estimate, not the coded files
         OutputFiles out;
     };
     // Fills `options`; failed with the usage error's message.
     static Status Parse(const CommandLine::Options& o, Options* options);
+    // --codec's LIST: comma-separated dct, wavelet, both (dct,wavelet), all (both and
+    // every reference codec this build has) and reference codec names. The lab's own
+    // always run first; the reference codecs in the order named, each once. Failed
+    // with the reason for an unknown name or a codec this build lacks.
+    static Status ParseCodecs(const std::string& list, Options* options);
 
     struct Result {
         std::int32_t width = 0;
