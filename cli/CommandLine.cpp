@@ -84,6 +84,7 @@ const char kHelp[] =
     "  mozaro-cli --sweep INPUT [--codec=LIST] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "             [--target-bpp=LIST] [--target-metric=NAME:LIST]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
     "      each codec of --codec's LIST: dct, wavelet, both (dct,wavelet; the\n"
     "      default), all (both and every reference codec this build has) and\n"
@@ -98,6 +99,13 @@ const char kHelp[] =
     "      bpp are the file's (no estimate), the metrics the decoded picture's; its\n"
     "      JSON points carry the codec's own knob, and reference_codecs its library\n"
     "      and settings.\n"
+    "      Targets (equal-size or equal-quality comparisons): for each codec, the\n"
+    "      whole quality whose coded bpp (--target-bpp=0.5,1) or metric\n"
+    "      (--target-metric=psnr:35; NAME psnr, psnr_y, ssim, msssim, ssimulacra2)\n"
+    "      is nearest each target, found by bisection over 1..100 on the assumption\n"
+    "      that rate and metric grow with quality (where they do not, a nearby\n"
+    "      crossing is found). Extra table rows, CSV rows with a last 'target'\n"
+    "      column (bpp=0.5), JSON 'targets' entries, and rings on the chart.\n"
     "      CSV columns: codec,quality,bytes,bpp[,bytes_arith,bpp_arith],bpp_estimate,\n"
     "      zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb (an infinite PSNR is\n"
     "      'inf', a missing value empty; dct:100 has no coded file).\n"
@@ -204,6 +212,8 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"coder", "=huffman|arith|all", kEncode | kSweep},
         {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations | kCode},
         {"rate", "=coded|estimate", kSweep | kBdRate},
+        {"target-bpp", "=LIST", kSweep},
+        {"target-metric", "=NAME:LIST", kSweep},
     };
     return flags;
 }

@@ -9,6 +9,7 @@
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
 #include "cli/MetricOptions.h"
+#include "lab/NumberText.h"
 #include "lab/SvgChart.h"
 
 using namespace LabOutput;
@@ -29,11 +30,62 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
     if (rate != "coded" && rate != "estimate") return Status::Error("--rate must be coded or estimate");
     options->estimateChart = rate == "estimate";
     if (const Status m = MetricOptions::Read(o.Has("metrics"), o.Value("metrics"), &sweep.metrics); !m.Ok()) return m;
+    if (const Status t = ParseTargets(o, options); !t.Ok()) return t;
     // Three points per metrics pass: a quarter less SSIM work for two more result
     // copies, within the sweep's memory bound of 40 bytes per pixel.
     sweep.pointsPerPass = 3;
     options->input = o.positional[0];
     return options->out.ReadChart(o);
+}
+
+namespace {
+
+// A comma list of reals, each positive.
+bool ParseValues(const std::string& list, std::vector<double>* values) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        double v = 0.0;
+        if (!NumberText::ParseReal(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                                   &v) ||
+            !(v > 0.0))
+            return false;
+        values->push_back(v);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// "bpp=0.5", "psnr=35": how a target is named in every output.
+std::string TargetText(const TargetSearch::Target& t) {
+    return std::string(TargetSearch::Name(t.measure)) + "=" + LabOutput::Number(t.value);
+}
+
+}  // namespace
+
+Status SweepMode::ParseTargets(const CommandLine::Options& o, Options* options) {
+    if (o.Has("target-bpp")) {
+        const std::string list = o.Value("target-bpp").value_or("");
+        std::vector<double> values;
+        if (!ParseValues(list, &values))
+            return Status::Error("bad --target-bpp '" + list + "' (positive bits per pixel, like 0.5 or 0.25,1,2)");
+        for (double v : values) options->targets.push_back({TargetSearch::Measure::Bpp, v});
+    }
+    if (o.Has("target-metric")) {
+        const std::string text = o.Value("target-metric").value_or("");
+        const std::size_t colon = text.find(':');
+        const std::optional<TargetSearch::Measure> measure =
+            colon == std::string::npos ? std::nullopt : TargetSearch::Parse(text.substr(0, colon));
+        std::vector<double> values;
+        if (!measure || *measure == TargetSearch::Measure::Bpp || !ParseValues(text.substr(colon + 1), &values))
+            return Status::Error("bad --target-metric '" + text +
+                                 "' (NAME:LIST, NAME psnr, psnr_y, ssim, msssim or ssimulacra2, like psnr:35)");
+        for (double v : values) options->targets.push_back({*measure, v});
+        // The metric searched for is taken at every point.
+        if (*measure == TargetSearch::Measure::MsssimY) options->sweep.metrics.msssim = true;
+        if (*measure == TargetSearch::Measure::Ssimulacra2) options->sweep.metrics.ssimulacra2 = true;
+    }
+    return {};
 }
 
 Status SweepMode::ParseCodecs(const std::string& list, Options* options) {
@@ -94,6 +146,10 @@ Status SweepMode::Run(const Options& options, Result* result) {
         WithProgress("sweep: points", [&](const Sweep::Progress& progress) {
             return Sweep::Run(picture, sweep, &result->points, progress);
         });
+        if (!options.targets.empty())
+            result->found = WithProgress("sweep: targets", [&](const Sweep::Progress&) {
+                return TargetSearch::Run(picture, sweep, options.targets);
+            });
     } catch (const SweepFailure& failure) {
         return Status::Error(options.input + ": " + failure.what());
     }
@@ -107,6 +163,11 @@ std::string SweepMode::Table(const Result& r) {
     for (const SweepPoint& p : r.points)
         t += Pad(p.CodecName(), 9) + Pad(std::to_string(p.step.quality), 8) +
              RateAndMetricsRow(p.rate, p.metrics, pixels) + "\n";
+    if (r.found.empty()) return t;
+    t += "\nnearest to each target:\ntarget          codec    quality " + RateHeader(asked);
+    for (const TargetSearch::Found& f : r.found)
+        t += Pad(TargetText(f.target), 16) + Pad(f.point.CodecName(), 9) + Pad(std::to_string(f.point.step.quality), 8) +
+             RateAndMetricsRow(f.point.rate, f.point.metrics, pixels) + "\n";
     return t;
 }
 
@@ -116,11 +177,15 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
     if (arith) header.insert(header.end(), {"bytes_arith", "bpp_arith"});
     header.insert(header.end(), {"bpp_estimate", "zero_fraction", "psnr_db", "psnr_y_db", "ssim_y", "ssim_rgb"});
     for (const std::string& c : ExtraMetricColumns(options.sweep.metrics)) header.push_back(c);
+    // With targets a last column names the target of each row found for one (empty for
+    // the sweep's own rows); --bdrate reads only the rows without.
+    const bool targets = !options.targets.empty();
+    if (targets) header.push_back("target");
     CsvTable csv(header);
     const auto size = [](const CodedSize& s) {
         return std::vector<std::string>{s.available ? std::to_string(s.bytes) : "", s.available ? CsvNumber(s.bpp) : ""};
     };
-    for (const SweepPoint& p : r.points) {
+    const auto add = [&](const SweepPoint& p, const std::string& target) {
         std::vector<std::string> row = {p.CodecName(), std::to_string(p.step.quality)};
         for (const std::string& v : size(p.rate.coded)) row.push_back(v);
         if (arith)
@@ -129,8 +194,11 @@ std::string SweepMode::Csv(const Options& options, const Result& r) {
                                p.rate.available ? CsvNumber(p.rate.zeroFraction) : "", CsvNumber(p.metrics.psnr),
                                CsvNumber(p.metrics.psnrY), CsvNumber(p.metrics.ssimY), CsvNumber(p.metrics.ssimRgb)});
         for (const std::string& v : ExtraMetricValues(p.metrics)) row.push_back(v);
+        if (targets) row.push_back(target);
         csv.Add(row);
-    }
+    };
+    for (const SweepPoint& p : r.points) add(p, "");
+    for (const TargetSearch::Found& f : r.found) add(f.point, TargetText(f.target));
     return csv.Text();
 }
 
@@ -145,14 +213,25 @@ const ReferenceCodec* CodecNamed(const Sweep::Options& sweep, const std::string&
 }  // namespace
 
 std::string SweepMode::Json(const Options& options, const Result& r) {
-    std::vector<std::string> objects;
-    for (const SweepPoint& p : r.points) {
+    const auto object = [&](const SweepPoint& p) {
         const ReferenceCodec* codec = p.reference.empty() ? nullptr : CodecNamed(options.sweep, p.reference);
-        objects.push_back(codec ? JsonReferenceStep(*codec, p.step.quality, p.rate, p.metrics)
-                                : JsonStep(p.step, p.rate, p.metrics));
+        return codec ? JsonReferenceStep(*codec, p.step.quality, p.rate, p.metrics) : JsonStep(p.step, p.rate, p.metrics);
+    };
+    std::vector<std::string> objects;
+    for (const SweepPoint& p : r.points) objects.push_back(object(p));
+    std::string after;
+    if (!options.targets.empty()) {
+        after = ", \"targets\": [";
+        for (std::size_t i = 0; i < r.found.size(); ++i) {
+            const TargetSearch::Found& f = r.found[i];
+            after += std::string(i ? ",\n  " : "\n  ") + "{\"target\": " + JsonString(TargetSearch::Name(f.target.measure)) +
+                     ", \"value\": " + JsonNumber(f.target.value) + ", \"reached\": " + JsonNumber(f.reached) +
+                     ", \"qualities_tried\": " + std::to_string(f.points) + ", \"point\": " + object(f.point) + "}";
+        }
+        after += "\n]";
     }
     return JsonDocument(options.input, r.width, r.height, "points", objects,
-                        JsonReferenceCodecs(options.sweep.references));
+                        after + JsonReferenceCodecs(options.sweep.references));
 }
 
 std::string SweepMode::Svg(const Options& options, const Result& r) {
@@ -174,6 +253,14 @@ std::string SweepMode::Svg(const Options& options, const Result& r) {
             if (!estimate && p.rate.coded.available) series.points.emplace_back(p.rate.coded.bpp, p.metrics.psnr);
         }
         if (!series.points.empty()) chart.Add(series);
+    }
+    // Each codec's point nearest each target, ringed and named.
+    for (const TargetSearch::Found& f : r.found) {
+        const SweepPoint& p = f.point;
+        const CodedSize& coded = p.rate.coded;
+        if (estimate ? !p.rate.available : !coded.available) continue;
+        chart.Add(SvgChart::Mark{estimate ? p.rate.bpp : coded.bpp, p.metrics.psnr,
+                                 p.Text() + " (" + TargetText(f.target) + ")"});
     }
     return chart.Render();
 }

@@ -201,6 +201,50 @@ TEST_F(ReferenceCliTest, RefusesWhatItCannotRun) {
     }
 }
 
+// Targets: extra rows in the table and the CSV (named in a last column, which --bdrate
+// leaves out of its curves), JSON entries with the value reached, rings on the chart.
+TEST_F(ReferenceCliTest, TargetsAreReportedInEveryForm) {
+    const Outcome plain = Run({"--sweep", "in.bmp", "--codec=dct", "--qualities=10-90/20", "--csv=plain.csv"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Outcome r = Run({"--sweep", "in.bmp", "--codec=dct,wavelet", "--qualities=10-90/20", "--target-bpp=2,4",
+                           "--target-metric=psnr:33", "--csv=t.csv", "--json=t.json", "--svg=t.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "\nnearest to each target:\ntarget          codec    quality bpp ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nbpp=2           dct      ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\npsnr=33         wavelet  ")) << r.out;
+
+    const std::string csv = ReadAll(dir / "t.csv");
+    EXPECT_TRUE(Has(csv.substr(0, csv.find('\n')), ",ssim_rgb,target")) << csv;
+    EXPECT_TRUE(Has(csv, "\ndct,10,")) << csv;
+    int targetRows = 0;
+    for (const char* t : {",bpp=2\n", ",bpp=4\n", ",psnr=33\n"})
+        for (std::size_t at = csv.find(t); at != std::string::npos; at = csv.find(t, at + 1)) ++targetRows;
+    EXPECT_EQ(targetRows, 6);
+    // The curves are the sweep's rows alone.
+    const Outcome a = Run({"--bdrate", "t.csv", "plain.csv", "--codec=dct"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_TRUE(Has(a.out, "+0.000 %")) << a.out;
+
+    const std::string json = ReadAll(dir / "t.json");
+    EXPECT_TRUE(Has(json, "\"targets\": [\n  {\"target\": \"bpp\", \"value\": 2, \"reached\": ")) << json;
+    EXPECT_TRUE(Has(json, "{\"target\": \"psnr\", \"value\": 33, \"reached\": "));
+    EXPECT_TRUE(Has(json, "\"qualities_tried\": "));
+    EXPECT_TRUE(Has(json, "\"point\": {\"step\": \"wavelet:"));
+    const std::string svg = ReadAll(dir / "t.svg");
+    int rings = 0;
+    for (std::size_t at = svg.find("r=\"6\""); at != std::string::npos; at = svg.find("r=\"6\"", at + 1)) ++rings;
+    EXPECT_EQ(rings, 6);
+    EXPECT_TRUE(Has(svg, "(bpp=4)</text>"));
+
+    for (const char* bad : {"--target-bpp=0", "--target-bpp=", "--target-bpp=1,,2", "--target-metric=psnr",
+                            "--target-metric=bpp:1", "--target-metric=mse:3", "--target-metric=psnr:-1"}) {
+        SCOPED_TRACE(bad);
+        const Outcome b = Run({"--sweep", "in.bmp", bad});
+        EXPECT_EQ(b.status, 2);
+        EXPECT_TRUE(Has(b.err, "bad --target-")) << b.err;
+    }
+}
+
 // --help lists every reference codec: its library or why it is missing.
 TEST_F(ReferenceCliTest, HelpListsEveryReferenceCodec) {
     const Outcome r = Run({"--help"});
