@@ -66,8 +66,9 @@ public:
         // Reference codecs, each at every quality after the lab's own (the caller
         // keeps them alive). Each point is the codec's file, its bytes the coded size
         // (Rate::coded; no estimate), and the lab's metrics on the decoded picture.
-        // Up to `threads` qualities are coded and decoded at once, each call on one
-        // thread, so the points are the same for every thread count.
+        // Up to `threads` qualities are coded and decoded at once on the worker pool,
+        // each call on one thread (so it must not run a pass of the pool itself), and
+        // the points are the same for every thread count.
         std::vector<const ReferenceCodec*> references;
     };
     // Called with (0, total) first and after every point; returning false stops the
