@@ -56,8 +56,7 @@ Status CodeMode::Run(const Options& options, Result* result) {
     // The picture, the decoded one beside it; the lab's codecs make their files band by
     // band without their storage, and a library's memory is its own.
     std::unique_ptr<Bitmap> picture;
-    if (const Status loaded = LabInput::Load(options.input, PictureMemory::Codecs{.copies = 1}, &picture);
-        !loaded.Ok())
+    if (const Status loaded = LabInput::Load(options.input, PictureMemory::Codecs{.copies = 1}, &picture); !loaded.Ok())
         return loaded;
     const PixelBuffer& pixels = picture->Pixels();
     result->width = pixels.width;
@@ -67,18 +66,20 @@ Status CodeMode::Run(const Options& options, Result* result) {
     if (options.step) {
         const bool block = options.step->codec == LabStep::Codec::Cosine;
         result->file = CodedFile::Encode(pixels, block ? CodedFile::Codec::Block : CodedFile::Codec::Wavelet,
-                                         block ? CodedFile::Coder::Huffman : CodedFile::Coder::Context,
-                                         options.quality, execution);
+                                         block ? CodedFile::Coder::Huffman : CodedFile::Coder::Context, options.quality,
+                                         execution);
         CodedFile::Description d;
         Status decoded = CodedFile::Describe(result->file.data(), result->file.size(), &d);
         if (decoded.Ok())
-            decoded = CodedFile::Decode(result->file.data(), result->file.size(), d, result->decoded->Pixels(), execution);
+            decoded =
+                CodedFile::Decode(result->file.data(), result->file.size(), d, result->decoded->Pixels(), execution);
         if (!decoded.Ok()) return Status::Error(options.text + ": " + decoded.Message());
         result->rate.coder = block ? "huffman" : "context";
     } else {
         const ReferenceCodec& codec = *options.reference;
         Status s = codec.Encode(pixels, options.quality, execution.threads, &result->file);
-        if (s.Ok()) s = codec.Decode(result->file.data(), result->file.size(), execution.threads, result->decoded->Pixels());
+        if (s.Ok())
+            s = codec.Decode(result->file.data(), result->file.size(), execution.threads, result->decoded->Pixels());
         if (!s.Ok()) return Status::Error(options.input + ": " + options.text + ": " + s.Message());
         result->rate.coder = "library";
     }
@@ -112,7 +113,8 @@ std::string CodeMode::Csv(const Options& options, const Result& r) {
 
 std::string CodeMode::Json(const Options& options, const Result& r) {
     if (options.step)
-        return JsonDocument(options.input, r.width, r.height, "steps", {JsonStep(*options.step, r.rate, r.metrics)}, "");
+        return JsonDocument(options.input, r.width, r.height, "steps", {JsonStep(*options.step, r.rate, r.metrics)},
+                            "");
     return JsonDocument(options.input, r.width, r.height, "steps",
                         {JsonReferenceStep(*options.reference, options.quality, r.rate, r.metrics)},
                         JsonReferenceCodecs({options.reference.get()}));
@@ -121,9 +123,9 @@ std::string CodeMode::Json(const Options& options, const Result& r) {
 std::vector<OutputFiles::File> CodeMode::Files(const Options& options, const Result& result) {
     std::vector<OutputFiles::File> files = {{options.output, "", &result.decoded->Pixels()}};
     if (options.keep) files.push_back({*options.keep, std::string(result.file.begin(), result.file.end())});
-    for (OutputFiles::File& f : options.out.Forms([&] { return Csv(options, result); },
-                                                  [&] { return Json(options, result); }, [] { return std::string(); },
-                                                  [&] { return Table(options, result); }))
+    for (OutputFiles::File& f :
+         options.out.Forms([&] { return Csv(options, result); }, [&] { return Json(options, result); },
+                           [] { return std::string(); }, [&] { return Table(options, result); }))
         files.push_back(std::move(f));
     return files;
 }

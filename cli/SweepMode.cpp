@@ -3,12 +3,11 @@
 #include <memory>
 
 #include "adapters/codecs/ReferenceCodecs.h"
-#include "core/CodecExecution.h"
-
 #include "cli/CsvTable.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
 #include "cli/MetricOptions.h"
+#include "core/CodecExecution.h"
 #include "lab/NumberText.h"
 #include "lab/SvgChart.h"
 

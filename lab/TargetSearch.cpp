@@ -12,9 +12,9 @@ struct NamedMeasure {
 };
 
 const NamedMeasure kMeasures[] = {
-    {TargetSearch::Measure::Bpp, "bpp"},         {TargetSearch::Measure::Psnr, "psnr"},
-    {TargetSearch::Measure::PsnrY, "psnr_y"},    {TargetSearch::Measure::SsimY, "ssim"},
-    {TargetSearch::Measure::MsssimY, "msssim"},  {TargetSearch::Measure::Ssimulacra2, "ssimulacra2"},
+    {TargetSearch::Measure::Bpp, "bpp"},        {TargetSearch::Measure::Psnr, "psnr"},
+    {TargetSearch::Measure::PsnrY, "psnr_y"},   {TargetSearch::Measure::SsimY, "ssim"},
+    {TargetSearch::Measure::MsssimY, "msssim"}, {TargetSearch::Measure::Ssimulacra2, "ssimulacra2"},
 };
 
 // One codec's points, each quality measured once for all of its targets.
@@ -79,7 +79,7 @@ TargetSearch::Found Search(Codec& codec, std::int32_t lo, std::int32_t hi, const
 }  // namespace
 
 std::vector<TargetSearch::Found> TargetSearch::Run(const PixelBuffer& picture, const Sweep::Options& options,
-                                                    const std::vector<Target>& targets) {
+                                                   const std::vector<Target>& targets) {
     // Each codec alone, as a sweep of it alone would run it.
     std::vector<Sweep::Options> codecs;
     Sweep::Options base = options;
@@ -114,13 +114,12 @@ std::vector<TargetSearch::Found> TargetSearch::Run(const PixelBuffer& picture, c
 std::optional<double> TargetSearch::ValueOf(const SweepPoint& point, Measure measure) {
     const Metrics& m = point.metrics;
     switch (measure) {
-        case Measure::Bpp:
-            return point.rate.coded.available ? std::optional<double>(point.rate.coded.bpp) : std::nullopt;
-        case Measure::Psnr: return m.psnr;
-        case Measure::PsnrY: return m.psnrY;
-        case Measure::SsimY: return m.ssimY;
-        case Measure::MsssimY: return m.msssimY;
-        case Measure::Ssimulacra2: return m.ssimulacra2;
+    case Measure::Bpp: return point.rate.coded.available ? std::optional<double>(point.rate.coded.bpp) : std::nullopt;
+    case Measure::Psnr: return m.psnr;
+    case Measure::PsnrY: return m.psnrY;
+    case Measure::SsimY: return m.ssimY;
+    case Measure::MsssimY: return m.msssimY;
+    case Measure::Ssimulacra2: return m.ssimulacra2;
     }
     return std::nullopt;
 }

@@ -32,9 +32,9 @@ public:
     };
     struct Found {
         Target target;
-        SweepPoint point;              // the kept quality's point
+        SweepPoint point;               // the kept quality's point
         std::optional<double> reached;  // its value of the measure (none: not available)
-        int points = 0;                // the qualities the search looked at for it
+        int points = 0;                 // the qualities the search looked at for it
     };
 
     // For every codec of `options` (the lab's own that it asks for, then its reference

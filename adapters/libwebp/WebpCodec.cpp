@@ -49,13 +49,13 @@ struct WriterFree {
 
 const char* EncodeError(WebPEncodingError error) {
     switch (error) {
-        case VP8_ENC_ERROR_OUT_OF_MEMORY:
-        case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory";
-        case VP8_ENC_ERROR_BAD_DIMENSION: return "the picture is too large for WebP (16383 x 16383 at most)";
-        case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
-        case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "a partition of the file is too large";
-        case VP8_ENC_ERROR_FILE_TOO_BIG: return "the file would be too large (4 GiB)";
-        default: return "the library refused the picture";
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory";
+    case VP8_ENC_ERROR_BAD_DIMENSION: return "the picture is too large for WebP (16383 x 16383 at most)";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "a partition of the file is too large";
+    case VP8_ENC_ERROR_FILE_TOO_BIG: return "the file would be too large (4 GiB)";
+    default: return "the library refused the picture";
     }
 }
 

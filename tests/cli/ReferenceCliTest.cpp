@@ -83,8 +83,9 @@ TEST_F(ReferenceCliTest, SweepRunsReferenceCodecsTheSameOnEveryThreadCount) {
     EXPECT_TRUE(Has(row, ",,,")) << row;  // bpp_estimate and zero_fraction empty
 
     const std::string json = ReadAll(dir / "s.json");
-    EXPECT_TRUE(Has(json, "{\"step\": \"webp:50\", \"codec\": \"webp\", \"quality\": 50, \"knob\": \"quality 50\", "
-                          "\"bytes\": "))
+    EXPECT_TRUE(Has(json,
+                    "{\"step\": \"webp:50\", \"codec\": \"webp\", \"quality\": 50, \"knob\": \"quality 50\", "
+                    "\"bytes\": "))
         << json;
     EXPECT_TRUE(Has(json, "\"coder\": \"library\", \"bpp_estimate\": null"));
     EXPECT_TRUE(Has(json, "\"reference_codecs\": [{\"name\": \"webp\", \"library\": \"libwebp "));
@@ -148,7 +149,8 @@ TEST_F(ReferenceCliTest, CodeRoundTrips) {
     const auto codec = ReferenceCodecs::Make("webp", &why);
     const std::string file = ReadAll(dir / "k.webp");
     Bitmap decoded(52, 30);
-    ASSERT_TRUE(codec->Decode(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), 1, decoded.Pixels()).Ok());
+    ASSERT_TRUE(
+        codec->Decode(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), 1, decoded.Pixels()).Ok());
     const BmpReader::Result back = BmpReader::LoadFile((dir / "back.bmp").string());
     ASSERT_TRUE(back.status.Ok()) << back.status.Message();
     for (int y = 0; y < 30; ++y)

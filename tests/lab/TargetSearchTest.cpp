@@ -68,8 +68,7 @@ TEST(TargetSearch, KeepsTheNearestQualityOfAGrowingRate) {
         // The nearest of all qualities, the lower on a tie.
         std::int32_t best = 1;
         for (std::int32_t q = 2; q <= 100; ++q)
-            if (std::fabs(Bpp(bytes(q)) - targets[i].value) < std::fabs(Bpp(bytes(best)) - targets[i].value))
-                best = q;
+            if (std::fabs(Bpp(bytes(q)) - targets[i].value) < std::fabs(Bpp(bytes(best)) - targets[i].value)) best = q;
         EXPECT_EQ(f.point.step.quality, best);
         ASSERT_TRUE(f.reached);
         EXPECT_DOUBLE_EQ(*f.reached, Bpp(bytes(best)));
@@ -131,8 +130,9 @@ TEST(TargetSearch, FindsTheSweepsOwnPoints) {
 }
 
 TEST(TargetSearch, NamesItsMeasures) {
-    for (const auto m : {TargetSearch::Measure::Bpp, TargetSearch::Measure::Psnr, TargetSearch::Measure::PsnrY,
-                         TargetSearch::Measure::SsimY, TargetSearch::Measure::MsssimY, TargetSearch::Measure::Ssimulacra2})
+    for (const auto m :
+         {TargetSearch::Measure::Bpp, TargetSearch::Measure::Psnr, TargetSearch::Measure::PsnrY,
+          TargetSearch::Measure::SsimY, TargetSearch::Measure::MsssimY, TargetSearch::Measure::Ssimulacra2})
         EXPECT_EQ(TargetSearch::Parse(TargetSearch::Name(m)), m);
     EXPECT_EQ(TargetSearch::Parse("PSNR"), std::nullopt);
     EXPECT_EQ(TargetSearch::Parse(""), std::nullopt);
