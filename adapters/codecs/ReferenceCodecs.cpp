@@ -83,6 +83,24 @@ std::vector<std::string> ReferenceCodecs::AvailableNames() {
     return names;
 }
 
+namespace {
+
+const Family* FamilyOf(const std::string& name) {
+    for (const Family& f : Families()) {
+        const std::string prefix = f.prefix;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReferenceCodecs::Knows(const std::string& name) {
+    for (const Builtin& b : Builtins())
+        if (name == b.name) return true;
+    return FamilyOf(name) != nullptr;
+}
+
 std::unique_ptr<ReferenceCodec> ReferenceCodecs::Make(const std::string& name, std::string* why) {
     for (std::size_t i = 0; i < Builtins().size(); ++i) {
         if (name != Builtins()[i].name) continue;
@@ -93,11 +111,7 @@ std::unique_ptr<ReferenceCodec> ReferenceCodecs::Make(const std::string& name, s
         }
         return Builtins()[i].make();
     }
-    for (const Family& f : Families()) {
-        const std::string prefix = f.prefix;
-        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
-            return f.make(name.substr(prefix.size()), why);
-    }
+    if (const Family* f = FamilyOf(name)) return f->make(name.substr(std::string(f->prefix).size()), why);
     *why = "'" + name + "' is not a codec this program knows";
     return nullptr;
 }

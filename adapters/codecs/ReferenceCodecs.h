@@ -24,6 +24,11 @@ public:
     // The names this build has, in that order.
     static std::vector<std::string> AvailableNames();
 
+    // True for a name of a reference codec, whether or not this build has it: a
+    // built-in name, or a family's "prefix:rest". For readers of files that another
+    // build may have written (--bdrate's CSV).
+    static bool Knows(const std::string& name);
+
     // The codec called `name` (a built-in name or a family's "prefix:rest"); nullptr
     // with the reason in `why` for a name that is unknown or that this build lacks.
     static std::unique_ptr<ReferenceCodec> Make(const std::string& name, std::string* why);

@@ -286,7 +286,7 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--compare", "small.bmp", "small.bmp", "--diff=d.bmp", "--diff-mode=ssim"}, 1, "11 x 11"},
         {{"--sweep"}, 2, "one INPUT"},
         {{"--sweep", "a.bmp", "--qualities=0-10"}, 2, "--qualities"},
-        {{"--sweep", "a.bmp", "--codec=jpeg"}, 2, "--codec"},
+        {{"--sweep", "a.bmp", "--codec=vp9"}, 2, "--codec"},
         {{"--sweep", "a.bmp", "--svg"}, 2, "--svg needs a file"},
         {{"--sweep", "junk.bmp"}, 1, "junk.bmp"},
         {{"--sweep", "a.bmp", "--qualities=50", "--json=no/such/dir/s.json"}, 1, "no/such/dir"},
@@ -304,7 +304,7 @@ TEST_F(LabCliTest, RefusalsAndTheirExitCodes) {
         {{"--bdrate", "x.csv"}, 2, "two CSV"},
         {{"--bdrate", "x.csv", "y.csv", "--interp=linear"}, 2, "--interp"},
         {{"--bdrate", "x.csv", "y.csv", "--metric=mse"}, 2, "--metric"},
-        {{"--bdrate", "x.csv", "y.csv", "--codec=jpeg"}, 2, "--codec"},
+        {{"--bdrate", "x.csv", "y.csv", "--codec=vp9"}, 2, "--codec"},
         {{"--bdrate", "x.csv", "y.csv"}, 1, "x.csv"},
         {{"--bdrate", "bad.csv", "bad.csv"}, 1, "bpp_estimate"},
         // Inputs follow the runner's rules: only regular files, never waiting on a FIFO.

@@ -61,7 +61,7 @@ TEST_F(ReferenceCliTest, SweepRunsReferenceCodecsTheSameOnEveryThreadCount) {
     if (!WebpAvailable()) GTEST_SKIP() << "this build has no webp";
     std::vector<std::string> texts;
     for (const char* threads : {"MOZARO_THREADS=1", "MOZARO_THREADS=8"}) {
-        const Outcome r = Run({"--sweep", "in.bmp", "--codec=webp,dct", "--qualities=20,50,80", "--csv=s.csv",
+        const Outcome r = Run({"--sweep", "in.bmp", "--codec=webp,dct", "--qualities=20,35,50,65,80", "--csv=s.csv",
                                "--json=s.json", "--svg=s.svg"},
                               threads);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -94,6 +94,11 @@ TEST_F(ReferenceCliTest, SweepRunsReferenceCodecsTheSameOnEveryThreadCount) {
     EXPECT_TRUE(Has(svg, "webp (libwebp ")) << svg;
     EXPECT_TRUE(Has(svg, "dct (8 x 8 blocks)"));
     EXPECT_FALSE(Has(svg, "wavelet (4 levels)"));
+
+    // --bdrate takes a reference codec's curve by its name.
+    const Outcome bd = Run({"--bdrate", "s.csv", "s.csv", "--codec=webp,dct"});
+    EXPECT_EQ(bd.status, 0) << bd.err;
+    EXPECT_TRUE(Has(bd.out, "BD-rate of B against A")) << bd.out;
 
     // The sweep's webp point is --code's: the same file size and numbers.
     const Outcome one = Run({"--code", "in.bmp", "out.bmp", "webp:50", "--keep=k.webp", "--csv"});

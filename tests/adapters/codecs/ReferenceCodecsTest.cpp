@@ -40,7 +40,9 @@ TEST(ReferenceCodecs, RefusesNamesItDoesNotKnow) {
         std::string why;
         EXPECT_EQ(ReferenceCodecs::Make(name, &why), nullptr);
         EXPECT_NE(why.find("not a codec this program knows"), std::string::npos) << why;
+        EXPECT_FALSE(ReferenceCodecs::Knows(name));
     }
+    for (const ReferenceCodecs::Entry& e : ReferenceCodecs::Known()) EXPECT_TRUE(ReferenceCodecs::Knows(e.name));
 }
 
 }  // namespace
