@@ -76,28 +76,19 @@ Status WebpCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
     config.quality = static_cast<float>(quality);
     if (!WebPValidateConfig(&config)) return Status::Error("webp: the library refused the settings");
 
-    // The tools' reader hands the encoder top-down RGB rows (WebPPictureImportRGB, which
-    // converts to YUV 4:2:0 with the library's plain, not sharp, conversion); the same
-    // rows made from ours, so that the conversion sees the same samples in the same order.
-    const std::size_t w = static_cast<std::size_t>(picture.width);
-    std::vector<std::uint8_t> rgb(w * 3 * static_cast<std::size_t>(picture.height));
-    for (std::int32_t y = 0; y < picture.height; ++y) {
-        const std::uint8_t* in = picture.Pixel(0, picture.height - 1 - y);
-        std::uint8_t* o = rgb.data() + static_cast<std::size_t>(y) * w * 3;
-        for (std::size_t x = 0; x < w; ++x, in += 3, o += 3) {
-            o[0] = in[2];
-            o[1] = in[1];
-            o[2] = in[0];
-        }
-    }
     WebPPicture pic;
     if (!WebPPictureInit(&pic)) return Status::Error("webp: the library's version does not match its headers");
     pic.width = picture.width;
     pic.height = picture.height;
     pic.use_argb = 0;
     std::unique_ptr<WebPPicture, PictureFree> picGuard(&pic);
-    if (!WebPPictureImportRGB(&pic, rgb.data(), static_cast<int>(w * 3))) return Status::Error("webp: out of memory");
-    rgb = {};
+    // The rows top-down, as the tools' reader hands them over, and converted to YUV
+    // 4:2:0 by the same plain (not sharp) conversion: from our top row, stepping back
+    // through memory (the library takes a negative stride). Blue-green-red order or
+    // red-green-blue, the conversion sees the same samples.
+    const int stride = static_cast<int>(picture.stride);  // at most 3 x 16383 + 3
+    if (!WebPPictureImportBGR(&pic, picture.Pixel(0, picture.height - 1), -stride))
+        return Status::Error("webp: out of memory");
 
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -128,33 +119,22 @@ Status WebpCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
         return Status::Error("webp: the file holds a picture of " + std::to_string(width) + " x " +
                              std::to_string(height) + ", not " + std::to_string(out.width) + " x " +
                              std::to_string(out.height));
-    // Both sides checked against the caller's picture, so this buffer is no larger
-    // than the one the caller already has.
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t rowBytes = w * 3;
-    std::vector<std::uint8_t> rgb(rowBytes * static_cast<std::size_t>(height));
+    // Both sides checked against the caller's picture: the library writes blue, green,
+    // red straight into its rows, flipped into our bottom-up order.
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return Status::Error("webp: the library's version does not match its headers");
-    config.output.colorspace = MODE_RGB;
+    config.options.flip = 1;
+    config.output.colorspace = MODE_BGR;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = rgb.data();
-    config.output.u.RGBA.stride = static_cast<int>(rowBytes);
-    config.output.u.RGBA.size = rgb.size();
+    config.output.u.RGBA.rgba = out.base;
+    config.output.u.RGBA.stride = static_cast<int>(out.stride);
+    config.output.u.RGBA.size = out.stride * static_cast<std::size_t>(height);
     const VP8StatusCode status = WebPDecode(data, size, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         if (status == VP8_STATUS_OUT_OF_MEMORY) return Status::Error("webp: out of memory");
         if (status == VP8_STATUS_NOT_ENOUGH_DATA) return Status::Error("webp: the file is cut short");
         return Status::Error("webp: damaged file");
-    }
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* in = rgb.data() + static_cast<std::size_t>(y) * rowBytes;
-        std::uint8_t* o = out.Pixel(0, height - 1 - y);
-        for (std::size_t x = 0; x < w; ++x, in += 3, o += 3) {
-            o[0] = in[2];
-            o[1] = in[1];
-            o[2] = in[0];
-        }
     }
     return {};
 }
