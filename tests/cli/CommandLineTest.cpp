@@ -60,6 +60,9 @@ TEST(CommandLineTest, EachModeTakesOnlyItsOwnFlags) {
         {Mode::BdRate, {"--bdrate", "a", "b", "--metric=ssim_y", "--interp=cubic", "--codec=dct"}, "", 2},
         {Mode::BdRate, {"--bdrate", "a", "b", "--json", "--bogus"}, "--json", 2},
         {Mode::Sweep, {"--sweep", "--", "-x", "a"}, "", 3},  // "--" and one dash are positional
+        {Mode::Sweep, {"--sweep", "a", "--target-bpp=1", "--target-metric=psnr:3", "--keep=k"}, "--keep=k", 1},
+        {Mode::Code, {"--code", "a", "b", "webp:5", "--keep=k", "--json", "--csv=c", "--metrics=all"}, "", 3},
+        {Mode::Code, {"--code", "a", "b", "dct:5", "--svg=s", "--qualities=1"}, "--svg=s", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommandLine::ModeOf(c.args), c.mode) << c.args[0];
