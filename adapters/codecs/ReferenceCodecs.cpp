@@ -13,12 +13,14 @@ struct Builtin {
     std::string (*missing)();
 };
 
-// One built-in adapter: a class over ReferenceCodec, default-constructible. Its static
-// Available() and Missing(), where it has them, say whether the build found its
-// library; one without them is always there.
+// One built-in adapter: a class over ReferenceCodec, made by `make` or, without it,
+// default-constructed (a class behind two names passes a captureless lambda that gives
+// each its settings). Its static Available() and Missing(), where it has them, say
+// whether the build found its library; one without them is always there.
 template <class Codec>
-Builtin Adapter(const char* name, const char* library) {
-    Builtin b{name, library, [] { return std::unique_ptr<ReferenceCodec>(new Codec()); }, nullptr, nullptr};
+Builtin Adapter(const char* name, const char* library, std::unique_ptr<ReferenceCodec> (*make)() = nullptr) {
+    Builtin b{name, library, make, nullptr, nullptr};
+    if (!b.make) b.make = [] { return std::unique_ptr<ReferenceCodec>(new Codec()); };
     if constexpr (requires { Codec::Available(); }) b.available = [] { return Codec::Available(); };
     if constexpr (requires { Codec::Missing(); }) b.missing = [] { return std::string(Codec::Missing()); };
     return b;
