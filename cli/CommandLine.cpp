@@ -177,7 +177,7 @@ const char kHelp[] =
     "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
     "  mozaro-cli --encode photo.bmp photo.mzc dct:50\n"
     "  mozaro-cli --decode photo.mzc back.bmp\n"
-    "  mozaro-cli --code photo.bmp back.bmp webp:75 --keep=photo.webp\n"
+    "  mozaro-cli --code photo.bmp back.bmp dct:50 --keep=kept.mzc\n"
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
     "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
