@@ -1,6 +1,5 @@
 #include "adapters/libwebp/WebpCodec.h"
 
-#include <cstring>
 #include <memory>
 
 #ifndef MOZARO_HAVE_LIBWEBP
@@ -24,7 +23,7 @@ std::string WebpCodec::Missing() { return Available() ? std::string() : std::str
 std::string WebpCodec::Settings() const {
     return "lossy VP8, WebPConfigInit defaults as cwebp -q Q (method 4, sns 50, filter strength 60, "
            "sharpness 0, 4 segments, 1 pass, no sharp YUV, no metadata); quality Q -> WebP quality Q; "
-           "decoded to RGB as dwebp (fancy upsampling)";
+           "decoded as dwebp decodes (fancy upsampling)";
 }
 
 std::string WebpCodec::Knob(std::int32_t quality) const { return "quality " + std::to_string(quality); }
