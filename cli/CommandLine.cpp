@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "core/OutputTarget.h"
 
 namespace {
@@ -62,6 +63,14 @@ const char kHelp[] =
     "      The picture a coded file holds: the same pixels as 'mozaro-cli PICTURE\n"
     "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
     "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
+    "  mozaro-cli --code INPUT OUTPUT.bmp CODEC:Q [--keep=FILE] [--metrics=LIST]\n"
+    "             [--json[=FILE]] [--csv[=FILE]]\n"
+    "      One codec's round trip through its real file: CODEC is a reference codec\n"
+    "      (listed at the end; webp:75) or dct:Q or wavelet:Q, whose file is the one\n"
+    "      --encode writes. OUTPUT is the decoded picture, FILE the coded file; the\n"
+    "      numbers are --report's for that step (a table, or JSON or a CSV row as\n"
+    "      --sweep writes them). A codec this build lacks is refused with the reason\n"
+    "      (exit 2).\n"
     "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--metrics=LIST]\n"
     "             [--diff=OUT.bmp [--diff-mode=MODE] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
@@ -72,16 +81,31 @@ const char kHelp[] =
     "      blur) at each pixel, both in false colour through black, blue, green,\n"
     "      yellow, red to white at distances 0, 0.5, 1, 2, 4, 8 (butteraugli) and\n"
     "      errors 0, 0.01, 0.02, 0.05, 0.1, 0.2 (ssimulacra2), linear between them.\n"
-    "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
+    "  mozaro-cli --sweep INPUT [--codec=LIST] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "             [--target-bpp=LIST] [--target-metric=NAME:LIST]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
-    "      each codec (default both), each point alone on the picture as loaded: the\n"
-    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and each point's\n"
-    "      coded file made for real: bytes and bpp are its size (dct: Huffman;\n"
-    "      --coder=arith or all adds bytes_arith and bpp_arith, dct's arithmetic\n"
-    "      coder). The SVG is the rate-distortion chart, bits per pixel of the coded\n"
-    "      files (--rate=estimate: the estimates) against PSNR.\n"
+    "      each codec of --codec's LIST: dct, wavelet, both (dct,wavelet; the\n"
+    "      default), all (both and every reference codec this build has) and\n"
+    "      reference codec names, e.g. dct,webp. Each point alone on the picture as\n"
+    "      loaded: the same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and\n"
+    "      each point's coded file made for real: bytes and bpp are its size (dct:\n"
+    "      Huffman; --coder=arith or all adds bytes_arith and bpp_arith, dct's\n"
+    "      arithmetic coder). The SVG is the rate-distortion chart, bits per pixel\n"
+    "      of the coded files (--rate=estimate: the estimates) against PSNR, a line\n"
+    "      per codec.\n"
+    "      A reference codec's point is its library's file at quality Q: bytes and\n"
+    "      bpp are the file's (no estimate), the metrics the decoded picture's; its\n"
+    "      JSON points carry the codec's own knob, and reference_codecs its library\n"
+    "      and settings.\n"
+    "      Targets (equal-size or equal-quality comparisons): for each codec, the\n"
+    "      whole quality whose coded bpp (--target-bpp=0.5,1) or metric\n"
+    "      (--target-metric=psnr:35; NAME psnr, psnr_y, ssim, msssim, ssimulacra2)\n"
+    "      is nearest each target, found by bisection over 1..100 on the assumption\n"
+    "      that rate and metric grow with quality (where they do not, a nearby\n"
+    "      crossing is found). Extra table rows, CSV rows with a last 'target'\n"
+    "      column (bpp=0.5), JSON 'targets' entries, and rings on the chart.\n"
     "      CSV columns: codec,quality,bytes,bpp[,bytes_arith,bpp_arith],bpp_estimate,\n"
     "      zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb (an infinite PSNR is\n"
     "      'inf', a missing value empty; dct:100 has no coded file).\n"
@@ -98,8 +122,9 @@ const char kHelp[] =
     "      --rate=estimate bpp_estimate): log10(rate) against the metric, integrated\n"
     "      over the range both cover, as (10^mean - 1) x 100 %; PCHIP interpolation\n"
     "      by default, or the cubic fit; also the mean metric difference (BD-PSNR).\n"
-    "      --codec picks the curve from files holding both codecs. Each curve needs\n"
-    "      4 points. A result that is not a finite number is refused (exit 1). The\n"
+    "      --codec picks the curve from files holding several codecs (dct, wavelet\n"
+    "      or a reference codec's name: --codec=webp,dct). Each curve needs\n"
+    "      4 points; a sweep's rows found for a target are left out. A result that is not a finite number is refused (exit 1). The\n"
     "      files are read as text of at most 100000 rows of 4096 bytes, each with\n"
     "      the header's fields.\n"
     "  mozaro-cli --bdrate FILE... --anchor=CODEC [--metric=NAME]\n"
@@ -162,6 +187,7 @@ const char kHelp[] =
     "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
     "  mozaro-cli --encode photo.bmp photo.mzc dct:50\n"
     "  mozaro-cli --decode photo.mzc back.bmp\n"
+    "  mozaro-cli --code photo.bmp back.bmp dct:50 --keep=kept.mzc\n"
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
     "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
@@ -176,14 +202,17 @@ constexpr unsigned kSweep = Bit(CommandLine::Mode::Sweep);
 constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
 constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
 constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
+constexpr unsigned kCode = Bit(CommandLine::Mode::Code);
 
 }  // namespace
 
 const std::vector<CommandLine::Flag>& CommandLine::Flags() {
     static const std::vector<Flag> flags = {
         {"report", "[=FILE]", kRunner},
-        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate},
-        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate | kCode},
+        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate | kCode},
+        {"keep", "=FILE", kCode},
+        {"codecs", "=FILE", kSweep | kCode},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
         {"diff-mode", "=MODE", kCompare},
@@ -195,20 +224,54 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"interp", "=pchip|cubic", kBdRate},
         {"anchor", "=CODEC", kBdRate},
         {"coder", "=huffman|arith|all", kEncode | kSweep},
-        {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations},
+        {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations | kCode},
         {"rate", "=coded|estimate", kSweep | kBdRate},
+        {"target-bpp", "=LIST", kSweep},
+        {"target-metric", "=NAME:LIST", kSweep},
     };
     return flags;
 }
 
 const std::vector<const char*>& CommandLine::ModeNames() {
     static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate",
-                                                          "--encode", "--decode"};
+                                                          "--encode", "--decode", "--code"};
     return names;
 }
 
 const std::string& CommandLine::HelpText() {
-    static const std::string text = kHelp;
+    static const std::string text = [] {
+        std::string t = kHelp;
+        t += "\nReference codecs of this build (docs/reference-codecs.md):\n";
+        for (const ReferenceCodecs::Entry& e : ReferenceCodecs::Known()) {
+            t += "  " + e.name + std::string(e.name.size() < 9 ? 9 - e.name.size() : 1, ' ');
+            std::string why;
+            const auto codec = ReferenceCodecs::Make(e.name, &why);
+            if (!codec) {
+                t += "not available: " + e.missing + "\n";
+                continue;
+            }
+            t += codec->Library() + "\n";
+            // The settings line wrapped at spaces, under the name.
+            const std::string settings = codec->Settings();
+            std::string line = "           ";
+            std::size_t at = 0;
+            while (at < settings.size()) {
+                std::size_t end = settings.find(' ', at);
+                if (end == std::string::npos) end = settings.size();
+                const std::string word = settings.substr(at, end - at);
+                if (line.size() + word.size() > 79 && line.size() > 11) {
+                    line.pop_back();
+                    t += line + "\n";
+                    line = "           ";
+                }
+                line += word + " ";
+                at = end + 1;
+            }
+            line.pop_back();
+            t += line + "\n";
+        }
+        return t;
+    }();
     return text;
 }
 
@@ -226,6 +289,7 @@ CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
     if (args[0] == "--bdrate") return Mode::BdRate;
     if (args[0] == "--encode") return Mode::Encode;
     if (args[0] == "--decode") return Mode::Decode;
+    if (args[0] == "--code") return Mode::Code;
     return Mode::Runner;
 }
 

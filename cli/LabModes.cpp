@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cli/BdRateMode.h"
+#include "cli/CodeMode.h"
 #include "cli/CompareMode.h"
 #include "cli/DecodeMode.h"
 #include "cli/EncodeMode.h"
@@ -40,6 +41,7 @@ const Entry kModes[] = {
     {CommandLine::Mode::BdRate, "--bdrate", &RunMode<BdRateMode>},
     {CommandLine::Mode::Encode, "--encode", &RunMode<EncodeMode>},
     {CommandLine::Mode::Decode, "--decode", &RunMode<DecodeMode>},
+    {CommandLine::Mode::Code, "--code", &RunMode<CodeMode>},
 };
 
 }  // namespace
