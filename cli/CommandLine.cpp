@@ -102,6 +102,34 @@ const char kHelp[] =
     "      4 points. A result that is not a finite number is refused (exit 1). The\n"
     "      files are read as text of at most 100000 rows of 4096 bytes, each with\n"
     "      the header's fields.\n"
+    "  mozaro-cli --sweep PICTURE|FOLDER... [the options of --sweep] [--jobs=N]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE] [--cache=DIR]\n"
+    "             [--shard=K/N]\n"
+    "      The sweep over a set of pictures: the files named and every picture file\n"
+    "      in the folders and their subfolders, known by their first bytes (BMP, PNG,\n"
+    "      JPEG, binary PGM/PPM; names starting with a dot are passed over, a folder\n"
+    "      or file reached twice through links is taken once), in the order of their\n"
+    "      names (the path inside the folder named). CSV and JSON points gain the\n"
+    "      columns picture and sha256 (of the file) in front. --jobs: pictures\n"
+    "      measured at once (default: as many as there are threads and memory for,\n"
+    "      each picture weighed by the memory its codecs need; large pictures run\n"
+    "      alone on all threads); the bytes are the same for every --jobs and\n"
+    "      MOZARO_THREADS. --summary: for each codec against the anchor (default the\n"
+    "      first codec) and each metric, every picture's BD-rate (PCHIP), their\n"
+    "      equal-weight mean, median, smallest and largest, and the BD-rate of the\n"
+    "      averaged curves, with a warning naming every picture whose curves overlap\n"
+    "      over less than half of the anchor's range or turn back; a table, or CSV\n"
+    "      or JSON for a FILE ending in .csv or .json. --html: one self-contained\n"
+    "      page with the charts, the summary, every picture and the run's manifest.\n"
+    "      --cache: every point kept in DIR by the picture's SHA-256, the codec, the\n"
+    "      quality, the settings and the version; a rerun measures only what is\n"
+    "      missing. --shard=K/N: only the K-th of N parts of the set, by the\n"
+    "      pictures' hashes (a picture stays in its part when others are added).\n"
+    "  mozaro-cli --merge POINTS.csv... [--csv[=FILE]] [--json[=FILE]]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE]\n"
+    "      The CSV files of a sharded sweep's parts as one: the same CSV, JSON and\n"
+    "      summary as the sweep over the whole set, byte for byte\n"
+    "      (docs/scale-out.md).\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -165,14 +193,15 @@ constexpr unsigned kSweep = Bit(CommandLine::Mode::Sweep);
 constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
 constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
 constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
+constexpr unsigned kMerge = Bit(CommandLine::Mode::Merge);
 
 }  // namespace
 
 const std::vector<CommandLine::Flag>& CommandLine::Flags() {
     static const std::vector<Flag> flags = {
         {"report", "[=FILE]", kRunner},
-        {"json", "[=FILE]", kCompare | kSweep | kGenerations},
-        {"csv", "[=FILE]", kSweep | kGenerations},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kMerge},
+        {"csv", "[=FILE]", kSweep | kGenerations | kMerge},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
         {"diff-mode", "=MODE", kCompare},
@@ -185,13 +214,19 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"coder", "=huffman|arith|all", kEncode | kSweep},
         {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations},
         {"rate", "=coded|estimate", kSweep | kBdRate},
+        {"jobs", "=N", kSweep},
+        {"summary", "[=FILE]", kSweep | kMerge},
+        {"anchor", "=CODEC", kSweep | kMerge},
+        {"html", "=FILE", kSweep | kMerge},
+        {"cache", "=DIR", kSweep},
+        {"shard", "=K/N", kSweep},
     };
     return flags;
 }
 
 const std::vector<const char*>& CommandLine::ModeNames() {
     static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate",
-                                                          "--encode", "--decode"};
+                                                          "--encode", "--decode", "--merge"};
     return names;
 }
 
@@ -214,6 +249,7 @@ CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
     if (args[0] == "--bdrate") return Mode::BdRate;
     if (args[0] == "--encode") return Mode::Encode;
     if (args[0] == "--decode") return Mode::Decode;
+    if (args[0] == "--merge") return Mode::Merge;
     return Mode::Runner;
 }
 

@@ -26,7 +26,8 @@ struct Walk {
 
 std::string Join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }
 
-Status AddFile(Walk& walk, const std::string& path, const std::string& name, bool named) {
+// Takes the file when it is a picture (and only then marks it as seen).
+Status AddFile(Walk& walk, const std::string& path, const std::string& name, bool named, Identity id) {
     std::string sha;
     std::string head;
     if (const Status hashed = PictureSet::Hash(path, &sha, &head); !hashed.Ok()) return hashed;
@@ -35,6 +36,7 @@ Status AddFile(Walk& walk, const std::string& path, const std::string& name, boo
         if (named) return Status::Error(path + ": not a picture file (BMP, PNG, JPEG, PGM or PPM)");
         return {};
     }
+    walk.seen.insert(id);
     walk.pictures->push_back({path, name, kind, sha});
     return {};
 }
@@ -58,12 +60,13 @@ Status Folder(Walk& walk, const std::string& path, const std::string& relative) 
             continue;
         }
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
-        if (!walk.seen.insert({info.st_dev, info.st_ino}).second) {
+        const Identity id{info.st_dev, info.st_ino};
+        if (S_ISDIR(info.st_mode) ? !walk.seen.insert(id).second : walk.seen.count(id) != 0) {
             walk.notes->push_back(child + ": reached a second time (a link), taken once");
             continue;
         }
-        const Status done =
-            S_ISDIR(info.st_mode) ? Folder(walk, child, Join(relative, n)) : AddFile(walk, child, Join(relative, n), false);
+        const Status done = S_ISDIR(info.st_mode) ? Folder(walk, child, Join(relative, n))
+                                                  : AddFile(walk, child, Join(relative, n), false, id);
         if (!done.Ok()) return done;
     }
     return {};
@@ -105,13 +108,15 @@ Status PictureSet::Collect(const std::vector<std::string>& arguments, std::vecto
             return Status::Error(argument + ": no such file or folder");
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
             return Status::Error(argument + ": neither a file nor a folder");
-        if (!walk.seen.insert({info.st_dev, info.st_ino}).second) {
+        const Identity id{info.st_dev, info.st_ino};
+        if (S_ISDIR(info.st_mode) ? !walk.seen.insert(id).second : walk.seen.count(id) != 0) {
             notes->push_back(argument + ": named a second time, taken once");
             continue;
         }
         std::string folder = argument;
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        const Status done = S_ISDIR(info.st_mode) ? Folder(walk, folder, "") : AddFile(walk, argument, argument, true);
+        const Status done =
+            S_ISDIR(info.st_mode) ? Folder(walk, folder, "") : AddFile(walk, argument, argument, true, id);
         if (!done.Ok()) return done;
     }
     std::stable_sort(pictures->begin(), pictures->end(), [](const Entry& a, const Entry& b) {
