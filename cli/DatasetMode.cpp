@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -18,12 +20,15 @@
 
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
+#include "cli/MetricOptions.h"
 #include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
 #include "lab/Metrics.h"
 #include "lab/NumberText.h"
+#include "lab/dataset/DatasetPage.h"
 #include "lab/dataset/MemoryGate.h"
 #include "lab/dataset/PointCache.h"
+#include "lab/dataset/Thumbnail.h"
 
 using namespace LabOutput;
 
@@ -381,6 +386,13 @@ Status DatasetMode::Run(const Options& options, Result* result) {
         if (!f.Ok()) return f;
     result->computed = computed.load();
 
+    // The page's thumbnails, from the pictures (a merge has none at hand).
+    if (options.html)
+        for (const PictureSet::Entry& e : pictures) {
+            std::unique_ptr<Bitmap> loaded;
+            if (LabInput::Load(e.path, {}, &loaded).Ok()) result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
+        }
+
     result->table.header = Header(sweepOptions);
     for (auto& picture : rows)
         for (auto& row : picture) result->table.rows.push_back(std::move(row));
@@ -446,10 +458,63 @@ std::string DatasetMode::Json(const DatasetTable& table) {
     return json + "\n], \"version\": " + JsonString(Version()) + "}\n";
 }
 
+namespace {
+
+// The date of the page: SOURCE_DATE_EPOCH when set (reproducible builds' convention),
+// else now, in UTC.
+std::string Date() {
+    std::time_t t = std::time(nullptr);
+    long long epoch = 0;
+    if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e && NumberText::ParseInteger(e, &epoch) && epoch >= 0)
+        t = static_cast<std::time_t>(epoch);
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buffer;
+}
+
+std::string CodecSettings(const std::string& codec, const SweepMode::Options& options) {
+    const bool arith = options.sweep.arith;
+    if (codec == "dct")
+        return "8 x 8 block cosine transform, JPEG example tables at quantiser scale (100 - Q) x 0.02; coded file: "
+               "Huffman codes made for the picture" +
+               std::string(arith ? ", and the adaptive arithmetic coder (bpp_arith)" : "");
+    if (codec == "wavelet")
+        return "four-level integer lifting wavelet, detail threshold (100 - Q) x 0.2; coded file: context-adaptive "
+               "arithmetic coder";
+    return "";
+}
+
+}  // namespace
+
+std::string DatasetMode::Html(const Options& options, const Result& result) {
+    DatasetPage::Input in;
+    in.table = &result.table;
+    in.summary = &result.summary;
+    in.manifest.version = Version();
+    in.manifest.commit = MOZARO_GIT_COMMIT;
+    in.manifest.libraries = MetricOptions::Libraries();
+    in.manifest.commandLine = options.commandLine;
+    in.manifest.date = Date();
+    for (const std::string& codec : result.summary.codecs)
+        in.manifest.codecs.emplace_back(codec, options.merge ? "as in the merged parts' runs"
+                                                             : CodecSettings(codec, options.sweep));
+    std::string qualities;
+    if (!options.merge) {
+        for (std::size_t i = 0; i < options.sweep.sweep.qualities.size(); ++i)
+            qualities += (i ? "," : "") + std::to_string(options.sweep.sweep.qualities[i]);
+        in.manifest.codecs.emplace_back("qualities", qualities);
+    }
+    in.thumbnails = result.thumbnails;
+    return DatasetPage::Render(in);
+}
+
 std::vector<OutputFiles::File> DatasetMode::Files(const Options& options, const Result& result) {
     std::vector<OutputFiles::File> files;
     if (options.csv) files.push_back({*options.csv, result.table.Text()});
     if (options.json) files.push_back({*options.json, Json(result.table)});
+    if (options.html) files.push_back({*options.html, Html(options, result)});
     if (options.summary) {
         const std::string& s = *options.summary;
         const auto ends = [&](const char* tail) {

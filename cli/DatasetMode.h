@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ public:
         std::vector<PictureSet::Entry> pictures;  // those measured (none in a merge)
         std::vector<std::string> notes;
         std::size_t computed = 0;  // points measured now (the rest came from the cache)
+        std::map<std::string, std::string> thumbnails;  // by SHA-256, for --html
     };
     // Collects and measures the pictures (or reads the shards); failed with the
     // failure's message.
@@ -57,5 +59,7 @@ public:
     // The table's JSON: the pictures, then every point with its columns (numbers as
     // numbers, missing and infinite ones null), and the version.
     static std::string Json(const DatasetTable& table);
+    // The page of --html (DatasetPage) with this build's manifest.
+    static std::string Html(const Options& options, const Result& result);
     static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);
 };

@@ -188,6 +188,14 @@ Status DatasetSummary::Compute(const DatasetTable& table, const Options& options
         return out;
     };
 
+    for (const std::string& codec : result->codecs)
+        for (std::size_t m = 0; m < metricCols.size(); ++m) {
+            Curve curve{codec, result->metrics[m], {}};
+            const bool lower = LowerIsBetter(curve.metric);
+            for (const Point& p : averaged(codec, m)) curve.points.emplace_back(p.rate, lower ? 0.0 - p.metric : p.metric);
+            result->averagedCurves.push_back(std::move(curve));
+        }
+
     // Each curve that is not monotonic, named once.
     for (std::size_t i = 0; i < pictures.size(); ++i)
         for (const std::string& codec : result->codecs)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Status.h"
@@ -49,12 +50,20 @@ public:
         std::size_t averagedPoints = 0;  // qualities of the anchor's averaged curve
         std::string averagedWhy;
     };
+    // A codec's averaged curve in one metric (the metric as measured, a distance too):
+    // (mean bpp, mean metric) at each quality every picture has, in quality order.
+    struct Curve {
+        std::string codec;
+        std::string metric;
+        std::vector<std::pair<double, double>> points;
+    };
     struct Result {
         std::string anchor;
         std::vector<std::string> codecs;   // in order of first appearance
         std::vector<std::string> metrics;  // the metric columns of the table
         std::vector<Line> lines;           // each codec but the anchor, each metric
         std::vector<std::string> warnings;
+        std::vector<Curve> averagedCurves;  // each codec, each metric
     };
 
     // Failed when the table has no rate or quality column, or the anchor is not one of
