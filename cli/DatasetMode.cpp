@@ -141,6 +141,15 @@ private:
     Clock::time_point m_start;
 };
 
+// Loads a picture of the set. Every kind PictureKind knows is found in the folders;
+// the readers beside the BMP one come with adapters/pictures, and until a build has
+// them a picture of another kind is refused by name rather than as a broken BMP.
+Status LoadPicture(const PictureSet::Entry& e, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out) {
+    if (e.kind != "bmp")
+        return Status::Error(e.path + ": a " + e.kind + " picture; this build reads BMP pictures only");
+    return LabInput::Load(e.path, codecs, out);
+}
+
 // The header of a run's table: the picture's name and hash, then the single sweep's.
 std::vector<std::string> Header(const SweepMode::Options& options) {
     std::vector<std::string> header = {"picture", "sha256"};
@@ -315,7 +324,7 @@ Status DatasetMode::Run(const Options& options, Result* result) {
         if (any) {
             std::unique_ptr<Bitmap> loaded;
             const PictureMemory::Codecs need = weigh;
-            if (const Status read = LabInput::Load(e.path, need, &loaded); !read.Ok()) return read;
+            if (const Status read = LoadPicture(e, need, &loaded); !read.Ok()) return read;
             const PixelBuffer& px = loaded->Pixels();
             const bool alone = jobs == 1 || std::int64_t{px.width} * px.height >= kLargePixels;
             const std::uint64_t bytes = PictureMemory::Need(px.width, px.height, weigh);
@@ -390,7 +399,7 @@ Status DatasetMode::Run(const Options& options, Result* result) {
     if (options.html)
         for (const PictureSet::Entry& e : pictures) {
             std::unique_ptr<Bitmap> loaded;
-            if (LabInput::Load(e.path, {}, &loaded).Ok()) result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
+            if (LoadPicture(e, {}, &loaded).Ok()) result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
         }
 
     result->table.header = Header(sweepOptions);
