@@ -162,7 +162,9 @@ std::vector<std::string> Header(const SweepMode::Options& options) {
 std::string Settings(const SweepMode::Options& options) {
     std::string s = "columns=";
     for (const std::string& f : Header(options)) s += f + ";";
-    return s + " version=" + Version();
+    // The commit too where the build knows it: points measured by another state of the
+    // code may differ even under the same version number.
+    return s + " version=" + Version() + " commit=" + MOZARO_GIT_COMMIT;
 }
 
 Status ReadWhole(const std::string& path, std::string* text) {
@@ -503,7 +505,14 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
     in.summary = &result.summary;
     in.manifest.version = Version();
     in.manifest.commit = MOZARO_GIT_COMMIT;
-    in.manifest.libraries = MetricOptions::Libraries();
+    const std::string libraries = MetricOptions::Libraries();
+    in.manifest.libraries = (libraries.empty() ? "" : libraries + "; ") + "compiled by " +
+#if defined(__clang__)
+                            "clang "
+#elif defined(__GNUC__)
+                            "GCC "
+#endif
+                            __VERSION__;
     in.manifest.commandLine = options.commandLine;
     in.manifest.date = Date();
     for (const std::string& codec : result.summary.codecs)

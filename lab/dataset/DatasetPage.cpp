@@ -198,7 +198,7 @@ std::string DatasetPage::Render(const Input& in) {
     const Manifest& m = in.manifest;
     h += "<section id=\"manifest\">\n<h2>Manifest</h2>\n<dl>\n";
     h += "<dt>program</dt><dd>mozaro-cli " + Escape(m.version) +
-         (m.commit.empty() ? std::string(" (commit unknown)") : ", commit <code>" + Escape(m.commit) + "</code>") +
+         (m.commit.empty() ? std::string(" (commit unknown)") : ", commit <code>" + Escape(m.commit) + "</code> (as the build was configured)") +
          "</dd>\n";
     h += "<dt>libraries</dt><dd>" + Escape(m.libraries.empty() ? "none beyond the C++ standard library" : m.libraries) +
          "</dd>\n";

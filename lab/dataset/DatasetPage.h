@@ -18,7 +18,7 @@ class DatasetPage {
 public:
     struct Manifest {
         std::string version;
-        std::string commit;  // empty when unknown
+        std::string commit;  // when the build was configured; empty when unknown
         std::string libraries;
         std::string commandLine;
         std::string date;

@@ -60,5 +60,28 @@ if grep -oE '(src|href)="[a-z]+:[^"]*' dom.html | grep -vE '^(src|href)="data:' 
   grep -oE '(src|href)="[a-z]+:[^"]{0,40}' dom.html | grep -vE '^(src|href)="data:'
   status=1
 fi
+# The sorting script: a copy of the page clicks column heads and leaves the order of
+# the picture column in an attribute. By name twice (the second click reverses), then
+# by the first BD-rate (numbers first, n/a last).
+probe="document.body.setAttribute('data-by-name',(function(){var h=document.querySelectorAll('#picture-table th');h[2].click();h[2].click();return Array.from(document.querySelectorAll('#picture-table tbody tr')).map(function(r){return r.cells[2].textContent;}).join('|');})());"
+probe+="document.body.setAttribute('data-by-rate',(function(){var h=document.querySelectorAll('#picture-table th');h[4].click();return Array.from(document.querySelectorAll('#picture-table tbody tr')).map(function(r){return r.cells[2].textContent;}).join('|');})());"
+awk -v probe="$probe" '{ sub(/<\/body>/, "<script>" probe "</script></body>") } 1' page.html >probe.html
+timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$work/probe.html" >probe-dom.html 2>probe.log
+expected_name='data-by-name="sub/rgb16.bmp|rgb24.bmp|pal8.bmp"'
+if ! grep -qF "$expected_name" probe-dom.html; then
+  echo "sorting by name gave $(grep -o 'data-by-name="[^"]*"' probe-dom.html), not $expected_name"
+  status=1
+fi
+# The order by BD-rate, from the summary's per-picture rows of the first comparison.
+by_rate=$(awk -F, 'NR > 1 && $4 == "picture" && n < 3 { n++; print ($5 == "" ? "1e308" : $5) "," $6 }' summary.csv |
+          sort -t, -k1,1g | sed 's/^[^,]*,//' | paste -sd'|')
+if ! grep -qF "data-by-rate=\"$by_rate\"" probe-dom.html; then
+  echo "sorting by BD-rate gave $(grep -o 'data-by-rate="[^"]*"' probe-dom.html), not $by_rate"
+  status=1
+fi
+if grep -q ':CONSOLE' probe.log; then
+  grep ':CONSOLE' probe.log
+  status=1
+fi
 [ $status -eq 0 ] && echo "the rendered page shows the summary's $checked figures and logs no error"
 exit $status
