@@ -208,8 +208,8 @@ Status ReadOutputs(const CommandLine::Options& o, DatasetMode::Options* options)
         if (options->anchor.empty()) return Status::Error("--anchor needs a codec: --anchor=CODEC");
     }
     int toStdout = 0;
-    for (const auto& f : {options->csv, options->json}) toStdout += f.value_or("") == "-" ? 1 : 0;
-    if (toStdout > 1) return Status::Error("only one of --csv and --json may go to standard output");
+    for (const auto& f : {options->csv, options->json, options->summary}) toStdout += f.value_or("") == "-" ? 1 : 0;
+    if (toStdout > 1) return Status::Error("only one of --csv, --json and --summary may go to standard output");
     std::vector<std::string> outputs;
     for (const auto& f : {options->csv, options->json, options->summary, options->html})
         if (f) outputs.push_back(*f);

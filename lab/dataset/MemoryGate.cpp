@@ -2,11 +2,15 @@
 
 void MemoryGate::Acquire(std::uint64_t bytes, bool alone) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A picture waiting to run alone goes before the others that come after it, so
+    // that a stream of small pictures cannot keep it waiting to the end.
+    if (alone) ++m_waitingAlone;
     m_changed.wait(lock, [&] {
         if (m_alone) return false;
         if (m_holders == 0) return true;
-        return !alone && bytes <= m_budget && m_used <= m_budget - bytes;
+        return !alone && m_waitingAlone == 0 && bytes <= m_budget && m_used <= m_budget - bytes;
     });
+    if (alone) --m_waitingAlone;
     m_used += bytes;
     ++m_holders;
     m_alone = alone;

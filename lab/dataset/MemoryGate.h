@@ -24,5 +24,6 @@ private:
     std::uint64_t m_budget;
     std::uint64_t m_used = 0;
     int m_holders = 0;
+    int m_waitingAlone = 0;
     bool m_alone = false;
 };

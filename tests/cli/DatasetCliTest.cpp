@@ -168,6 +168,7 @@ TEST_F(DatasetCliTest, Refusals) {
         {With(kSweep, {"--svg=x.svg"}), 2, "--html"},
         {With(kSweep, {"--html"}), 2, "--html needs a file"},
         {With(kSweep, {"--csv", "--json"}), 2, "only one of"},
+        {With(kSweep, {"--json", "--summary"}), 2, "only one of"},
         {{"--sweep", "set", "nothing"}, 1, "nothing: no such file"},
         {{"--sweep", "set", "set/notes.txt"}, 1, "not a picture file"},
         {{"--merge"}, 2, "--merge needs"},
