@@ -16,8 +16,11 @@ pictures=${1:?usage: sbatch --array=1-N slurm-sweep.sbatch PICTURES OUTDIR [SWEE
 outdir=${2:?usage: sbatch --array=1-N slurm-sweep.sbatch PICTURES OUTDIR [SWEEP OPTIONS...]}
 shift 2
 cli=${MOZARO_CLI:-mozaro-cli}
-k=${SLURM_ARRAY_TASK_ID:?not a task of a job array (sbatch --array=1-N)}
-n=${SLURM_ARRAY_TASK_COUNT:?not a task of a job array (sbatch --array=1-N)}
+task=${SLURM_ARRAY_TASK_ID:?not a task of a job array (sbatch --array=1-N)}
+# The shard of this task among all of the array's, whatever its first index (1-64 or
+# 0-63; the range must be whole, with no gaps).
+k=$((task - SLURM_ARRAY_TASK_MIN + 1))
+n=$((SLURM_ARRAY_TASK_MAX - SLURM_ARRAY_TASK_MIN + 1))
 
 mkdir -p "$outdir"
 export MOZARO_THREADS=${SLURM_CPUS_PER_TASK:-1}

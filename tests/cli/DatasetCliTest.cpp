@@ -67,6 +67,8 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 
 TEST_F(DatasetCliTest, SameBytesForEveryJobsAndThreadCount) {
     MakeSet();
+    // Above 2 megapixels: it runs alone on all threads while the small ones wait.
+    MakePicture("set/large.bmp", 1500, 1400, 4);
     const struct {
         const char* jobs;
         const char* env;
@@ -92,7 +94,7 @@ TEST_F(DatasetCliTest, SameBytesForEveryJobsAndThreadCount) {
     EXPECT_LT(csv.find("\nc.bmp,"), csv.find("\ndeep/b.bmp,"));
     int rows = 0;
     for (char c : csv) rows += c == '\n';
-    EXPECT_EQ(rows, 1 + 3 * 2 * 5);
+    EXPECT_EQ(rows, 1 + 4 * 2 * 5);
     const std::string summary = Read("s1.json");
     EXPECT_NE(summary.find("\"anchor\": \"dct\""), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"picture\": \"deep/b.bmp\""), std::string::npos);

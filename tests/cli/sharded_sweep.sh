@@ -2,10 +2,12 @@
 # A sharded sweep as docs/scale-out.md runs one: a few small pictures, every shard a
 # job of GNU parallel, the parts merged; the merged CSV, JSON and summary must be the
 # bytes of the sweep over the whole set. Skipped (exit 77) without GNU parallel.
+# The Slurm script (scripts/slurm-sweep.sbatch) runs its tasks here too, without Slurm.
 # Usage: sharded_sweep.sh MOZARO_CLI TESTDATA_DIR
 set -eu
 cli=$1
 data=$2
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 if ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
   echo "GNU parallel is not installed: skipped"
   exit 77
@@ -32,10 +34,21 @@ for form in .csv .json -summary.csv; do
     status=1
   fi
 done
+# The Slurm job array's script, its tasks run here one after the other as Slurm would
+# start them (indices 0-2), each with its own part; then the same merge.
+for task in 0 1 2; do
+  SLURM_ARRAY_TASK_ID=$task SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=2 SLURM_CPUS_PER_TASK=2 MOZARO_CLI="$cli" \
+    bash "$scripts/slurm-sweep.sbatch" set slurm --qualities=10-90/20 >/dev/null
+done
+"$cli" --merge slurm/part-*.csv --csv=slurm.csv >/dev/null
+if ! cmp whole.csv slurm.csv; then
+  echo "the Slurm tasks' merge differs from whole.csv"
+  status=1
+fi
 rows=$(($(wc -l <merged.csv) - 1))
 if [ "$rows" -ne $((6 * 2 * 5)) ]; then
   echo "merged.csv has $rows points, not 60"
   status=1
 fi
-[ $status -eq 0 ] && echo "the $shards shards merge into the whole sweep ($rows points)"
+[ $status -eq 0 ] && echo "the $shards shards, and the 3 Slurm tasks, merge into the whole sweep ($rows points)"
 exit $status
