@@ -77,7 +77,9 @@ std::vector<std::vector<std::string>> Rows(const SweepMode::Options& options, co
     return rows;
 }
 
-// The codecs a sweep runs, by their CSV names, each with its own Sweep options.
+// The codecs a sweep runs, by their CSV names, each with Sweep options that run it
+// alone (for the points of one codec that the cache does not hold). Every codec the
+// sweep's options can name must be here.
 struct CodecRun {
     std::string name;
     Sweep::Options sweep;
@@ -305,28 +307,28 @@ Status DatasetMode::Run(const Options& options, Result* result) {
 
     const auto work = [&](std::size_t i) -> Status {
         const PictureSet::Entry& e = pictures[i];
-        // Each codec's rows, from the cache where kept; the qualities missing measured.
-        std::vector<std::vector<std::vector<std::string>>> perCodec(codecs.size());
+        // Every point's row by codec and quality: from the cache where kept, the rest
+        // measured. With nothing kept, one sweep of every codec (its passes shared);
+        // else each codec alone over the qualities it misses.
+        using Slot = std::pair<std::string, std::string>;
+        std::map<Slot, std::vector<std::string>> slots;
         std::vector<std::vector<std::int32_t>> missing(codecs.size());
-        bool any = false;
-        for (std::size_t c = 0; c < codecs.size(); ++c) {
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < codecs.size(); ++c)
             for (std::int32_t q : sweep.qualities) {
-                std::optional<std::string> kept;
-                if (cache) kept = cache->Get(key(e.sha256, codecs[c].name, q));
-                if (kept) {
-                    perCodec[c].push_back(Split(*kept));
+                std::optional<std::string> text;
+                if (cache) text = cache->Get(key(e.sha256, codecs[c].name, q));
+                if (text) {
+                    slots[{codecs[c].name, std::to_string(q)}] = Split(*text);
+                    ++kept;
                     progress.Point(false);
                 } else {
-                    perCodec[c].emplace_back();
                     missing[c].push_back(q);
-                    any = true;
                 }
             }
-        }
-        if (any) {
+        if (kept < perPicture) {
             std::unique_ptr<Bitmap> loaded;
-            const PictureMemory::Codecs need = weigh;
-            if (const Status read = LoadPicture(e, need, &loaded); !read.Ok()) return read;
+            if (const Status read = LoadPicture(e, weigh, &loaded); !read.Ok()) return read;
             const PixelBuffer& px = loaded->Pixels();
             const bool alone = jobs == 1 || std::int64_t{px.width} * px.height >= kLargePixels;
             const std::uint64_t bytes = PictureMemory::Need(px.width, px.height, weigh);
@@ -337,10 +339,17 @@ Status DatasetMode::Run(const Options& options, Result* result) {
                 bool alone;
                 ~Release() { gate.Release(bytes, alone); }
             } release{gate, bytes, alone};
-            for (std::size_t c = 0; c < codecs.size(); ++c) {
-                if (missing[c].empty()) continue;
-                Sweep::Options o = codecs[c].sweep;
-                o.qualities = missing[c];
+            std::vector<Sweep::Options> runs;
+            if (kept == 0) {
+                runs.push_back(sweep);
+            } else {
+                for (std::size_t c = 0; c < codecs.size(); ++c)
+                    if (!missing[c].empty()) {
+                        runs.push_back(codecs[c].sweep);
+                        runs.back().qualities = missing[c];
+                    }
+            }
+            for (Sweep::Options& o : runs) {
                 o.threads = alone ? 0 : 1;
                 std::vector<SweepPoint> points;
                 Sweep::Run(px, o, &points, [&](std::size_t done, std::size_t) {
@@ -348,25 +357,30 @@ Status DatasetMode::Run(const Options& options, Result* result) {
                     return !failed.load();
                 });
                 if (failed.load()) return {};
-                const std::vector<std::vector<std::string>> made = Rows(sweepOptions, points);
-                std::size_t k = 0;
-                for (std::size_t j = 0; j < sweep.qualities.size(); ++j) {
-                    if (!perCodec[c][j].empty()) continue;
-                    perCodec[c][j] = made.at(k++);
+                // Each row names its codec and quality in its first two fields.
+                for (std::vector<std::string>& row : Rows(sweepOptions, points)) {
                     if (cache) {
                         std::string text;
-                        for (std::size_t f = 0; f < perCodec[c][j].size(); ++f)
-                            text += (f ? "," : "") + perCodec[c][j][f];
-                        if (const Status put = cache->Put(key(e.sha256, codecs[c].name, sweep.qualities[j]), text);
+                        for (std::size_t f = 0; f < row.size(); ++f) text += (f ? "," : "") + row[f];
+                        long long q = 0;
+                        NumberText::ParseInteger(row.at(1), &q);
+                        if (const Status put = cache->Put(key(e.sha256, row[0], static_cast<std::int32_t>(q)), text);
                             !put.Ok())
                             return put;
                     }
+                    const Slot slot{row.at(0), row.at(1)};
+                    slots[slot] = std::move(row);
                 }
                 computed += points.size();
             }
         }
-        for (auto& codecRows : perCodec)
-            for (auto& row : codecRows) {
+        // In the sweep's order: codec by codec, each in the order of the qualities.
+        for (const CodecRun& codec : codecs)
+            for (std::int32_t q : sweep.qualities) {
+                const auto it = slots.find({codec.name, std::to_string(q)});
+                if (it == slots.end())
+                    return Status::Error(e.path + ": no point of " + codec.name + " at quality " + std::to_string(q));
+                std::vector<std::string> row = it->second;
                 row.insert(row.begin(), {e.name, e.sha256});
                 rows[i].push_back(std::move(row));
             }
