@@ -536,7 +536,7 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
     if (!options.merge) {
         for (std::size_t i = 0; i < options.sweep.sweep.qualities.size(); ++i)
             qualities += (i ? "," : "") + std::to_string(options.sweep.sweep.qualities[i]);
-        in.manifest.codecs.emplace_back("qualities", qualities);
+        in.manifest.qualities = qualities;
     }
     in.thumbnails = result.thumbnails;
     return DatasetPage::Render(in);

@@ -45,7 +45,7 @@ const char kStyle[] =
     "body{font-family:DejaVu Sans,Arial,Helvetica,sans-serif;margin:2em;color:#222;max-width:1100px}"
     "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #ccc;padding:3px 8px;text-align:left}"
     "th{background:#f2f2f2;cursor:pointer}td.num{text-align:right;font-variant-numeric:tabular-nums}"
-    "td.na{color:#888}img{image-rendering:pixelated;vertical-align:middle}code{font-size:90%}"
+    "td.na{color:#888}img{image-rendering:pixelated;vertical-align:middle}code{font-size:90%;overflow-wrap:anywhere}dd{overflow-wrap:anywhere}"
     "figure{margin:1em 0}.warn{color:#8a4b00}svg{max-width:100%;height:auto}";
 
 // Sorts a table by the clicked column: by data-value where every cell has a number,
@@ -206,6 +206,7 @@ std::string DatasetPage::Render(const Input& in) {
     h += "<dt>date</dt><dd>" + Escape(m.date) + "</dd>\n";
     for (const auto& [codec, settings] : m.codecs)
         h += "<dt>codec " + Escape(codec) + "</dt><dd>" + Escape(settings) + "</dd>\n";
+    if (!m.qualities.empty()) h += "<dt>qualities</dt><dd>" + Escape(m.qualities) + "</dd>\n";
     h += "</dl>\n<table id=\"hashes\">\n<thead><tr><th>picture</th><th>SHA-256</th></tr></thead>\n<tbody>\n";
     for (const auto& [name, sha] : pictures)
         h += "<tr><td>" + Escape(name) + "</td><td><code>" + Escape(sha) + "</code></td></tr>\n";

@@ -35,7 +35,7 @@ TEST(DatasetPageTest, SelfContainedWellFormedHtml5) {
     in.table = &t;
     in.summary = &s;
     in.manifest = {"1.2.3", "abc123", "", "mozaro-cli --sweep set --html=p.html", "2027-01-01 00:00:00 UTC",
-                   {{"dct", "blocks"}}};
+                   {{"dct", "blocks"}}, "10,50"};
     in.thumbnails["cc"] = "data:image/bmp;base64,Qk0=";
     const std::string h = DatasetPage::Render(in);
 
@@ -69,6 +69,7 @@ TEST(DatasetPageTest, SelfContainedWellFormedHtml5) {
     EXPECT_NE(h.find(shown), std::string::npos);
     EXPECT_EQ(Count(h, "<img src=\"data:image/bmp;base64,Qk0=\""), 1);
     EXPECT_NE(h.find("commit <code>abc123</code>"), std::string::npos);
+    EXPECT_NE(h.find("<dt>qualities</dt><dd>10,50</dd>"), std::string::npos);
 }
 
 TEST(ThumbnailTest, ShrunkByAreaMeansIntoABmp) {
