@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <memory>
@@ -281,9 +281,8 @@ Status DatasetMode::Run(const Options& options, Result* result) {
         if (const Status opened = cache->Open(); !opened.Ok()) return opened;
     }
 
-    if (!options.anchor.empty() && std::none_of(codecs.begin(), codecs.end(), [&](const CodecRun& c) {
-            return c.name == options.anchor;
-        }))
+    if (!options.anchor.empty() &&
+        std::none_of(codecs.begin(), codecs.end(), [&](const CodecRun& c) { return c.name == options.anchor; }))
         return Status::Error("--anchor: '" + options.anchor + "' is not a codec of this sweep");
     const int threads = CodecExecution::ThreadsFromEnvironment();
     const int jobs = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : threads,
@@ -415,7 +414,8 @@ Status DatasetMode::Run(const Options& options, Result* result) {
     if (options.html)
         for (const PictureSet::Entry& e : pictures) {
             std::unique_ptr<Bitmap> loaded;
-            if (LoadPicture(e, {}, &loaded).Ok()) result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
+            if (LoadPicture(e, {}, &loaded).Ok())
+                result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
         }
 
     result->table.header = Header(sweepOptions);
@@ -492,7 +492,7 @@ std::string Date() {
     long long epoch = 0;
     if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e && NumberText::ParseInteger(e, &epoch) && epoch >= 0)
         t = static_cast<std::time_t>(epoch);
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&t, &tm);
     char buffer[40];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &tm);
@@ -530,8 +530,8 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
     in.manifest.commandLine = options.commandLine;
     in.manifest.date = Date();
     for (const std::string& codec : result.summary.codecs)
-        in.manifest.codecs.emplace_back(codec, options.merge ? "as in the merged parts' runs"
-                                                             : CodecSettings(codec, options.sweep));
+        in.manifest.codecs.emplace_back(
+            codec, options.merge ? "as in the merged parts' runs" : CodecSettings(codec, options.sweep));
     std::string qualities;
     if (!options.merge) {
         for (std::size_t i = 0; i < options.sweep.sweep.qualities.size(); ++i)

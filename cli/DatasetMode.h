@@ -48,7 +48,7 @@ public:
         DatasetSummary::Result summary;
         std::vector<PictureSet::Entry> pictures;  // those measured (none in a merge)
         std::vector<std::string> notes;
-        std::size_t computed = 0;  // points measured now (the rest came from the cache)
+        std::size_t computed = 0;                       // points measured now (the rest came from the cache)
         std::map<std::string, std::string> thumbnails;  // by SHA-256, for --html
     };
     // Collects and measures the pictures (or reads the shards); failed with the

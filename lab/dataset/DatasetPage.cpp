@@ -45,7 +45,8 @@ const char kStyle[] =
     "body{font-family:DejaVu Sans,Arial,Helvetica,sans-serif;margin:2em;color:#222;max-width:1100px}"
     "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #ccc;padding:3px 8px;text-align:left}"
     "th{background:#f2f2f2;cursor:pointer}td.num{text-align:right;font-variant-numeric:tabular-nums}"
-    "td.na{color:#888}img{image-rendering:pixelated;vertical-align:middle}code{font-size:90%;overflow-wrap:anywhere}dd{overflow-wrap:anywhere}"
+    "td.na{color:#888}img{image-rendering:pixelated;vertical-align:middle}code{font-size:90%;overflow-wrap:anywhere}dd{"
+    "overflow-wrap:anywhere}"
     "figure{margin:1em 0}.warn{color:#8a4b00}svg{max-width:100%;height:auto}";
 
 // Sorts a table by the clicked column: by data-value where every cell has a number,
@@ -67,11 +68,11 @@ std::string DatasetPage::Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -80,9 +81,11 @@ std::string DatasetPage::Escape(const std::string& text) {
 std::string DatasetPage::Render(const Input& in) {
     const DatasetTable& table = *in.table;
     const DatasetSummary::Result& s = *in.summary;
-    std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<title>Sweep over " + std::to_string(0) + " pictures</title>\n";
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Sweep over " +
+        std::to_string(0) + " pictures</title>\n";
     // The pictures in the table's order.
     std::vector<std::pair<std::string, std::string>> pictures;
     std::vector<std::size_t> firstRow;  // of each picture, and the end
@@ -137,17 +140,17 @@ std::string DatasetPage::Render(const Input& in) {
     // A row a picture.
     h += "<section id=\"pictures\">\n<h2>Pictures</h2>\n<table class=\"sortable\" id=\"picture-table\">\n<thead><tr>"
          "<th>#</th><th>thumbnail</th><th>picture</th><th>SHA-256</th>";
-    for (const DatasetSummary::Line& l : s.lines)
-        h += "<th>" + Escape(l.codec) + " " + Escape(l.metric) + "</th>";
+    for (const DatasetSummary::Line& l : s.lines) h += "<th>" + Escape(l.codec) + " " + Escape(l.metric) + "</th>";
     h += "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const auto& [name, sha] = pictures[i];
         const auto thumb = in.thumbnails.find(sha);
-        h += "<tr><td class=\"num\" data-value=\"" + std::to_string(i + 1) + "\">" + std::to_string(i + 1) + "</td><td>" +
+        h += "<tr><td class=\"num\" data-value=\"" + std::to_string(i + 1) + "\">" + std::to_string(i + 1) +
+             "</td><td>" +
              (thumb == in.thumbnails.end() ? std::string("&ndash;")
                                            : "<img src=\"" + thumb->second + "\" alt=\"" + Escape(name) + "\">") +
-             "</td><td><a href=\"#picture-" + std::to_string(i + 1) + "\">" + Escape(name) + "</a></td><td><code title=\"" +
-             Escape(sha) + "\">" + Escape(sha.substr(0, 12)) + "</code></td>";
+             "</td><td><a href=\"#picture-" + std::to_string(i + 1) + "\">" + Escape(name) +
+             "</a></td><td><code title=\"" + Escape(sha) + "\">" + Escape(sha.substr(0, 12)) + "</code></td>";
         for (const DatasetSummary::Line& l : s.lines) {
             // A line lists the pictures in the table's order too.
             const DatasetSummary::Picture* p = i < l.pictures.size() ? &l.pictures[i] : nullptr;
@@ -198,7 +201,8 @@ std::string DatasetPage::Render(const Input& in) {
     const Manifest& m = in.manifest;
     h += "<section id=\"manifest\">\n<h2>Manifest</h2>\n<dl>\n";
     h += "<dt>program</dt><dd>mozaro-cli " + Escape(m.version) +
-         (m.commit.empty() ? std::string(" (commit unknown)") : ", commit <code>" + Escape(m.commit) + "</code> (as the build was configured)") +
+         (m.commit.empty() ? std::string(" (commit unknown)")
+                           : ", commit <code>" + Escape(m.commit) + "</code> (as the build was configured)") +
          "</dd>\n";
     h += "<dt>libraries</dt><dd>" + Escape(m.libraries.empty() ? "none beyond the C++ standard library" : m.libraries) +
          "</dd>\n";

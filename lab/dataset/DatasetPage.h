@@ -23,7 +23,7 @@ public:
         std::string commandLine;
         std::string date;
         std::vector<std::pair<std::string, std::string>> codecs;  // name, settings
-        std::string qualities;  // the run's, as a list; empty for a merge
+        std::string qualities;                                    // the run's, as a list; empty for a merge
     };
     struct Input {
         const DatasetTable* table = nullptr;

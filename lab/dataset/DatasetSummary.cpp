@@ -93,9 +93,8 @@ Points Finite(const Points& points) {
 // Non-decreasing in the metric as the rate grows (equal rates in either order).
 bool Monotonic(Points points) {
     points = Finite(points);
-    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
-        return a.rate != b.rate ? a.rate < b.rate : a.metric < b.metric;
-    });
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.rate != b.rate ? a.rate < b.rate : a.metric < b.metric; });
     for (std::size_t i = 1; i < points.size(); ++i)
         if (points[i].metric < points[i - 1].metric) return false;
     return true;
@@ -192,7 +191,8 @@ Status DatasetSummary::Compute(const DatasetTable& table, const Options& options
         for (std::size_t m = 0; m < metricCols.size(); ++m) {
             Curve curve{codec, result->metrics[m], {}};
             const bool lower = LowerIsBetter(curve.metric);
-            for (const Point& p : averaged(codec, m)) curve.points.emplace_back(p.rate, lower ? 0.0 - p.metric : p.metric);
+            for (const Point& p : averaged(codec, m))
+                curve.points.emplace_back(p.rate, lower ? 0.0 - p.metric : p.metric);
             result->averagedCurves.push_back(std::move(curve));
         }
 
@@ -220,8 +220,8 @@ Status DatasetSummary::Compute(const DatasetTable& table, const Options& options
                 if (a == curves[i].end() || b == curves[i].end()) {
                     p.why = "no points of " + (a == curves[i].end() ? result->anchor : codec);
                 } else {
-                    const BdRate::Result bd = BdRate::Compute(CurveOf(a->second[m]), CurveOf(b->second[m]),
-                                                              BdRate::Interpolation::Pchip);
+                    const BdRate::Result bd =
+                        BdRate::Compute(CurveOf(a->second[m]), CurveOf(b->second[m]), BdRate::Interpolation::Pchip);
                     if (bd.status.Ok()) {
                         p.ok = true;
                         p.percent = bd.bdRatePercent;
@@ -264,8 +264,7 @@ Status DatasetSummary::Compute(const DatasetTable& table, const Options& options
             const Points avgA = averaged(result->anchor, m);
             const Points avgB = averaged(codec, m);
             line.averagedPoints = avgA.size();
-            const BdRate::Result bd =
-                BdRate::Compute(CurveOf(avgA), CurveOf(avgB), BdRate::Interpolation::Pchip);
+            const BdRate::Result bd = BdRate::Compute(CurveOf(avgA), CurveOf(avgB), BdRate::Interpolation::Pchip);
             line.averagedOk = bd.status.Ok();
             line.averaged = bd.bdRatePercent;
             if (!line.averagedOk) {
@@ -280,8 +279,9 @@ Status DatasetSummary::Compute(const DatasetTable& table, const Options& options
 }
 
 std::string DatasetSummary::Convention(const std::string& statistic, const Line& line, const std::string& anchor) {
-    const std::string bd = "BD-rate of " + line.codec + " against " + anchor + " in % (negative: fewer bits for the same " +
-                           line.metric + "), PCHIP of log10(bpp) over the " + line.metric + " range both cover";
+    const std::string bd = "BD-rate of " + line.codec + " against " + anchor +
+                           " in % (negative: fewer bits for the same " + line.metric +
+                           "), PCHIP of log10(bpp) over the " + line.metric + " range both cover";
     if (statistic == "picture") return bd;
     if (statistic == "mean")
         return "equal-weight mean of the " + std::to_string(line.counted) + " per-picture BD-rates";
@@ -340,8 +340,9 @@ std::string DatasetSummary::Json(const Result& r) {
     for (std::size_t k = 0; k < r.lines.size(); ++k) {
         const Line& l = r.lines[k];
         const bool any = l.counted > 0;
-        j += std::string(k ? ",\n  " : "\n  ") + "{\"codec\": " + JsonText(l.codec) + ", \"metric\": " +
-             JsonText(l.metric) + ", \"convention\": " + JsonText(Convention("picture", l, r.anchor)) +
+        j += std::string(k ? ",\n  " : "\n  ") + "{\"codec\": " + JsonText(l.codec) +
+             ", \"metric\": " + JsonText(l.metric) +
+             ", \"convention\": " + JsonText(Convention("picture", l, r.anchor)) +
              ", \"pictures_counted\": " + std::to_string(l.counted) + ", \"mean\": " + JsonValue(any, l.mean) +
              ", \"median\": " + JsonValue(any, l.median) + ", \"min\": " + JsonValue(any, l.min) +
              ", \"min_picture\": " + (any ? JsonText(l.minPicture) : "null") + ", \"max\": " + JsonValue(any, l.max) +
@@ -350,13 +351,14 @@ std::string DatasetSummary::Json(const Result& r) {
              ", \"averaged_convention\": " + JsonText(Convention("averaged_curve", l, r.anchor)) + ", \"pictures\": [";
         for (std::size_t i = 0; i < l.pictures.size(); ++i) {
             const Picture& p = l.pictures[i];
-            j += std::string(i ? ", " : "") + "{\"picture\": " + JsonText(p.name) + ", \"sha256\": " +
-                 JsonText(p.sha256) + ", \"bd_rate_percent\": " + JsonValue(p.ok, p.percent) +
+            j += std::string(i ? ", " : "") + "{\"picture\": " + JsonText(p.name) +
+                 ", \"sha256\": " + JsonText(p.sha256) + ", \"bd_rate_percent\": " + JsonValue(p.ok, p.percent) +
                  (p.ok ? "" : ", \"refused\": " + JsonText(p.why)) + "}";
         }
         j += "]}";
     }
     j += "\n], \"warnings\": [";
-    for (std::size_t i = 0; i < r.warnings.size(); ++i) j += std::string(i ? ",\n  " : "\n  ") + JsonText(r.warnings[i]);
+    for (std::size_t i = 0; i < r.warnings.size(); ++i)
+        j += std::string(i ? ",\n  " : "\n  ") + JsonText(r.warnings[i]);
     return j + "]}\n";
 }

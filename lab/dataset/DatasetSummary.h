@@ -24,8 +24,8 @@
 class DatasetSummary {
 public:
     struct Options {
-        std::string anchor;       // empty: the first codec of the table
-        std::string rate = "bpp"; // the rate column
+        std::string anchor;        // empty: the first codec of the table
+        std::string rate = "bpp";  // the rate column
     };
     struct Picture {
         std::string name;

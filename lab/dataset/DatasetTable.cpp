@@ -100,7 +100,6 @@ Status DatasetTable::Append(const DatasetTable& other) {
 }
 
 void DatasetTable::SortByPicture() {
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; });
 }

@@ -21,7 +21,9 @@ bool Shard::Holds(const std::string& sha256) const {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < 16 && i < sha256.size(); ++i) {
         const char c = sha256[i];
-        const unsigned digit = c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10) : 0;
+        const unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                               : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                                                      : 0;
         value = value * 16 + digit;
     }
     return value % static_cast<std::uint64_t>(count) == static_cast<std::uint64_t>(index - 1);

@@ -22,8 +22,7 @@ std::string Thumbnail::Base64(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
         std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
         for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
     }
     return out;
@@ -60,7 +59,8 @@ std::string Thumbnail::DataUri(const PixelBuffer& p, int side) {
                     for (int k = 0; k < 3; ++k) sum[k] += p.Pixel(x, y)[k];
             const std::uint64_t count = static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
             // The buffer's channel order is the BMP file's (B, G, R), as the readers keep it.
-            for (int k = 0; k < 3; ++k) row[static_cast<std::size_t>(tx) * 3 + k] = static_cast<char>((sum[k] + count / 2) / count);
+            for (int k = 0; k < 3; ++k)
+                row[static_cast<std::size_t>(tx) * 3 + k] = static_cast<char>((sum[k] + count / 2) / count);
         }
         bmp += row;
     }

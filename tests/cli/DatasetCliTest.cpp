@@ -41,9 +41,10 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < 3; ++k)
-                    px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
-                        (x * (k + 2 + seed) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23) %
-                        256);
+                    px.Pixel(x, y)[k] =
+                        static_cast<std::uint8_t>((x * (k + 2 + seed) + y * 3 + ((x / 5 + y / 3) % 2) * 90 +
+                                                   (x * 7919 + y * 104729 + k * 31) % 23) %
+                                                  256);
         ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / name).string(), px)));
     }
 
@@ -75,9 +76,9 @@ TEST_F(DatasetCliTest, SameBytesForEveryJobsAndThreadCount) {
     } runs[] = {{"--jobs=1", "MOZARO_THREADS=1"}, {"--jobs=3", "MOZARO_THREADS=2"}, {"--jobs=2", "MOZARO_THREADS=4"}};
     for (const auto& r : runs) {
         const std::string tag = std::string(r.jobs).substr(7);
-        const Outcome o = Run(With(kSweep, {r.jobs, "--csv=p" + tag + ".csv", "--json=p" + tag + ".json",
-                                            "--summary=s" + tag + ".json"}),
-                              r.env);
+        const Outcome o = Run(
+            With(kSweep, {r.jobs, "--csv=p" + tag + ".csv", "--json=p" + tag + ".json", "--summary=s" + tag + ".json"}),
+            r.env);
         ASSERT_EQ(o.status, 0) << o.err;
     }
     for (const char* form : {"p%.csv", "p%.json", "s%.json"}) {
@@ -105,7 +106,8 @@ TEST_F(DatasetCliTest, ShardsMergeIntoTheWholeRun) {
     ASSERT_EQ(Run(With(kSweep, {"--csv=all.csv", "--json=all.json", "--summary=all-s.csv"})).status, 0);
     std::vector<std::string> merge = {"--merge"};
     for (const char* k : {"1", "2", "3", "4"}) {
-        const Outcome o = Run(With(kSweep, {std::string("--shard=") + k + "/4", std::string("--csv=part") + k + ".csv"}));
+        const Outcome o =
+            Run(With(kSweep, {std::string("--shard=") + k + "/4", std::string("--csv=part") + k + ".csv"}));
         ASSERT_EQ(o.status, 0) << o.err;
         merge.push_back(std::string("part") + k + ".csv");
     }

@@ -34,16 +34,18 @@ TEST(DatasetPageTest, SelfContainedWellFormedHtml5) {
     DatasetPage::Input in;
     in.table = &t;
     in.summary = &s;
-    in.manifest = {"1.2.3", "abc123", "", "mozaro-cli --sweep set --html=p.html", "2027-01-01 00:00:00 UTC",
-                   {{"dct", "blocks"}}, "10,50"};
+    in.manifest = {
+        "1.2.3", "abc123", "", "mozaro-cli --sweep set --html=p.html", "2027-01-01 00:00:00 UTC", {{"dct", "blocks"}},
+        "10,50"};
     in.thumbnails["cc"] = "data:image/bmp;base64,Qk0=";
     const std::string h = DatasetPage::Render(in);
 
     EXPECT_EQ(h.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0), 0u);
     EXPECT_EQ(h.substr(h.size() - 8), "</html>\n");
     // Elements that must close are closed, each as often as opened.
-    for (const char* tag : {"html", "head", "body", "title", "style", "script", "section", "table", "thead", "tbody",
-                            "tr", "td", "th", "svg", "figure", "dl", "a", "code", "p", "h1", "h2"}) {
+    for (const char* tag :
+         {"html", "head", "body", "title",  "style", "script", "section", "table", "thead", "tbody", "tr",
+          "td",   "th",   "svg",  "figure", "dl",    "a",      "code",    "p",     "h1",    "h2"}) {
         const std::string name = tag;
         const int open = Count(h, "<" + name + ">") + Count(h, "<" + name + " ");
         EXPECT_EQ(open, Count(h, "</" + name + ">")) << tag;

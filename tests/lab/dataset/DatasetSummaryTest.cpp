@@ -24,8 +24,7 @@ void Add(DatasetTable* t, const std::string& name, double k, double psnrShift = 
         for (int q = 1; q <= 6; ++q) {
             const double rate = 0.2 * std::pow(q, 1.5) * (codec[0] == 'b' ? k : 1.0);
             const double psnr = 25.0 + 3.0 * q + (codec[0] == 'b' ? psnrShift : 0.0);
-            t->rows.push_back({name, "sha-" + name, codec, std::to_string(q), Text(rate), Text(psnr),
-                               Text(8.0 / q)});
+            t->rows.push_back({name, "sha-" + name, codec, std::to_string(q), Text(rate), Text(psnr), Text(8.0 / q)});
         }
 }
 

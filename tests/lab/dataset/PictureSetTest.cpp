@@ -59,13 +59,13 @@ TEST(PictureKindTest, FirstBytes) {
 TEST_F(PictureSetTest, FoldersSearchedByContentHiddenAndLoopsPassedOver) {
     Write(dir / "set/b.bmp", "BM tiny");
     Write(dir / "set/deep/er/a.picture", std::string("\x89PNG\r\n\x1a\n rest", 13));  // any name
-    Write(dir / "set/deep/notes.txt", "BM is not enough? it is: this counts");    // first bytes only
+    Write(dir / "set/deep/notes.txt", "BM is not enough? it is: this counts");        // first bytes only
     Write(dir / "set/deep/readme", "hello");
     Write(dir / "set/.hidden/c.bmp", "BM tiny");
     Write(dir / "set/deep/.d.bmp", "BM tiny");
     Write(dir / "single.jpg", "\xFF\xD8\xFF\xE0");
-    fs::create_directory_symlink("..", dir / "set/deep/loop");     // back up: a loop
-    fs::create_symlink("../b.bmp", dir / "set/deep/same.bmp");     // b.bmp a second time
+    fs::create_directory_symlink("..", dir / "set/deep/loop");  // back up: a loop
+    fs::create_symlink("../b.bmp", dir / "set/deep/same.bmp");  // b.bmp a second time
     fs::create_symlink("missing", dir / "set/dangling");
 
     std::vector<PictureSet::Entry> pictures;
@@ -93,9 +93,10 @@ TEST_F(PictureSetTest, FoldersSearchedByContentHiddenAndLoopsPassedOver) {
 }
 
 TEST(ShardTest, PartsCoverTheSetOnceAndParse) {
-    const std::vector<std::string> hashes = {"0000000000000000ff", "0000000000000001", "ffffffffffffffff00",
-                                             "aabbaa3a32552cd095d13d57e6d01d36d798e68e39064ca9c4f87fe202ac162f",
-                                             "123456789abcdef0", "0000000000000005"};
+    const std::vector<std::string> hashes = {
+        "0000000000000000ff", "0000000000000001",
+        "ffffffffffffffff00", "aabbaa3a32552cd095d13d57e6d01d36d798e68e39064ca9c4f87fe202ac162f",
+        "123456789abcdef0",   "0000000000000005"};
     for (int n : {1, 2, 3, 7}) {
         for (const std::string& h : hashes) {
             int holders = 0;
