@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -18,6 +17,16 @@ int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The values of every attribute that `start` (like ` id="`) opens.
+std::vector<std::string> Values(const std::string& text, const std::string& start) {
+    std::vector<std::string> values;
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        const std::size_t from = at + start.size();
+        values.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    return values;
 }
 
 TEST(DatasetPageTest, SelfContainedWellFormedHtml5) {
@@ -55,14 +64,11 @@ TEST(DatasetPageTest, SelfContainedWellFormedHtml5) {
     EXPECT_EQ(h.find("a <&>"), std::string::npos);
     EXPECT_NE(h.find("a &lt;&amp;&gt; &quot;b&quot;.bmp"), std::string::npos);
     std::set<std::string> ids;
-    const std::regex id("id=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(h.begin(), h.end(), id); it != std::sregex_iterator(); ++it)
-        EXPECT_TRUE(ids.insert((*it)[1]).second) << (*it)[1];
-    const std::regex ref("(src|href)=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(h.begin(), h.end(), ref); it != std::sregex_iterator(); ++it) {
-        const std::string target = (*it)[2];
-        EXPECT_TRUE(target.rfind("data:", 0) == 0 || (target[0] == '#' && ids.count(target.substr(1)))) << target;
-    }
+    for (const std::string& v : Values(h, " id=\"")) EXPECT_TRUE(ids.insert(v).second) << v;
+    EXPECT_TRUE(ids.count("picture-2") && ids.count("summary-table")) << ids.size();
+    for (const char* attribute : {" src=\"", " href=\""})
+        for (const std::string& target : Values(h, attribute))
+            EXPECT_TRUE(target.rfind("data:", 0) == 0 || (target[0] == '#' && ids.count(target.substr(1)))) << target;
     EXPECT_EQ(Count(h, "<?xml"), 0);
     // The rounded figure and its exact value; the picture's thumbnail or a dash.
     const DatasetSummary::Line& line = s.lines.at(0);
