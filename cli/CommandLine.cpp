@@ -64,13 +64,15 @@ const char kHelp[] =
     "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
     "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
     "  mozaro-cli --code INPUT OUTPUT.bmp CODEC:Q [--keep=FILE] [--metrics=LIST]\n"
-    "             [--json[=FILE]] [--csv[=FILE]]\n"
+    "             [--json[=FILE]] [--csv[=FILE]] [--codecs=FILE]\n"
     "      One codec's round trip through its real file: CODEC is a reference codec\n"
     "      (listed at the end; webp:75) or dct:Q or wavelet:Q, whose file is the one\n"
     "      --encode writes. OUTPUT is the decoded picture, FILE the coded file; the\n"
     "      numbers are --report's for that step (a table, or JSON or a CSV row as\n"
     "      --sweep writes them). A codec this build lacks is refused with the reason\n"
-    "      (exit 2).\n"
+    "      (exit 2). cmd:NAME is a codec of your own, run as outside commands that\n"
+    "      a codecs file defines (--codecs=FILE, else $XDG_CONFIG_HOME/mozaro/\n"
+    "      codecs.ini; docs/own-codecs.md); so is it in --sweep --codec=LIST.\n"
     "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--metrics=LIST]\n"
     "             [--diff=OUT.bmp [--diff-mode=MODE] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
@@ -84,7 +86,7 @@ const char kHelp[] =
     "  mozaro-cli --sweep INPUT [--codec=LIST] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
-    "             [--target-bpp=LIST] [--target-metric=NAME:LIST]\n"
+    "             [--target-bpp=LIST] [--target-metric=NAME:LIST] [--codecs=FILE]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
     "      each codec of --codec's LIST: dct, wavelet, both (dct,wavelet; the\n"
     "      default), all (both and every reference codec this build has) and\n"
@@ -137,6 +139,34 @@ const char kHelp[] =
     "      4 points, no overlap, no column) with the reason below; lower-is-better\n"
     "      metrics as --metric takes them. CSV columns: codec,anchor,metric,\n"
     "      bd_rate_percent,bd_metric,refused.\n"
+    "  mozaro-cli --sweep PICTURE|FOLDER... [the options of --sweep] [--jobs=N]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE] [--cache=DIR]\n"
+    "             [--shard=K/N]\n"
+    "      The sweep over a set of pictures: the files named and every picture file\n"
+    "      in the folders and their subfolders, known by their first bytes (BMP, PNG,\n"
+    "      JPEG, binary PGM/PPM; names starting with a dot are passed over, a folder\n"
+    "      or file reached twice through links is taken once), in the order of their\n"
+    "      names (the path inside the folder named). CSV and JSON points gain the\n"
+    "      columns picture and sha256 (of the file) in front. --jobs: pictures\n"
+    "      measured at once (default: as many as there are threads and memory for,\n"
+    "      each picture weighed by the memory its codecs need; large pictures run\n"
+    "      alone on all threads); the bytes are the same for every --jobs and\n"
+    "      MOZARO_THREADS. --summary: for each codec against the anchor (default the\n"
+    "      first codec) and each metric, every picture's BD-rate (PCHIP), their\n"
+    "      equal-weight mean, median, smallest and largest, and the BD-rate of the\n"
+    "      averaged curves, with a warning naming every picture whose curves overlap\n"
+    "      over less than half of the anchor's range or turn back; a table, or CSV\n"
+    "      or JSON for a FILE ending in .csv or .json. --html: one self-contained\n"
+    "      page with the charts, the summary, every picture and the run's manifest.\n"
+    "      --cache: every point kept in DIR by the picture's SHA-256, the codec, the\n"
+    "      quality, the settings and the version; a rerun measures only what is\n"
+    "      missing. --shard=K/N: only the K-th of N parts of the set, by the\n"
+    "      pictures' hashes (a picture stays in its part when others are added).\n"
+    "  mozaro-cli --merge POINTS.csv... [--csv[=FILE]] [--json[=FILE]]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE]\n"
+    "      The CSV files of a sharded sweep's parts as one: the same CSV, JSON and\n"
+    "      summary as the sweep over the whole set, byte for byte\n"
+    "      (docs/scale-out.md).\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -203,14 +233,15 @@ constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
 constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
 constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
 constexpr unsigned kCode = Bit(CommandLine::Mode::Code);
+constexpr unsigned kMerge = Bit(CommandLine::Mode::Merge);
 
 }  // namespace
 
 const std::vector<CommandLine::Flag>& CommandLine::Flags() {
     static const std::vector<Flag> flags = {
         {"report", "[=FILE]", kRunner},
-        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate | kCode},
-        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate | kCode},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate | kCode | kMerge},
+        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate | kCode | kMerge},
         {"keep", "=FILE", kCode},
         {"codecs", "=FILE", kSweep | kCode},
         {"svg", "=FILE", kSweep | kGenerations},
@@ -222,19 +253,24 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"count", "=N", kGenerations},
         {"metric", "=NAME", kBdRate},
         {"interp", "=pchip|cubic", kBdRate},
-        {"anchor", "=CODEC", kBdRate},
+        {"anchor", "=CODEC", kBdRate | kSweep | kMerge},
         {"coder", "=huffman|arith|all", kEncode | kSweep},
         {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations | kCode},
         {"rate", "=coded|estimate", kSweep | kBdRate},
         {"target-bpp", "=LIST", kSweep},
         {"target-metric", "=NAME:LIST", kSweep},
+        {"jobs", "=N", kSweep},
+        {"summary", "[=FILE]", kSweep | kMerge},
+        {"html", "=FILE", kSweep | kMerge},
+        {"cache", "=DIR", kSweep},
+        {"shard", "=K/N", kSweep},
     };
     return flags;
 }
 
 const std::vector<const char*>& CommandLine::ModeNames() {
     static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate",
-                                                          "--encode", "--decode", "--code"};
+                                                          "--encode", "--decode", "--code", "--merge"};
     return names;
 }
 
@@ -290,6 +326,7 @@ CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
     if (args[0] == "--encode") return Mode::Encode;
     if (args[0] == "--decode") return Mode::Decode;
     if (args[0] == "--code") return Mode::Code;
+    if (args[0] == "--merge") return Mode::Merge;
     return Mode::Runner;
 }
 

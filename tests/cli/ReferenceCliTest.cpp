@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,3 +271,35 @@ TEST_F(ReferenceCliTest, HelpListsEveryReferenceCodec) {
 }
 
 }  // namespace
+
+// A codec of the user's own through the command line: cmd:NAME defined in the file
+// that --codecs names, run for --code and in a sweep beside the lab's codecs; a name
+// the file lacks and a failing encoder are refused with their reasons.
+TEST_F(ReferenceCliTest, OwnCodecsRunFromTheCodecsFile) {
+    const std::string fake = std::string(MOZARO_TESTDATA_DIR) + "/../adapters/command/fake_codec.sh";
+    {
+        std::ofstream ini(dir / "codecs.ini");
+        ini << "[copy]\nencode = sh " << fake << " copy {input} {output} {quality}\n"
+            << "decode = sh " << fake << " copy {input} {output}\ninput = ppm\ndecoded = ppm\nextension = .ppm\n"
+            << "[broken]\nencode = sh " << fake << " fail {input} {output} {quality}\n"
+            << "decode = sh " << fake << " copy {input} {output}\ninput = ppm\ndecoded = ppm\nextension = .ppm\n";
+    }
+    const Outcome one = Run({"--code", "in.bmp", "back.bmp", "cmd:copy:40", "--codecs=codecs.ini", "--keep=k.ppm"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(Has(one.out, "inf")) << one.out;  // the copy is lossless
+    EXPECT_EQ(fs::file_size(dir / "k.ppm"), 13u + 52u * 30u * 3u);  // "P6\n52 30\n255\n" and the samples
+
+    const Outcome sweep = Run({"--sweep", "in.bmp", "--codec=dct,cmd:copy", "--qualities=30,60", "--codecs=codecs.ini",
+                               "--csv"});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_TRUE(Has(sweep.out, "\ncmd:copy,30,")) << sweep.out;
+    EXPECT_TRUE(Has(sweep.out, "\ndct,60,")) << sweep.out;
+
+    const Outcome absent = Run({"--code", "in.bmp", "o.bmp", "cmd:other:40", "--codecs=codecs.ini"});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_TRUE(Has(absent.err, "no codec [other]")) << absent.err;
+    const Outcome broken = Run({"--code", "in.bmp", "o.bmp", "cmd:broken:40", "--codecs=codecs.ini"});
+    EXPECT_NE(broken.status, 0);
+    EXPECT_TRUE(Has(broken.err, "exited with status 3: cannot code at quality 40")) << broken.err;
+    EXPECT_FALSE(fs::exists(dir / "o.bmp"));
+}
