@@ -18,7 +18,7 @@ constexpr std::size_t kMagicBytes = 8;
 
 enum class Kind { Bmp, Png, Jpeg, Pnm, Other };
 
-Kind Recognise(const std::uint8_t* head, std::size_t size) {
+Kind KindOf(const std::uint8_t* head, std::size_t size) {
     if (size >= 2 && head[0] == 'B' && head[1] == 'M') return Kind::Bmp;
     if (PngReader::Signature(head, size)) return Kind::Png;
     if (JpegReader::Signature(head, size)) return Kind::Jpeg;
@@ -69,26 +69,44 @@ PictureFile::Loaded Read(Kind kind, ReadBmp bmp, ReadPng png, ReadJpeg jpeg, Rea
 
 }  // namespace
 
+namespace {
+
+// The first bytes of a regular file, opened as the readers open it (a FIFO is not
+// waited for); failed with the reason the readers would give.
+Status Head(const std::string& path, std::uint8_t (&head)[kMagicBytes], std::size_t* size) {
+    ByteSource source;
+    if (Status opened = source.OpenFile(path); !opened.Ok()) return opened;
+    *size = static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kMagicBytes));
+    if (!source.ReadAt(0, head, *size)) return Status::Error("cannot read file");
+    return {};
+}
+
+}  // namespace
+
+std::optional<PictureFile::Format> PictureFile::Recognise(const std::string& path) {
+    std::uint8_t head[kMagicBytes] = {};
+    std::size_t size = 0;
+    if (!Head(path, head, &size).Ok()) return std::nullopt;
+    switch (KindOf(head, size)) {
+    case Kind::Bmp: return Format::Bmp;
+    case Kind::Png: return Format::Png;
+    case Kind::Jpeg: return Format::Jpeg;
+    case Kind::Pnm: return Format::Pnm;
+    case Kind::Other: break;
+    }
+    return std::nullopt;
+}
+
 PictureFile::Loaded PictureFile::Load(const std::string& path, const MemoryRoom::PictureFits& fits) {
     std::uint8_t head[kMagicBytes] = {};
     std::size_t size = 0;
-    {
-        // Opened as the readers open it (only regular files; a FIFO is not waited for).
-        ByteSource source;
-        if (Status opened = source.OpenFile(path); !opened.Ok()) {
-            Loaded loaded;
-            loaded.status = std::move(opened);
-            return loaded;
-        }
-        size = static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kMagicBytes));
-        if (!source.ReadAt(0, head, size)) {
-            Loaded loaded;
-            loaded.status = Status::Error("cannot read file");
-            return loaded;
-        }
+    if (Status read = Head(path, head, &size); !read.Ok()) {
+        Loaded loaded;
+        loaded.status = std::move(read);
+        return loaded;
     }
     return Read(
-        Recognise(head, size), [&] { return BmpReader::LoadFile(path, fits); },
+        KindOf(head, size), [&] { return BmpReader::LoadFile(path, fits); },
         [&] { return PngReader::LoadFile(path, fits); }, [&] { return JpegReader::LoadFile(path, fits); },
         [&] { return PnmReader::LoadFile(path, fits); });
 }
@@ -97,7 +115,7 @@ PictureFile::Loaded PictureFile::Decode(const std::uint8_t* data, std::size_t si
                                         const MemoryRoom::PictureFits& fits) {
     if (data == nullptr) size = 0;
     return Read(
-        Recognise(data, size), [&] { return BmpReader::Decode(data, size, fits); },
+        KindOf(data, size), [&] { return BmpReader::Decode(data, size, fits); },
         [&] { return PngReader::Decode(data, size, fits); }, [&] { return JpegReader::Decode(data, size, fits); },
         [&] { return PnmReader::Decode(data, size, fits); });
 }

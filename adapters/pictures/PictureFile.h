@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Bitmap.h"
@@ -32,6 +33,9 @@ public:
     static constexpr const char* kFormats = "BMP, PNG, JPEG, PPM/PGM";
 
     static Loaded Load(const std::string& path, const MemoryRoom::PictureFits& fits = {});
+    // The format the file's first bytes name; none when it cannot be opened or read
+    // (Load gives the reason) or is of no format here.
+    static std::optional<Format> Recognise(const std::string& path);
     // The same for a file's bytes in memory.
     static Loaded Decode(const std::uint8_t* data, std::size_t size, const MemoryRoom::PictureFits& fits = {});
 
