@@ -150,6 +150,10 @@
         <translation>已丢弃 Alpha 通道。</translation>
     </message>
     <message>
+        <source>16-bit samples were rounded to 8 bits.</source>
+        <translation>16 位样本已舍入为 8 位。</translation>
+    </message>
+    <message>
         <source>picture too large for memory</source>
         <translation>图片太大，内存不足</translation>
     </message>

@@ -31,7 +31,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adapters/libjpeg/JpegCodec.h"
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/pictures/PictureFile.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
@@ -221,7 +223,7 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
 }
 
 // Export writes the shown result; reading the file back gives the same pixels, as BMP
-// through the program's reader and as PNG through Qt's.
+// and as PNG.
 TEST_F(LabWindowTest, ExportRoundTrips) {
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 5});
@@ -336,7 +338,7 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
         EXPECT_EQ(p[0], 7);
     }
 
-    // A grey picture goes through Qt's conversion instead.
+    // A grey picture's value is repeated into the three colours.
     QImage grey(7, 3, QImage::Format_Grayscale8);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 30 + y);
@@ -362,6 +364,46 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_EQ(LabPictureFile::Load(fifo).status.Message(), "not a regular file");
     EXPECT_FALSE(window.OpenFile(dir.path()));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// The window reads pictures as the command line does, pixel for pixel: a 16-bit PNG
+// with alpha (rounded, alpha dropped, both noted), a JPEG, a PPM; whatever their names.
+TEST_F(LabWindowTest, ReadsPicturesAsTheCommandLineDoes) {
+    QImage deep(9, 5, QImage::Format_RGBA64);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) deep.setPixelColor(x, y, QColor::fromRgba64(x * 7001, y * 13001 + 3, 40000, 20000));
+    ASSERT_TRUE(deep.save(dir.filePath("deep.png"), "png"));
+    const QString ppm = dir.filePath("grey.bmp");
+    {
+        QFile file(ppm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("P5\n3 2\n# grey\n1000\n");
+        for (int v = 0; v < 1000; v += 170) file.write(QByteArray(1, static_cast<char>(v >> 8)) + QByteArray(1, static_cast<char>(v & 255)));
+    }
+    QStringList names = {dir.filePath("deep.png"), ppm};
+    if (JpegCodec::Available()) {
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_TRUE(JpegCodec::Make("jpeg420")->Encode(picture->Pixels(), 60, 1, &jpeg).Ok());
+        QFile file(dir.filePath("photo.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+        names << file.fileName();
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const LabPictureFile::Loaded window = LabPictureFile::Load(name);
+        const PictureFile::Loaded cli = PictureFile::Load(QFile::encodeName(name).toStdString());
+        ASSERT_TRUE(window.bitmap) << window.status.Message();
+        ASSERT_TRUE(cli.bitmap) << cli.status.Message();
+        EXPECT_EQ(LabPictures::FirstDifference(window.bitmap->Pixels(), cli.bitmap->Pixels()), "");
+        EXPECT_EQ(window.note.contains("alpha"), cli.alphaDropped);
+        EXPECT_EQ(window.note.contains("16-bit"), cli.sixteenBit);
+    }
+    const LabPictureFile::Loaded deepLoaded = LabPictureFile::Load(dir.filePath("deep.png"));
+    ASSERT_TRUE(deepLoaded.bitmap);
+    EXPECT_TRUE(deepLoaded.note.contains("alpha") && deepLoaded.note.contains("16-bit"));
+    // Stored samples, not blended: (7001 * 255 + 32767) / 65535 = 27 red at x = 1.
+    EXPECT_EQ(deepLoaded.bitmap->Pixels().Pixel(1, 4)[2], 27);
 }
 
 // A message names a file by a path of at most 120 characters, the file's name kept,
