@@ -473,8 +473,8 @@
         <translation>已复制：%1</translation>
     </message>
     <message>
-        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
-        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
+        <source> (mozaro-cli reads picture files, not coded files: export the original first)</source>
+        <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先导出原图）</translation>
     </message>
     <message>
         <source>Measuring...</source>

@@ -33,6 +33,7 @@
 
 #include "adapters/libjpeg/JpegCodec.h"
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/libpng/PngReader.h"
 #include "adapters/pictures/PictureFile.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
@@ -225,6 +226,7 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
 // Export writes the shown result; reading the file back gives the same pixels, as BMP
 // and as PNG.
 TEST_F(LabWindowTest, ExportRoundTrips) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 5});
     for (const char* name : {"out.bmp", "out.png"}) {
@@ -322,6 +324,7 @@ TEST_F(LabWindowTest, CodedFilesExportAndOpen) {
 // A PNG with alpha opens with its colours, top row first, and a note; a file that is
 // not a picture is refused and the open picture stays.
 TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     QImage image(20, 11, QImage::Format_ARGB32);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 20; ++x) image.setPixel(x, y, qRgba(x * 12, y * 20, 7, 100));
@@ -369,6 +372,7 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
 // The window reads pictures as the command line does, pixel for pixel: a 16-bit PNG
 // with alpha (rounded, alpha dropped, both noted), a JPEG, a PPM; whatever their names.
 TEST_F(LabWindowTest, ReadsPicturesAsTheCommandLineDoes) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     QImage deep(9, 5, QImage::Format_RGBA64);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x) deep.setPixelColor(x, y, QColor::fromRgba64(x * 7001, y * 13001 + 3, 40000, 20000));
@@ -404,6 +408,20 @@ TEST_F(LabWindowTest, ReadsPicturesAsTheCommandLineDoes) {
     EXPECT_TRUE(deepLoaded.note.contains("alpha") && deepLoaded.note.contains("16-bit"));
     // Stored samples, not blended: (7001 * 255 + 32767) / 65535 = 27 red at x = 1.
     EXPECT_EQ(deepLoaded.bitmap->Pixels().Pixel(1, 4)[2], 27);
+
+    // The copied command line runs on the PNG itself and saves the shown result.
+    ASSERT_TRUE(window.OpenFile(dir.filePath("deep.png")));
+    window.SetControls({Codec::Cosine, 12});
+    window.Apply();
+    window.CopyCommandLine();
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains("export the original"));
+    QString command = QApplication::clipboard()->text();
+    ASSERT_TRUE(command.startsWith("mozaro-cli "));
+    command.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+    auto saved = BmpReader::LoadFile(dir.filePath("deep-lab.bmp").toStdString()).bitmap;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
 }
 
 // A message names a file by a path of at most 120 characters, the file's name kept,
@@ -818,6 +836,7 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
 // was. (No window here: its threads would not all start under the limit.)
 TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
     if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
