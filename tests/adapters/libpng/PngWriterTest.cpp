@@ -26,14 +26,14 @@ std::unique_ptr<Bitmap> Picture(int width, int height) {
     return bitmap;
 }
 
+#ifdef MOZARO_HAVE_LIBPNG
+
 bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
     if (a.width != b.width || a.height != b.height) return false;
     for (int y = 0; y < a.height; ++y)
         if (std::memcmp(a.Pixel(0, y), b.Pixel(0, y), static_cast<std::size_t>(a.width) * 3) != 0) return false;
     return true;
 }
-
-#ifdef MOZARO_HAVE_LIBPNG
 
 // Written and read again, in memory and through a file, the pixels come back; the
 // file is 8-bit RGB, the same bytes every time, and starts with the picture's top row.
