@@ -89,8 +89,10 @@ bool Run(Encoder& e, const PixelBuffer& pixels) {
     png_set_write_fn(e.png, &e, OnWrite, OnFlush);
     png_set_IHDR(e.png, e.info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // zlib's own default level, named so that the bytes do not follow libpng's choice.
-    png_set_compression_level(e.png, 6);
+    // Level 3 rather than zlib's default 6: a few per cent larger files for a
+    // fraction of the time on photographs (bench/README.md); named, so that the
+    // bytes do not follow libpng's default.
+    png_set_compression_level(e.png, 3);
     png_write_info(e.png, e.info);
     png_set_bgr(e.png);
     // The file's first row is the picture's top one, memory row height - 1. libpng

@@ -8,7 +8,7 @@
 #include "core/Status.h"
 
 // Writes pixels as a 24-bit RGB PNG through libpng: no other chunk (no time, text or
-// colour profile), zlib level 6 and libpng's adaptive row filters, so the same pixels
+// colour profile), zlib level 3 and libpng's adaptive row filters, so the same pixels
 // give the same bytes on every run with one libpng and zlib. Rows are compressed as
 // they are read from the pixel memory and the file goes out in 64 KiB pieces through
 // an OutputFile: a failure never leaves a partial file, links stay links, devices and
