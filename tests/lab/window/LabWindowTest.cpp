@@ -827,8 +827,8 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), after->Pixels()), "");
 }
 
-// Pictures Qt reads are weighed like BMP files, from the size their header declares,
-// before Qt decodes them: a PNG of a few hundred kilobytes may declare a picture whose
+// PNG files are weighed like BMP files, from the size their header declares, before
+// they are decoded: a PNG of a few hundred kilobytes may declare a picture whose
 // session cannot fit. 8000 x 8000 grey decodes to 64 MB and 6000 x 6000 16-bit RGBA
 // to 288 MB; with their conversion and the bitmap either read would fit in the room
 // allowed here, both codecs and the session's pictures (2.1 and 1.2 GB) do not. A
