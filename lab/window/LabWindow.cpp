@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -37,6 +38,7 @@
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/pictures/PictureFile.h"
 #include "codec/block/ColourConversion.h"
 #include "lab/HeatMap.h"
 #include "lab/session/LabSession.h"
@@ -729,8 +731,9 @@ void LabWindow::CopyCommandLine() {
     if (command.isEmpty()) return;
     QApplication::clipboard()->setText(command);
     QString message = tr("Copied: %1").arg(command);
-    if (!m_path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        message += tr(" (mozaro-cli reads BMP files: export the original as BMP first)");
+    // mozaro-cli reads every picture file the window opens, but not a coded file.
+    if (!PictureFile::Recognise(QFile::encodeName(m_path).toStdString()))
+        message += tr(" (mozaro-cli reads picture files, not coded files: export the original first)");
     statusBar()->showMessage(message, 10000);
 }
 

@@ -277,6 +277,10 @@ Rate: %3 bpp
         <translation>已丢弃 Alpha 通道。</translation>
     </message>
     <message>
+        <source>16-bit samples were rounded to 8 bits.</source>
+        <translation>16 位样本已舍入为 8 位。</translation>
+    </message>
+    <message>
         <source>picture too large for memory</source>
         <translation>图片太大，内存不足</translation>
     </message>
@@ -596,8 +600,8 @@ Rate: %3 bpp
         <translation>已复制：%1</translation>
     </message>
     <message>
-        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
-        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
+        <source> (mozaro-cli reads picture files, not coded files: export the original first)</source>
+        <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先导出原图）</translation>
     </message>
     <message>
         <source>Measuring...</source>

@@ -31,7 +31,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adapters/libjpeg/JpegCodec.h"
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/libpng/PngReader.h"
+#include "adapters/pictures/PictureFile.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
@@ -221,8 +224,9 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
 }
 
 // Export writes the shown result; reading the file back gives the same pixels, as BMP
-// through the program's reader and as PNG through Qt's.
+// and as PNG.
 TEST_F(LabWindowTest, ExportRoundTrips) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 5});
     for (const char* name : {"out.bmp", "out.png"}) {
@@ -320,6 +324,7 @@ TEST_F(LabWindowTest, CodedFilesExportAndOpen) {
 // A PNG with alpha opens with its colours, top row first, and a note; a file that is
 // not a picture is refused and the open picture stays.
 TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     QImage image(20, 11, QImage::Format_ARGB32);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 20; ++x) image.setPixel(x, y, qRgba(x * 12, y * 20, 7, 100));
@@ -336,7 +341,7 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
         EXPECT_EQ(p[0], 7);
     }
 
-    // A grey picture goes through Qt's conversion instead.
+    // A grey picture's value is repeated into the three colours.
     QImage grey(7, 3, QImage::Format_Grayscale8);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 30 + y);
@@ -362,6 +367,61 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_EQ(LabPictureFile::Load(fifo).status.Message(), "not a regular file");
     EXPECT_FALSE(window.OpenFile(dir.path()));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// The window reads pictures as the command line does, pixel for pixel: a 16-bit PNG
+// with alpha (rounded, alpha dropped, both noted), a JPEG, a PPM; whatever their names.
+TEST_F(LabWindowTest, ReadsPicturesAsTheCommandLineDoes) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
+    QImage deep(9, 5, QImage::Format_RGBA64);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) deep.setPixelColor(x, y, QColor::fromRgba64(x * 7001, y * 13001 + 3, 40000, 20000));
+    ASSERT_TRUE(deep.save(dir.filePath("deep.png"), "png"));
+    const QString ppm = dir.filePath("grey.bmp");
+    {
+        QFile file(ppm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("P5\n3 2\n# grey\n1000\n");
+        for (int v = 0; v < 1000; v += 170) file.write(QByteArray(1, static_cast<char>(v >> 8)) + QByteArray(1, static_cast<char>(v & 255)));
+    }
+    QStringList names = {dir.filePath("deep.png"), ppm};
+    if (JpegCodec::Available()) {
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_TRUE(JpegCodec::Make("jpeg420")->Encode(picture->Pixels(), 60, 1, &jpeg).Ok());
+        QFile file(dir.filePath("photo.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+        names << file.fileName();
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const LabPictureFile::Loaded window = LabPictureFile::Load(name);
+        const PictureFile::Loaded cli = PictureFile::Load(QFile::encodeName(name).toStdString());
+        ASSERT_TRUE(window.bitmap) << window.status.Message();
+        ASSERT_TRUE(cli.bitmap) << cli.status.Message();
+        EXPECT_EQ(LabPictures::FirstDifference(window.bitmap->Pixels(), cli.bitmap->Pixels()), "");
+        EXPECT_EQ(window.note.contains("alpha"), cli.alphaDropped);
+        EXPECT_EQ(window.note.contains("16-bit"), cli.sixteenBit);
+    }
+    const LabPictureFile::Loaded deepLoaded = LabPictureFile::Load(dir.filePath("deep.png"));
+    ASSERT_TRUE(deepLoaded.bitmap);
+    EXPECT_TRUE(deepLoaded.note.contains("alpha") && deepLoaded.note.contains("16-bit"));
+    // Stored samples, not blended: (7001 * 255 + 32767) / 65535 = 27 red at x = 1.
+    EXPECT_EQ(deepLoaded.bitmap->Pixels().Pixel(1, 4)[2], 27);
+
+    // The copied command line runs on the PNG itself and saves the shown result.
+    ASSERT_TRUE(window.OpenFile(dir.filePath("deep.png")));
+    window.SetControls({Codec::Cosine, 12});
+    window.Apply();
+    window.CopyCommandLine();
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains("export the original"));
+    QString command = QApplication::clipboard()->text();
+    ASSERT_TRUE(command.startsWith("mozaro-cli "));
+    command.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+    auto saved = BmpReader::LoadFile(dir.filePath("deep-lab.bmp").toStdString()).bitmap;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
 }
 
 // A message names a file by a path of at most 120 characters, the file's name kept,
@@ -767,8 +827,8 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), after->Pixels()), "");
 }
 
-// Pictures Qt reads are weighed like BMP files, from the size their header declares,
-// before Qt decodes them: a PNG of a few hundred kilobytes may declare a picture whose
+// PNG files are weighed like BMP files, from the size their header declares, before
+// they are decoded: a PNG of a few hundred kilobytes may declare a picture whose
 // session cannot fit. 8000 x 8000 grey decodes to 64 MB and 6000 x 6000 16-bit RGBA
 // to 288 MB; with their conversion and the bitmap either read would fit in the room
 // allowed here, both codecs and the session's pictures (2.1 and 1.2 GB) do not. A
@@ -776,6 +836,7 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
 // was. (No window here: its threads would not all start under the limit.)
 TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
     if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
