@@ -98,26 +98,38 @@ std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
 // given back after the call rather than kept.
 std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
                                                  const std::vector<const PixelBuffer*>& tests, int threads,
-                                                 CodecExecution::SimdPath path) {
+                                                 CodecExecution::SimdPath path, const MetricCancel& cancel) {
     constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;
     static std::mutex lock;
     static MsSsim shared;
     std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path);
-    std::vector<std::optional<double>> out = shared.Measure(reference, tests, threads, path);
-    std::size_t kept = 0;
-    for (const std::vector<Plane>& scale : shared.m_planes)
-        for (const Plane& plane : scale) kept += plane.Bytes();
-    if (kept > kKeptAtMost) shared.m_planes.clear();
+    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path, cancel);
+    std::vector<std::optional<double>> out;
+    try {
+        out = shared.Measure(reference, tests, threads, path, cancel);
+    } catch (const MetricCancelled&) {
+        // The memory stays for the next call, as after a whole one.
+        if (Kept(shared) > kKeptAtMost) shared.m_planes.clear();
+        throw;
+    }
+    if (Kept(shared) > kKeptAtMost) shared.m_planes.clear();
     return out;
+}
+
+std::size_t MsSsim::Kept(const MsSsim& measurer) {
+    std::size_t kept = 0;
+    for (const std::vector<Plane>& scale : measurer.m_planes)
+        for (const Plane& plane : scale) kept += plane.Bytes();
+    return kept;
 }
 
 std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
                                                    const std::vector<const PixelBuffer*>& tests, int threads,
-                                                   CodecExecution::SimdPath path) {
+                                                   CodecExecution::SimdPath path, const MetricCancel& cancel) {
     const std::size_t n = tests.size();
     std::vector<std::optional<double>> out(n);
     if (!Defined(reference) || n == 0) return out;
+    cancel.Check();
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const int count = static_cast<int>(n);
     // means[s * n + t]: the mean of scale s's map (cs for the first four, SSIM for
@@ -169,7 +181,7 @@ std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
         height = halfHeight;
     }
     TouchPages(fresh, threads);
-    SsimStrip::MeansInTurn(jobs, widths, heights, kScales, threads, path, results);
+    SsimStrip::MeansInTurn(jobs, widths, heights, kScales, threads, path, results, &cancel);
 
     for (std::size_t t = 0; t < n; ++t) {
         double value = 1.0;

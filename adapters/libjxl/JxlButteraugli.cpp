@@ -102,7 +102,9 @@ struct BandRun {
     std::uint32_t height = 0;
     std::uint32_t bands = 1;
     void* runner = nullptr;  // handed to the library itself when there is one band
+    const MetricCancel* cancel = nullptr;
     std::vector<float> map;  // width * height, top row first
+    // Per band: 1 where it failed, 2 where it was left out for a cancel.
     std::vector<std::uint8_t> failed;
 };
 
@@ -115,6 +117,10 @@ void CompareBand(void* opaque, std::uint32_t band, std::size_t) {
     const std::uint32_t end = band + 1 == run.bands ? run.height : begin + rows;
     const std::uint32_t top = begin > kMargin ? begin - kMargin : 0;
     const std::uint32_t bottom = std::min(run.height, end + kMargin);
+    if (run.cancel->Asked()) {
+        run.failed[band] = 2;
+        return;
+    }
 
     std::unique_ptr<JxlButteraugliApi, ApiDeleter> api(JxlButteraugliApiCreate(nullptr));
     if (api == nullptr) {
@@ -204,6 +210,16 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
 
 Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
                                Result* result) {
+    return Compare(original, distorted, wantMap, threads, MetricCancel(), result);
+}
+
+Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap,
+                               const MetricCancel& cancel, Result* result) {
+    return Compare(original, distorted, wantMap, CodecExecution::ThreadsFromEnvironment(), cancel, result);
+}
+
+Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
+                               const MetricCancel& cancel, Result* result) {
 #if MOZARO_HAVE_LIBJXL
     if (Status checked = CheckPair(original, distorted, threads, result); !checked.Ok()) return checked;
 
@@ -220,6 +236,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
     run.height = static_cast<std::uint32_t>(original.height);
     run.bands = BandsProven() ? BandCount(run.height, threads) : 1;
     run.runner = runner.get();
+    run.cancel = &cancel;
     run.map.resize(static_cast<std::size_t>(run.width) * run.height);
     run.failed.assign(run.bands, 0);
     if (run.bands == 1)
@@ -228,6 +245,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
         return Status::Error("Butteraugli: libjxl could not run its threads");
     if (std::find(run.failed.begin(), run.failed.end(), 1) != run.failed.end())
         return Status::Error("Butteraugli: libjxl could not compare the pictures");
+    if (std::find(run.failed.begin(), run.failed.end(), 2) != run.failed.end()) throw MetricCancelled();
 
     // The tool's first line: the largest value of the map.
     result->maxDistance = *std::max_element(run.map.begin(), run.map.end());
@@ -240,6 +258,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
     (void)distorted;
     (void)wantMap;
     (void)threads;
+    (void)cancel;
     (void)result;
     return Status::Error("Butteraugli is not available: built without libjxl (libjxl-dev)");
 #endif

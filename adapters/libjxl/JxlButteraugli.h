@@ -6,6 +6,7 @@
 
 #include "core/PixelBuffer.h"
 #include "core/Status.h"
+#include "lab/MetricCancel.h"
 
 // Butteraugli, the perceptual distance, as libjxl computes it through its public API:
 // no part of the metric is ours. The settings are those of libjxl's own comparison
@@ -37,6 +38,16 @@ public:
     // The same on `threads` threads (at least 1).
     static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
                           Result* result);
+    // The same, stopped by `cancel`: it is asked before each band of rows the pair is
+    // compared in (see WorkingBytes) and, when it says stop, the bands not yet begun
+    // are left out and MetricCancelled is thrown once the running ones are done. The
+    // library's call for a band cannot be cut short: on as many threads as bands every
+    // band begins at once, and the question comes only before them.
+    static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
+                          const MetricCancel& cancel, Result* result);
+    // The same on MOZARO_THREADS threads.
+    static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap,
+                          const MetricCancel& cancel, Result* result);
 
     // The bytes one Compare of a width x height pair on `threads` threads takes at its
     // peak: the pictures as the library's packed rows, its working images, the map.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -200,6 +201,44 @@ TEST_F(JxlButteraugliWithLibrary, SameMapForEveryThreadCount) {
     JxlButteraugli::Result fromEnvironment;
     ASSERT_TRUE(JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, &fromEnvironment).Ok());
     EXPECT_TRUE(SameMap(one.map, fromEnvironment.map));
+}
+
+// A cancel is asked once before each band (72 x 1500 on 5 threads: 5 bands of 300
+// rows, run at once): told to stop from its first question on, no band is compared and
+// the call ends as cancelled; told to stop at the third, the bands that asked first
+// still run, and the call still ends as cancelled, never with a number. A token that
+// never stops gives the numbers and map of a call without one.
+TEST_F(JxlButteraugliWithLibrary, CancelStopsBeforeEachBand) {
+    Bitmap a(72, 1500);
+    Bitmap b(72, 1500);
+    MakePair(a, b, 5);
+    JxlButteraugli::Result plain;
+    ASSERT_TRUE(JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, &plain).Ok());
+    for (const int stopAt : {1, 3, 0}) {
+        SCOPED_TRACE("stop at question " + std::to_string(stopAt));
+        std::atomic<int> asked{0};
+        const MetricCancel cancel([&] { return ++asked >= stopAt && stopAt > 0; });
+        JxlButteraugli::Result result;
+        result.maxDistance = -1.0;
+        if (stopAt == 0) {
+            ASSERT_TRUE(JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, cancel, &result).Ok());
+            EXPECT_TRUE(SameMap(plain.map, result.map));
+            EXPECT_EQ(std::memcmp(&plain.norm3, &result.norm3, sizeof(double)), 0);
+            EXPECT_EQ(asked.load(), 5);
+            continue;
+        }
+        EXPECT_THROW((void)JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, cancel, &result),
+                     MetricCancelled);
+        EXPECT_EQ(result.maxDistance, -1.0);  // nothing written
+        EXPECT_EQ(asked.load(), 5);           // each band asked once, whatever it heard
+    }
+    // One band: the one question comes before the library's call.
+    int asked = 0;
+    JxlButteraugli::Result result;
+    EXPECT_THROW((void)JxlButteraugli::Compare(a.Pixels(), b.Pixels(), false, 1,
+                                               MetricCancel([&] { return ++asked > 0; }), &result),
+                 MetricCancelled);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(JxlButteraugliWithLibrary, RefusesWhatItCannotCompare) {
