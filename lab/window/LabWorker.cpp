@@ -338,8 +338,6 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
         // A map superseded while it is made stops between the metric's bands.
         map.status = LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli,
                                              &map.values, MetricCancel(superseded));
-    } catch (const MetricCancelled&) {
-        return;
         if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
             map.picture = Bitmap::Create(shown.width, shown.height);
             if (!map.picture) throw std::bad_alloc();
@@ -347,6 +345,8 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
         } else if (map.status.Ok()) {
             map.status = Status::Error(tr("no value for every pixel").toStdString());
         }
+    } catch (const MetricCancelled&) {
+        return;
     } catch (const std::bad_alloc&) {
         map.status = Status::Error(tr("not enough memory").toStdString());
     }

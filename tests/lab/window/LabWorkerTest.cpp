@@ -143,6 +143,8 @@ TEST_F(LabWorkerTest, SupersededMapIsCutAfterItsFirstBandAndNeverReported) {
     const std::optional<LabWorker::Map> taken = worker.TakeMap(log->newer.load());
     ASSERT_TRUE(taken);
     ASSERT_TRUE(taken->status.Ok());
+    ASSERT_TRUE(taken->picture);
+    ASSERT_EQ(taken->values.size(), static_cast<std::size_t>(kWidth) * kHeight);
     EXPECT_EQ(taken->values.front(), 2.0f);
 }
 
