@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -67,9 +68,21 @@ public:
                                                CodecExecution::SimdPath path,
                                                const MetricCancel& cancel = MetricCancel());
 
+    // Obtains and first touches (on `threads` threads) the smaller scales' memory for a
+    // reference of width x height and `tests` test pictures, so that the first
+    // measure of such pictures finds it ready, as a later one does: for a program that
+    // knows what it will measure before it measures (bench/README.md, msssim_first).
+    // Changes no value.
+    void Prepare(int width, int height, int tests, int threads);
+    // The same for the measurer YEach's calls share; nothing while a call holds it, or
+    // where the memory would be more than it keeps.
+    static void PrepareShared(int width, int height, int tests, int threads);
+
 private:
     class Plane;
     // The bytes of the smaller scales' memory a measurer holds.
     static std::size_t Kept(const MsSsim& measurer);
+    // The measurer YEach's calls share, when `hold` gets its lock.
+    static MsSsim& Shared(std::unique_lock<std::mutex>& hold);
     std::vector<std::vector<Plane>> m_planes;  // by scale (2 to 5), then picture
 };
