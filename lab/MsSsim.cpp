@@ -125,16 +125,15 @@ std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
     std::unique_lock<std::mutex> hold;
     MsSsim& shared = Shared(hold);
     if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path, cancel);
-    std::vector<std::optional<double>> out;
-    try {
-        out = shared.Measure(reference, tests, threads, path, cancel);
-    } catch (const MetricCancelled&) {
-        // The memory stays for the next call, as after a whole one.
-        if (Kept(shared) > kKeptAtMost) shared.m_planes.clear();
-        throw;
-    }
-    if (Kept(shared) > kKeptAtMost) shared.m_planes.clear();
-    return out;
+    // However the call ends (a cancelled one too), the memory is kept for the next up
+    // to kKeptAtMost.
+    struct Trim {
+        MsSsim& measurer;
+        ~Trim() {
+            if (Kept(measurer) > kKeptAtMost) measurer.m_planes.clear();
+        }
+    } trim{shared};
+    return shared.Measure(reference, tests, threads, path, cancel);
 }
 
 void MsSsim::PrepareShared(int width, int height, int tests, int threads) {
