@@ -5,7 +5,6 @@
 #include <new>
 
 #include "lab/HeatMap.h"
-#include "lab/MsSsim.h"
 #include "lab/session/BlockRateTally.h"
 #include "lab/session/CodedStepSize.h"
 #include "lab/session/LabSession.h"
@@ -42,17 +41,6 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
     const std::lock_guard<std::mutex> lock(m_numbersLock);
     m_history = m_session ? m_session->History() : StepHistory{};
     m_changesQueued = 0;
-    if (m_choice.msssim) PrepareMsSsim();
-}
-
-void LabWorker::PrepareMsSsim() {
-    if (!m_session) return;
-    const PixelBuffer& picture = m_session->Current();
-    const int width = picture.width;
-    const int height = picture.height;
-    const int threads = m_session->Threads();
-    QMetaObject::invokeMethod(
-        this, [width, height, threads] { MsSsim::PrepareShared(width, height, 1, threads); }, Qt::QueuedConnection);
 }
 
 std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible) {
@@ -90,7 +78,6 @@ const PixelBuffer& LabWorker::Result() const {
 
 void LabWorker::SetMetricChoice(const MetricChoice& choice) {
     const std::lock_guard<std::mutex> lock(m_numbersLock);
-    if (choice.msssim && !m_choice.msssim) PrepareMsSsim();
     m_choice = choice;
 }
 

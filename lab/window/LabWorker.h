@@ -121,10 +121,6 @@ private:
     // The metrics of `choice` into the numbers, unless a newer request came.
     void MeasureChosen(std::uint64_t request, const MetricChoice& choice);
 
-    // Queues MS-SSIM's memory for the session's pictures (MsSsim::PrepareShared), so
-    // that the first numbers with it do not wait for the system to supply it.
-    void PrepareMsSsim();
-
     void MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasures::HeatKind kind,
                  const LabMeasures::ButteraugliMapOf& butteraugli);
 
