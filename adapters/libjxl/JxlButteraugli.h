@@ -38,11 +38,12 @@ public:
     // The same on `threads` threads (at least 1).
     static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
                           Result* result);
-    // The same, stopped by `cancel`: it is asked before each band of rows the pair is
-    // compared in (see WorkingBytes) and, when it says stop, the bands not yet begun
-    // are left out and MetricCancelled is thrown once the running ones are done. The
-    // library's call for a band cannot be cut short: on as many threads as bands every
-    // band begins at once, and the question comes only before them.
+    // The same, stopped by `cancel`: it is asked as each band of rows the pair is
+    // compared in begins (see WorkingBytes), and every few milliseconds while the call
+    // waits for its bands. When it says stop, MetricCancelled is thrown at once; the
+    // library's call for a band cannot be cut short, so the bands that have begun
+    // finish on their own threads and are dropped, and the next Compare waits for them
+    // before it begins (their memory is not counted twice).
     static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
                           const MetricCancel& cancel, Result* result);
     // The same on MOZARO_THREADS threads.
