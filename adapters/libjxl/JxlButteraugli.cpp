@@ -26,8 +26,8 @@
 namespace {
 
 // libjxl 0.7 computes the map of one call on one thread, whatever runner it is given.
-// So a tall pair is cut into bands of rows, each compared by its own call on the
-// runner's threads, and the map is put together from each band's own rows. A band's
+// So a tall pair is cut into bands of rows (at most one a thread), each compared by
+// its own call on a thread of its own, and the map is put together from each band's own rows. A band's
 // call also sees kMargin rows above and below its own: the library's map at a pixel
 // depends on the picture only within about 76 rows (its chain of finite blurs, filters
 // and erosions, once at full and once at half resolution), so the map of a band's own
@@ -126,6 +126,9 @@ struct BandRun {
     }
 };
 
+// How often a caller waiting for bands asks its token.
+constexpr std::chrono::milliseconds kCancelPoll{5};
+
 // The bands' threads of every run, left behind by cancelled callers or not: a new
 // comparison starts only once the ones before have ended (their working images are
 // gigabytes on large pictures), and the program does not end under them.
@@ -142,11 +145,14 @@ public:
         --m_running;
         m_ended.notify_all();
     }
-    void WaitForNone() {
+    // Asks `cancel` (where given) every kCancelPoll while it waits, and throws
+    // MetricCancelled when it says stop.
+    void WaitForNone(const MetricCancel* cancel) {
         std::unique_lock<std::mutex> hold(m_lock);
-        m_ended.wait(hold, [this] { return m_running == 0; });
+        while (!m_ended.wait_for(hold, kCancelPoll, [this] { return m_running == 0; }))
+            if (cancel != nullptr && cancel->Asked()) throw MetricCancelled();
     }
-    ~BandThreads() { WaitForNone(); }
+    ~BandThreads() { WaitForNone(nullptr); }
 
 private:
     std::mutex m_lock;
@@ -203,9 +209,6 @@ void CompareBand(BandRun& run, std::uint32_t band) {
         std::copy(row, row + run.width, run.map.data() + static_cast<std::size_t>(y) * run.width);
     }
 }
-
-// How often a caller waiting for its bands asks its token.
-constexpr std::chrono::milliseconds kCancelPoll{5};
 
 // Starts every band of `shared` on a thread of its own (a band whose thread cannot be
 // had runs here, before the others are started).
@@ -304,7 +307,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
 #if MOZARO_HAVE_LIBJXL
     // The bands a cancelled comparison left running end first: their memory is
     // counted as free below.
-    TheBandThreads().WaitForNone();
+    TheBandThreads().WaitForNone(&cancel);
     if (Status checked = CheckPair(original, distorted, threads, result); !checked.Ok()) return checked;
 
     const std::shared_ptr<BandRun> shared = std::make_shared<BandRun>();

@@ -31,8 +31,8 @@ public:
     static std::string Version();
 
     // The distance from `original` to `distorted` (the same size, both sides
-    // positive), computed on MOZARO_THREADS threads (CodecExecution) with libjxl's
-    // thread runner. The numbers and the map are the same, bit for bit, for every
+    // positive), computed on MOZARO_THREADS threads (CodecExecution): bands of rows on
+    // threads of their own, or one call with libjxl's thread runner. The numbers and the map are the same, bit for bit, for every
     // thread count.
     static Status Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, Result* result);
     // The same on `threads` threads (at least 1).

@@ -250,6 +250,10 @@ TEST_F(JxlButteraugliWithLibrary, CancelStopsTheBandsAndTheWait) {
     EXPECT_THROW((void)JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), false, 5, onlyTheCaller, &result),
                  MetricCancelled);
     EXPECT_EQ(callerAsked.load(), 1);
+    // A call that comes while those bands run waits for them, and is cancelled too.
+    EXPECT_THROW((void)JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), false, 5,
+                                               MetricCancel([] { return true; }), &result),
+                 MetricCancelled);
     JxlButteraugli::Result tall;
     JxlButteraugli::Result tallOne;
     ASSERT_TRUE(JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), true, 5, &tall).Ok());
