@@ -1,5 +1,9 @@
 #include "adapters/libjxl/JxlButteraugli.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -119,6 +123,8 @@ struct BandRun {
     std::condition_variable finished;
     const MetricCancel* cancel = nullptr;
     std::uint32_t running = 0;
+    // Per band, the system's id of its thread while the band runs there, else 0.
+    std::vector<pid_t> threadIds;
 
     bool CancelAsked() {
         const std::lock_guard<std::mutex> hold(lock);
@@ -214,6 +220,7 @@ void CompareBand(BandRun& run, std::uint32_t band) {
 // had runs here, before the others are started).
 void RunBands(const std::shared_ptr<BandRun>& shared) {
     BandRun& run = *shared;
+    run.threadIds.assign(run.bands, 0);
     for (std::uint32_t band = 0; band < run.bands; ++band) {
         {
             const std::lock_guard<std::mutex> hold(run.lock);
@@ -224,12 +231,17 @@ void RunBands(const std::shared_ptr<BandRun>& shared) {
             {
                 const std::lock_guard<std::mutex> hold(shared->lock);
                 --shared->running;
+                shared->threadIds[band] = 0;
             }
             shared->finished.notify_all();
         };
         TheBandThreads().Started();
         try {
-            std::thread([body] {
+            std::thread([shared, band, body] {
+                {
+                    const std::lock_guard<std::mutex> hold(shared->lock);
+                    shared->threadIds[band] = static_cast<pid_t>(syscall(SYS_gettid));
+                }
                 body();
                 TheBandThreads().Ended();
             }).detach();
@@ -238,6 +250,15 @@ void RunBands(const std::shared_ptr<BandRun>& shared) {
             body();
         }
     }
+}
+
+// The bands a cancelled caller leaves running are of no use: their threads get the
+// lowest priority (on Linux each thread has a nice value of its own), so that the work
+// that replaced them runs first (bench/README.md, butteraugli_bench --after-cancel).
+// Called under run.lock.
+void LeaveBehind(const BandRun& run) {
+    for (const pid_t id : run.threadIds)
+        if (id != 0) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
 }
 
 // The tool's p-norm for p = 3, on the library's map: the mean over the pixels of d^3,
@@ -309,6 +330,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
     // counted as free below.
     TheBandThreads().WaitForNone(&cancel);
     if (Status checked = CheckPair(original, distorted, threads, result); !checked.Ok()) return checked;
+    cancel.Check();
 
     const std::shared_ptr<BandRun> shared = std::make_shared<BandRun>();
     BandRun& run = *shared;
@@ -335,6 +357,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
         while (!run.finished.wait_for(hold, kCancelPoll, [&run] { return run.running == 0; }))
             if (cancel.Asked()) {
                 run.cancel = nullptr;
+                LeaveBehind(run);
                 throw MetricCancelled();
             }
         run.cancel = nullptr;

@@ -9,6 +9,11 @@
 // average and the share of CPU time the host took (steal in /proc/stat) while it
 // measured. Exit 1 when the two disagree by more than 1e-3 relative or the tool
 // cannot be run.
+//   butteraugli_bench ORIGINAL.bmp DISTORTED.bmp [RUNS] --after-cancel
+// What a cancelled comparison leaves behind: RUNS rounds of a comparison cancelled
+// once it has waited 50 ms, then at once three SSIM-Y passes while the bands it left
+// running finish, then the wait for those bands (a comparison of a 16 x 16 pair, which
+// begins only after them), then three SSIM-Y passes with nothing else of ours running.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,10 +30,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapters/libjxl/JxlButteraugli.h"
 #include "bench/butteraugli/PngFile.h"
+#include "core/Bitmap.h"
 #include "core/CodecExecution.h"
 #include "lab/Ssim.h"
 #include "platform/bitmap/BmpReader.h"
@@ -120,20 +127,65 @@ bool ReadToolOutput(const std::string& path, double* maxDistance, double* norm3)
 
 double Relative(double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-12); }
 
+int AfterCancel(const PixelBuffer& a, const PixelBuffer& b, int runs, int threads) {
+    const std::vector<Ssim::Channel> y = {Ssim::Channel::Y};
+    const CodecExecution::SimdPath path = CodecExecution::SimdFromEnvironment();
+    const auto ssimY = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 3; ++k) (void)Ssim::Means(a, {&b}, y, threads, path);
+        return Seconds(start) / 3;
+    };
+    const StealSample stealBefore = SampleSteal();
+    const std::string loadBefore = LoadAverage();
+    std::vector<double> returned, busy, leftBehind, idle;
+    Bitmap tiny(16, 16);
+    for (int i = 0; i < runs; ++i) {
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto start = std::chrono::steady_clock::now();
+        const MetricCancel cancel([&] { return std::this_thread::get_id() == caller && Seconds(start) >= 0.050; });
+        JxlButteraugli::Result result;
+        try {
+            (void)JxlButteraugli::Compare(a, b, false, threads, cancel, &result);
+            std::fprintf(stderr, "the comparison ended before it was cancelled\n");
+            return 1;
+        } catch (const MetricCancelled&) {
+        }
+        returned.push_back(Seconds(start));
+        busy.push_back(ssimY());
+        const auto wait = std::chrono::steady_clock::now();
+        (void)JxlButteraugli::Compare(tiny.Pixels(), tiny.Pixels(), false, 1, &result);
+        leftBehind.push_back(Seconds(wait));
+        idle.push_back(ssimY());
+    }
+    const StealSample stealAfter = SampleSteal();
+    const double ticks = static_cast<double>(stealAfter.total - stealBefore.total);
+    const double steal = ticks > 0 ? 100.0 * static_cast<double>(stealAfter.steal - stealBefore.steal) / ticks : 0.0;
+    std::printf("pair: %d x %d, %d threads, %d rounds (medians)\n", a.width, a.height, threads, runs);
+    std::printf("cancelled comparison returned after %.3f s (asked to stop from 0.050 s on)\n", Median(returned));
+    std::printf("SSIM-Y while its bands finish: %.4f s; the bands' rest: %.3f s; SSIM-Y after: %.4f s (%.2fx)\n",
+                Median(busy), Median(leftBehind), Median(idle), Median(busy) / Median(idle));
+    std::printf("load average %s before, %s after; host steal %.1f %%\n", loadBefore.c_str(), LoadAverage().c_str(),
+                steal);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::string tool = "butteraugli_main";
+    bool afterCancel = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--tool=", 0) == 0)
             tool = arg.substr(7);
+        else if (arg == "--after-cancel")
+            afterCancel = true;
         else
             args.push_back(arg);
     }
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: %s ORIGINAL.bmp DISTORTED.bmp [RUNS] [--tool=PATH]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ORIGINAL.bmp DISTORTED.bmp [RUNS] [--tool=PATH | --after-cancel]\n", argv[0]);
         return 2;
     }
     const int runs = args.size() == 3 ? std::max(1, std::atoi(args[2].c_str())) : 3;
@@ -151,6 +203,7 @@ int main(int argc, char** argv) {
         }
     const PixelBuffer& a = original.bitmap->Pixels();
     const PixelBuffer& b = distorted.bitmap->Pixels();
+    if (afterCancel) return AfterCancel(a, b, runs, CodecExecution::ThreadsFromEnvironment());
 
     char folder[] = "/tmp/butteraugli_bench.XXXXXX";
     if (mkdtemp(folder) == nullptr) {
