@@ -515,9 +515,11 @@ MetricChoice LabWindow::ChosenMetrics() const {
     choice.butteraugli = m_butteraugliAction->isEnabled() && m_butteraugliAction->isChecked();
     // As mozaro-cli --metrics=butteraugli takes it.
     if (choice.butteraugli)
-        choice.butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics) {
+        choice.butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, const MetricCancel& cancel,
+                                  Metrics* metrics) {
             JxlButteraugli::Result r;
-            if (const Status status = JxlButteraugli::Compare(reference, test, false, &r); !status.Ok()) return status;
+            if (const Status status = JxlButteraugli::Compare(reference, test, false, cancel, &r); !status.Ok())
+                return status;
             metrics->butteraugliMax = r.maxDistance;
             metrics->butteraugli3Norm = r.norm3;
             return Status{};
@@ -824,9 +826,9 @@ void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
     m_heatName = butteraugli ? tr("Butteraugli") : tr("SSIMULACRA 2.1 error");
     // The map as mozaro-cli --compare --diff-mode=butteraugli draws it.
     LabMeasures::ButteraugliMapOf butteraugliMap = [](const PixelBuffer& a, const PixelBuffer& b,
-                                                      std::vector<float>* map) {
+                                                      const MetricCancel& cancel, std::vector<float>* map) {
         JxlButteraugli::Result r;
-        const Status status = JxlButteraugli::Compare(a, b, true, &r);
+        const Status status = JxlButteraugli::Compare(a, b, true, cancel, &r);
         if (status.Ok()) *map = std::move(r.map);
         return status;
     };

@@ -269,11 +269,14 @@ void LabWorker::MeasureChosen(std::uint64_t request, const MetricChoice& choice)
     further.asked.butteraugliOf = nullptr;
     Status status;
     // As the coded size: a newer request measures its own, an explicit Cancel leaves
-    // them unmeasured (n/a).
-    if (!m_cancel.load() && request == m_latest.load()) {
+    // them unmeasured (n/a). Either stops the passes part-way too, between their bands.
+    const MetricCancel cancel([this, request] { return m_cancel.load() || request != m_latest.load(); });
+    if (!cancel.Asked()) {
         try {
             status = LabMeasures::MeasureFurther(m_session->Original(), m_result->Pixels(), choice,
-                                                 m_session->Threads(), &further);
+                                                 m_session->Threads(), &further, cancel);
+        } catch (const MetricCancelled&) {
+            // `further` is as it was: unmeasured.
         } catch (const std::bad_alloc&) {
             further.msssimY.reset();
             further.ssimulacra2.reset();
@@ -332,8 +335,9 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
     map.kind = kind;
     const PixelBuffer& shown = Result();
     try {
-        map.status =
-            LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli, &map.values);
+        // A map superseded while it is made stops between the metric's bands.
+        map.status = LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli,
+                                             &map.values, MetricCancel(superseded));
         if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
             map.picture = Bitmap::Create(shown.width, shown.height);
             if (!map.picture) throw std::bad_alloc();
@@ -341,6 +345,8 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
         } else if (map.status.Ok()) {
             map.status = Status::Error(tr("no value for every pixel").toStdString());
         }
+    } catch (const MetricCancelled&) {
+        return;
     } catch (const std::bad_alloc&) {
         map.status = Status::Error(tr("not enough memory").toStdString());
     }

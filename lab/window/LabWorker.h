@@ -21,7 +21,8 @@ class QThread;
 
 // Runs the session's steps and the live result on one thread of its own, so the
 // window never waits for a codec. Requests are numbered; a newer one cancels the
-// live result of older ones between pieces (session changes always run, in order).
+// live result of older ones between pieces, and their metrics and maps between the
+// metric passes' bands (session changes always run, in order).
 // The window reads the session and the result only after the signal for its request,
 // and never while a session change is queued.
 class LabWorker : public QObject {
