@@ -66,7 +66,7 @@ ChartPanel::ChartPanel(QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     m_rdView->setRenderHint(QPainter::Antialiasing);
     m_generationView->setRenderHint(QPainter::Antialiasing);
-    m_rdView->setMinimumSize(320, 240);
+    m_rdView->setMinimumSize(200, 150);
     m_tabs->addTab(m_rdView, tr("Rate-distortion"));
     m_tabs->addTab(m_generationView, tr("Generations"));
     layout->addWidget(m_tabs, 1);

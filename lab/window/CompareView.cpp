@@ -222,14 +222,41 @@ void CompareView::DrawGrid(QPainter& painter, const QRect& clip, int paneX) cons
     painter.restore();
 }
 
-void CompareView::DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const {
-    if (text.isEmpty()) return;
+CompareView::Caption CompareView::CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const {
     const QFontMetrics metrics(font());
-    const int w = metrics.horizontalAdvance(text) + 12;
-    const QRect box(alignRight ? x - w - 6 : x + 6, 6, w, metrics.height() + 6);
-    painter.fillRect(box, QColor(0, 0, 0, 150));
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, text);
+    constexpr int kPad = 12;  // the box's room around the text, both sides together
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, width - kPad));
+    const int w = std::min(width, metrics.horizontalAdvance(shown) + kPad);
+    return Caption{QRect(alignRight ? x - w : x, y, w, metrics.height() + 6), shown};
+}
+
+std::vector<CompareView::Caption> CompareView::Captions() const {
+    std::vector<Caption> captions;
+    if (m_width == 0) return captions;
+    constexpr int kMargin = 6;  // from the view's edges, and between two captions
+    const QFontMetrics metrics(font());
+    const int room = std::max(0, width() - 2 * kMargin);
+    auto add = [&](const QString& text, int x, int y, int w, bool alignRight) {
+        if (!text.isEmpty()) captions.push_back(CaptionAt(text, x, y, w, alignRight));
+    };
+    switch (m_mode) {
+    case Mode::Swipe: {
+        // Side by side where both fit whole; else the result's below the original's.
+        const int need = metrics.horizontalAdvance(m_leftLabel) + metrics.horizontalAdvance(m_rightLabel) + 24;
+        add(m_leftLabel, kMargin, kMargin, room, false);
+        const int below = captions.empty() ? kMargin : captions.back().box.bottom() + 1 + kMargin / 2;
+        add(m_rightLabel, width() - kMargin, need + kMargin <= room ? kMargin : below, room, true);
+        break;
+    }
+    case Mode::SideBySide: {
+        const int paneRoom = std::max(0, PaneWidth() - 2 * kMargin);
+        add(m_leftLabel, kMargin, kMargin, paneRoom, false);
+        add(m_rightLabel, PaneWidth() + kMargin, kMargin, paneRoom, false);
+        break;
+    }
+    case Mode::Flicker: add(m_flickerOriginal ? m_leftLabel : m_rightLabel, kMargin, kMargin, room, false); break;
+    }
+    return captions;
 }
 
 void CompareView::SetKey(std::optional<Key> key) {
@@ -294,8 +321,6 @@ void CompareView::paintEvent(QPaintEvent* event) {
         painter.drawLine(split, 0, split, height());
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPoint(split, height() / 2), 7, 7);
-        DrawLabel(painter, m_leftLabel, 0, false);
-        DrawLabel(painter, m_rightLabel, width(), true);
         break;
     }
     case Mode::SideBySide: {
@@ -305,15 +330,17 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         painter.setPen(QPen(QColor(20, 20, 20), 2));
         painter.drawLine(paneW, 0, paneW, height());
-        DrawLabel(painter, m_leftLabel, 0, false);
-        DrawLabel(painter, m_rightLabel, paneW, false);
         break;
     }
     case Mode::Flicker:
         DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
         DrawGrid(painter, all, 0);
-        DrawLabel(painter, m_flickerOriginal ? m_leftLabel : m_rightLabel, 0, false);
         break;
+    }
+    for (const Caption& caption : Captions()) {
+        painter.fillRect(caption.box, QColor(0, 0, 0, 150));
+        painter.setPen(Qt::white);
+        painter.drawText(caption.box, Qt::AlignCenter, caption.text);
     }
     if (m_mode != Mode::Flicker || !m_flickerOriginal) DrawKey(painter);
 }

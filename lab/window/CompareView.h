@@ -35,6 +35,13 @@ public:
     // The captions drawn in the panes' corners.
     void SetLabels(const QString& left, const QString& right);
     const QString& RightLabel() const { return m_rightLabel; }
+    // Where the captions are drawn, and their text as drawn: each cut short to fit the
+    // pane, the right one below the left where the two would meet.
+    struct Caption {
+        QRect box;
+        QString text;
+    };
+    std::vector<Caption> Captions() const;
 
     // The colour key of a false-colour right picture, drawn in the view's bottom-right
     // corner: its title and each stop's value with its colour, the colours running
@@ -97,7 +104,9 @@ private:
     int PaneWidth() const;
     void ClampOffset();
     void DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const;
-    void DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const;
+    // A caption in a box of `width` (its text cut to fit) with its top-left corner or,
+    // with alignRight, its top-right corner at (x, y).
+    Caption CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
     static QImage Wrap(const PixelBuffer& pixels);

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -65,6 +66,23 @@ QString ShellQuote(const QString& s) {
     QString quoted = s;
     quoted.replace('\'', QStringLiteral("'\\''"));
     return '\'' + quoted + '\'';
+}
+
+// A dock's content in a scrolled pane of its own: however much the content needs, the
+// dock never holds the window larger than the screen, and the content scrolls where
+// the window is small.
+QScrollArea* Scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+// A combo box that may be narrower than its longest item (the item shows cut short).
+void LetShrink(QComboBox* box) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
 }
 
 }  // namespace
@@ -137,6 +155,10 @@ LabWindow::LabWindow()
 
     m_pixelLabel = new QLabel(this);
     m_statusLabel = new QLabel(this);
+    // A long reading or message is cut short at the window's edge rather than making
+    // the window wider.
+    m_pixelLabel->setMinimumWidth(1);
+    m_statusLabel->setMinimumWidth(1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1000);
     m_progress->setMaximumWidth(160);
@@ -182,6 +204,7 @@ void LabWindow::BuildControls() {
     auto* layout = new QVBoxLayout(panel);
 
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
@@ -215,7 +238,8 @@ void LabWindow::BuildControls() {
         OnControlsChanged();
     });
 
-    auto* buttons = new QHBoxLayout;
+    // One above the other, so the panel stays narrow.
+    auto* buttons = new QVBoxLayout;
     m_apply = new QPushButton(tr("&Apply"), panel);
     m_apply->setToolTip(tr("Add this step to the session"));
     connect(m_apply, &QPushButton::clicked, this, &LabWindow::Apply);
@@ -247,6 +271,7 @@ void LabWindow::BuildControls() {
     layout->addWidget(m_back);
 
     auto* show = new QFormLayout;
+    show->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_show = new QComboBox(panel);
     m_show->addItem(tr("Result"));
     m_show->addItem(tr("Difference (abs × gain)"));
@@ -275,16 +300,20 @@ void LabWindow::BuildControls() {
     });
     connect(m_gain, qOverload<int>(&QSpinBox::valueChanged), this, [this] { UpdateRight(true); });
 
-    auto* dock = new QDockWidget(tr("Controls"), this);
+    LetShrink(m_codec);
+    LetShrink(m_show);
+    m_controlsDock = new QDockWidget(tr("Controls"), this);
+    QDockWidget* dock = m_controlsDock;
     dock->setObjectName("controlsDock");
-    dock->setWidget(panel);
+    dock->setWidget(Scrolled(panel, dock));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 }
 
 void LabWindow::BuildNumbers() {
     m_numbersPanel = new NumbersPanel(this);
-    auto* dock = new QDockWidget(tr("Numbers"), this);
+    m_numbersDock = new QDockWidget(tr("Numbers"), this);
+    QDockWidget* dock = m_numbersDock;
     dock->setObjectName("numbersDock");
     dock->setWidget(m_numbersPanel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -296,7 +325,7 @@ void LabWindow::BuildInspector() {
     connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
     m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
     m_inspectorDock->setObjectName("inspectorDock");
-    m_inspectorDock->setWidget(m_inspector);
+    m_inspectorDock->setWidget(Scrolled(m_inspector, m_inspectorDock));
     m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, m_inspectorDock);
 }
@@ -304,9 +333,10 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
-    auto* dock = new QDockWidget(tr("Charts"), this);
+    m_chartsDock = new QDockWidget(tr("Charts"), this);
+    QDockWidget* dock = m_chartsDock;
     dock->setObjectName("chartsDock");
-    dock->setWidget(m_charts);
+    dock->setWidget(Scrolled(m_charts, dock));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     // The charts and the inspector share a place; the charts come first.
@@ -330,6 +360,9 @@ void LabWindow::OnPixelClicked(int x, int row) {
     if (!m_worker->HasSession() || m_view->Zoom() < 2.0) return;
     m_inspectAt = QPoint(x, m_worker->Session()->Original().height - 1 - row);
     UpdateInspector();
+    // Its tab is brought to the front (the charts share its place).
+    m_inspectorDock->show();
+    m_inspectorDock->raise();
 }
 
 QString LabWindow::InspectorText() const { return m_inspector->Text(); }
@@ -450,7 +483,14 @@ void LabWindow::RestoreSettings() {
         resize(size.boundedTo(room));
         if (size.width() > room.width() || size.height() > room.height()) setWindowState(Qt::WindowMaximized);
     }
-    restoreState(settings.value("window/state").toByteArray());
+    if (!restoreState(settings.value("window/state").toByteArray())) {
+        // The first run: the picture takes the larger share of the width, the numbers
+        // and the charts share the right side.
+        const int w = std::max(width(), 800);
+        resizeDocks({m_controlsDock, m_numbersDock}, {std::clamp(w / 4, 210, 300), std::clamp(w * 3 / 10, 240, 420)},
+                    Qt::Horizontal);
+        resizeDocks({m_numbersDock, m_chartsDock}, {height() * 2 / 5, height() * 3 / 5}, Qt::Vertical);
+    }
     m_lastFolder = settings.value("files/lastFolder").toString();
     // A list in the old form becomes the first entries of the new one, once; the rest
     // of it is dropped, and the new list skips damaged values as it reads.

@@ -182,6 +182,9 @@ private:
     NumbersPanel* m_numbersPanel = nullptr;
     InspectorPanel* m_inspector = nullptr;
     QDockWidget* m_inspectorDock = nullptr;
+    QDockWidget* m_controlsDock = nullptr;
+    QDockWidget* m_numbersDock = nullptr;
+    QDockWidget* m_chartsDock = nullptr;
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -1,7 +1,6 @@
 #include "lab/window/NumbersPanel.h"
 
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -44,7 +43,6 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {
         m_text->setText(QString());
-        m_scroll->setMinimumHeight(0);
         return;
     }
     const Metrics& m = n.metrics;
@@ -146,11 +144,4 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         html += QStringLiteral("</table>");
     }
     m_text->setText(html);
-    // All of the numbers where the screen has room for them beside the charts below
-    // and the window's bars (about 450 pixels), at least a quarter of its height.
-    const QScreen* screen = this->screen();
-    const int tall = screen != nullptr ? screen->availableGeometry().height() : 800;
-    const int width = m_scroll->viewport()->width();
-    const int need = width > 0 ? m_text->heightForWidth(width) : m_text->sizeHint().height();
-    m_scroll->setMinimumHeight(std::min(need, std::max(tall - 450, tall / 4)));
 }

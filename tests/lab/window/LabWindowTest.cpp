@@ -5,6 +5,8 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QScrollArea>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -1199,3 +1201,111 @@ TEST(CompareViewTest, CentredPictureAtOneToOneShowsEveryPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window at a screen's size in one language, through the actions that used to
+// make it grow: each leaves its size as the user set it and its minimum within a
+// small screen.
+void CheckWindowKeepsItsSize(const QString& path, const QSize& screen, const char* language) {
+    SCOPED_TRACE(testing::Message() << language << " " << screen.width() << "x" << screen.height());
+    QSettings().clear();
+    LabWindow window;
+    // Filling the screen, as the window fills a small one by itself.
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    window.resize(screen);
+    QCoreApplication::processEvents();
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QCoreApplication::processEvents();
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        EXPECT_LE(least.width(), 800) << least.width() << "x" << least.height();
+        EXPECT_LE(least.height(), 600) << least.width() << "x" << least.height();
+        EXPECT_EQ(window.size(), screen);
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>()) {
+            const QSize dockLeast = dock->minimumSizeHint().expandedTo(dock->minimumSize());
+            EXPECT_LE(dockLeast.width(), 300) << dock->objectName().toStdString();
+            EXPECT_LE(dockLeast.height(), 200) << dock->objectName().toStdString();
+        }
+        // The picture keeps the larger share of the width.
+        EXPECT_GE(window.View()->width(), screen.width() * 2 / 5);
+    };
+    check("opened empty");
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    check("picture");
+    window.SetControls({Codec::Wavelet, 30});
+    window.WaitForResult();
+    check("wavelet");
+    window.SetControls({Codec::Cosine, 40});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, QPoint(window.View()->width() / 4, window.View()->height() / 2));
+    QCoreApplication::processEvents();
+    check("block inspected");
+    // The inspector comes to the front, its numbers in a scrolled pane.
+    auto* inspector = window.findChild<QDockWidget*>("inspectorDock");
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->visibleRegion().isEmpty());
+    EXPECT_NE(inspector->findChild<QScrollArea*>(), nullptr);
+    window.Charts()->RunGenerations({Codec::Cosine, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Charts()->Busy(); }, 120000));
+    check("generations");
+    window.Apply();
+    window.WaitForResult();
+    check("applied");
+    window.close();
+}
+
+}  // namespace
+
+// The window fits a small screen in both languages, its docks scroll rather than hold
+// it larger, and nothing it shows makes it grow by itself.
+TEST(LabWindowSizeTest, FitsSmallScreensAndKeepsItsSize) {
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("in.bmp");
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), LabPictures::Pattern(320, 200, 4)->Pixels())));
+    for (const char* language : {"en", "zh_CN"}) {
+        QTranslator translator;
+        const bool chinese = std::string_view(language) == "zh_CN";
+        if (chinese) {
+            ASSERT_TRUE(LabTranslations::Load(translator, QLocale(QLocale::Chinese, QLocale::China)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        for (const QSize screen : {QSize(800, 600), QSize(1600, 1000)}) CheckWindowKeepsItsSize(path, screen, language);
+        if (chinese) QCoreApplication::removeTranslator(&translator);
+    }
+}
+
+// The captions never overlap nor leave the view, whatever its width and mode: cut
+// short to fit their pane, the result's below the original's where the two would meet
+// in a swipe, and side by side where there is room.
+TEST(CompareViewTest, CaptionsNeverOverlap) {
+    TestApplication();
+    auto picture = LabPictures::Pattern(40, 30, 8);
+    CompareView view;
+    view.SetPictures(picture->Pixels(), picture->Pixels());
+    view.SetLabels(QStringLiteral("原图：photo.mzc — dct:50（霍夫曼）"),
+                   QStringLiteral("结果：dct:50 + wavelet:30 + dct:70（实时）"));
+    for (CompareView::Mode mode :
+         {CompareView::Mode::Swipe, CompareView::Mode::SideBySide, CompareView::Mode::Flicker})
+        for (int width : {90, 260, 420, 1400}) {
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", width " << width);
+            view.SetMode(mode);
+            view.resize(width, 300);
+            const std::vector<CompareView::Caption> captions = view.Captions();
+            ASSERT_EQ(captions.size(), mode == CompareView::Mode::Flicker ? 1u : 2u);
+            for (const CompareView::Caption& c : captions) EXPECT_TRUE(view.rect().contains(c.box)) << c.text.toStdString();
+            if (captions.size() == 2) {
+                EXPECT_FALSE(captions[0].box.intersects(captions[1].box));
+                // Whole and in one row where the view is wide.
+                if (width == 1400) {
+                    EXPECT_EQ(captions[0].box.top(), captions[1].box.top());
+                    EXPECT_FALSE(captions[1].text.endsWith(QChar(0x2026)));
+                }
+            }
+        }
+}
