@@ -92,6 +92,7 @@ LabWindow::LabWindow()
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
       m_view(new CompareView(this)) {
+    m_cliFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
     setCentralWidget(m_view);
@@ -384,6 +385,8 @@ void LabWindow::BuildActions() {
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
+    m_exportOriginalAction = file->addAction(tr("Export Original as &BMP..."), this, &LabWindow::OnExportOriginal);
+    m_exportOriginalAction->setToolTip(tr("Write the picture as loaded as a BMP file, which mozaro-cli reads"));
     file->addSeparator();
     QAction* quit = file->addAction(tr("E&xit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -640,6 +643,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         return false;
     }
     m_path = path;
+    m_cliInput.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
@@ -745,9 +749,15 @@ QString LabWindow::OriginalCaption() const {
 
 QString LabWindow::CommandLine() const {
     if (m_path.isEmpty()) return QString();
+    const QFileInfo cli(QDir(m_cliFolder).filePath(QStringLiteral("mozaro-cli")));
+    const QString program =
+        cli.isFile() && cli.isExecutable() ? ShellQuote(cli.absoluteFilePath()) : QStringLiteral("mozaro-cli");
+    // Absolute, so the command runs from any folder; the result goes beside the picture
+    // opened.
     const QFileInfo in(m_path);
-    const QString out = in.dir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
-    QStringList words{QStringLiteral("mozaro-cli"), ShellQuote(m_path), ShellQuote(out)};
+    const QString out = in.absoluteDir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
+    const QString input = m_cliInput.isEmpty() ? in.absoluteFilePath() : m_cliInput;
+    QStringList words{program, ShellQuote(input), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) words << QString::fromStdString(ControlsStep().Text());
@@ -759,9 +769,33 @@ void LabWindow::CopyCommandLine() {
     if (command.isEmpty()) return;
     QApplication::clipboard()->setText(command);
     QString message = tr("Copied: %1").arg(command);
-    if (!m_path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        message += tr(" (mozaro-cli reads BMP files: export the original as BMP first)");
+    if (m_cliInput.isEmpty() && !m_path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        message += tr(" (mozaro-cli reads BMP files: use File > Export Original as BMP first)");
     statusBar()->showMessage(message, 10000);
+}
+
+Status LabWindow::ExportOriginalBmp(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    // The picture as loaded never changes: it is read here while the worker runs.
+    const Status saved = LabPictureFile::Save(path, m_worker->Session()->Original());
+    if (saved.Ok()) m_cliInput = QFileInfo(path).absoluteFilePath();
+    return saved;
+}
+
+void LabWindow::OnExportOriginal() {
+    if (!m_worker->HasSession()) return;
+    const QString proposed = QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".bmp"));
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export Original as BMP"), proposed, tr("BMP picture (*.bmp)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
+    const Status exported = ExportOriginalBmp(path);
+    if (!exported.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
+        return;
+    }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    statusBar()->showMessage(tr("Saved %1; the command line reads it").arg(Document::ShownPath(path)), 8000);
 }
 
 void LabWindow::ShowSteps() {
@@ -935,6 +969,7 @@ void LabWindow::UpdateEnabled() {
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_exportOriginalAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
     m_back->setEnabled(m_backAction->isEnabled());

@@ -69,8 +69,16 @@ public:
     LabStep ControlsStep() const;
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
-    // The mozaro-cli command for the steps in force (and the live step).
+    // The mozaro-cli command for the steps in force (and the live step), with absolute
+    // paths: the program beside this one where it is there, else the name alone (found
+    // on PATH); the picture exported by ExportOriginalBmp where there is one, else the
+    // picture opened.
     QString CommandLine() const;
+    // The folder looked in for mozaro-cli; this program's own by default.
+    void SetCliFolder(const QString& folder) { m_cliFolder = folder; }
+    // Writes the picture as loaded as a BMP file (what mozaro-cli reads), which the
+    // command line then names; fails with the reason.
+    Status ExportOriginalBmp(const QString& path);
     // The right picture's caption: the steps in force and the live one.
     QString ResultCaption() const;
     // The left picture's caption: of a coded file, its name and step.
@@ -136,6 +144,7 @@ private:
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
     void OnExport();
+    void OnExportOriginal();
     void ShowError(const QString& text);
 
     std::unique_ptr<LabWorker> m_worker;
@@ -154,6 +163,9 @@ private:
     LabMeasures::HeatKind m_mapWantedKind = LabMeasures::HeatKind::Butteraugli;
     std::uint64_t m_mapWantedResult = 0;
     QString m_path;
+    // The picture as loaded, written as BMP for the command line (empty until then).
+    QString m_cliInput;
+    QString m_cliFolder;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;
     QString m_lastFolder;
@@ -199,6 +211,7 @@ private:
     QAction* m_applyAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_exportAction = nullptr;
+    QAction* m_exportOriginalAction = nullptr;
     QAction* m_gridAction = nullptr;
     QAction* m_estimateAxisAction = nullptr;
     QAction* m_msssimAction = nullptr;

@@ -469,10 +469,6 @@
         <translation>已复制：%1</translation>
     </message>
     <message>
-        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
-        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
-    </message>
-    <message>
         <source>Measuring...</source>
         <translation>正在测量...</translation>
     </message>
@@ -627,6 +623,30 @@
     <message>
         <source>%1: %2 (measuring...)</source>
         <translation>%1：%2（正在测量...）</translation>
+    </message>
+    <message>
+        <source>Export Original as &amp;BMP...</source>
+        <translation>将原图导出为 &amp;BMP...</translation>
+    </message>
+    <message>
+        <source>Write the picture as loaded as a BMP file, which mozaro-cli reads</source>
+        <translation>将载入的图片写为 mozaro-cli 可读取的 BMP 文件</translation>
+    </message>
+    <message>
+        <source> (mozaro-cli reads BMP files: use File &gt; Export Original as BMP first)</source>
+        <translation>（mozaro-cli 读取 BMP 文件：请先使用“文件 &gt; 将原图导出为 BMP”）</translation>
+    </message>
+    <message>
+        <source>Export Original as BMP</source>
+        <translation>将原图导出为 BMP</translation>
+    </message>
+    <message>
+        <source>BMP picture (*.bmp)</source>
+        <translation>BMP 图片 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Saved %1; the command line reads it</source>
+        <translation>已保存 %1；命令行将读取它</translation>
     </message>
 </context>
 <context>

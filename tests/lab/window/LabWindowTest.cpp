@@ -222,6 +222,48 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
     EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
 }
 
+// The copied command runs as it is, from any folder: it names the mozaro-cli beside
+// the program where there is one (the name alone where there is none) and the
+// pictures by absolute, quoted paths; a picture mozaro-cli does not read is named by
+// its BMP once File > Export Original as BMP wrote it.
+TEST_F(LabWindowTest, CopiedCommandRunsAsItIsFromAnyFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+    const QString cli = dir.filePath("bin/mozaro-cli");
+    ASSERT_TRUE(QFile::link(QStringLiteral(MOZARO_CLI_PATH), cli));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("my pictures"));
+    const QString bmp = dir.filePath("my pictures/it's.bmp");
+    const QString png = dir.filePath("my pictures/it's.png");
+    ASSERT_TRUE(QFile::copy(path, bmp));
+    ASSERT_TRUE(Succeeded(LabPictureFile::Save(png, picture->Pixels())));
+    auto copied = [&] {
+        window.CopyCommandLine();
+        return QApplication::clipboard()->text();
+    };
+    ASSERT_TRUE(window.OpenFile(bmp));
+    EXPECT_TRUE(copied().startsWith("mozaro-cli ")) << copied().toStdString();  // none beside the tests
+    window.SetCliFolder(dir.filePath("bin"));
+    for (const QString& opened : {bmp, png}) {
+        SCOPED_TRACE(opened.toStdString());
+        ASSERT_TRUE(window.OpenFile(opened));
+        if (opened == png) {
+            EXPECT_TRUE(FailedWithReason(window.ExportOriginalBmp(dir.filePath("no/such/folder/it.bmp"))));
+            ASSERT_TRUE(Succeeded(window.ExportOriginalBmp(dir.filePath("my pictures/original.bmp"))));
+        }
+        window.SetControls({Codec::Wavelet, 35});
+        window.Apply();
+        window.SetControls({Codec::Cosine, 12});
+        const QString command = copied();
+        EXPECT_TRUE(command.startsWith(cli + ' ')) << command.toStdString();
+        EXPECT_TRUE(command.contains(opened == png ? "original.bmp" : "it'\\''s.bmp")) << command.toStdString();
+        QFile::remove(dir.filePath("my pictures/it's-lab.bmp"));
+        const QString run = QStringLiteral("cd / && ") + command;
+        ASSERT_EQ(std::system(run.toLocal8Bit().constData()), 0) << command.toStdString();
+        auto saved = BmpReader::LoadFile(dir.filePath("my pictures/it's-lab.bmp").toStdString()).bitmap;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
+    }
+}
+
 // Export writes the shown result; reading the file back gives the same pixels, as BMP
 // through the program's reader and as PNG through Qt's.
 TEST_F(LabWindowTest, ExportRoundTrips) {
@@ -1241,7 +1283,8 @@ void CheckWindowKeepsItsSize(const QString& path, const QSize& screen, const cha
     window.SetControls({Codec::Cosine, 40});
     window.View()->SetZoom(8.0);
     window.WaitForResult();
-    QTest::mouseClick(window.View(), Qt::LeftButton, {}, QPoint(window.View()->width() / 4, window.View()->height() / 2));
+    const QPoint block(window.View()->width() / 4, window.View()->height() / 2);
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, block);
     QCoreApplication::processEvents();
     check("block inspected");
     // The inspector comes to the front, its numbers in a scrolled pane.
@@ -1298,7 +1341,8 @@ TEST(CompareViewTest, CaptionsNeverOverlap) {
             view.resize(width, 300);
             const std::vector<CompareView::Caption> captions = view.Captions();
             ASSERT_EQ(captions.size(), mode == CompareView::Mode::Flicker ? 1u : 2u);
-            for (const CompareView::Caption& c : captions) EXPECT_TRUE(view.rect().contains(c.box)) << c.text.toStdString();
+            for (const CompareView::Caption& c : captions)
+                EXPECT_TRUE(view.rect().contains(c.box)) << c.text.toStdString();
             if (captions.size() == 2) {
                 EXPECT_FALSE(captions[0].box.intersects(captions[1].box));
                 // Whole and in one row where the view is wide.
