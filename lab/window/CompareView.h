@@ -60,8 +60,8 @@ public:
     bool ShowsOriginal() const { return m_flickerOriginal; }
     void SetShowsOriginal(bool original);
 
-    // The zoom steps from 1/8 to 32.
-    static constexpr double kMinZoom = 0.125;
+    // The zoom steps from 1/64 to 32.
+    static constexpr double kMinZoom = 1.0 / 64;
     static constexpr double kMaxZoom = 32.0;
     double Zoom() const { return m_zoom; }
     bool FitsWindow() const { return m_fit; }

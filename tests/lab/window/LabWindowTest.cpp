@@ -1353,3 +1353,23 @@ TEST(CompareViewTest, CaptionsNeverOverlap) {
             }
         }
 }
+
+// Fit to Window shows the whole of a picture far larger than the pane (here 15 times
+// as wide), and Zoom Out goes on to 1/64.
+TEST(CompareViewTest, FitShowsAWholeLargePicture) {
+    TestApplication();
+    auto picture = std::make_unique<Bitmap>(3000, 2000);
+    CompareView view;
+    view.resize(200, 150);
+    view.SetMode(CompareView::Mode::Flicker);
+    view.SetPictures(picture->Pixels(), picture->Pixels());
+    view.FitToWindow();
+    EXPECT_DOUBLE_EQ(view.Zoom(), 200.0 / 3000);
+    const RegionCoding::Rect visible = view.VisibleRect();
+    EXPECT_EQ(visible.x, 0);
+    EXPECT_EQ(visible.y, 0);
+    EXPECT_EQ(visible.w, 3000);
+    EXPECT_EQ(visible.h, 2000);
+    for (int i = 0; i < 10; ++i) view.ZoomOut();
+    EXPECT_DOUBLE_EQ(view.Zoom(), 1.0 / 64);
+}
