@@ -56,6 +56,49 @@ void FitAxis(QValueAxis* axis, double low, double high) {
     axis->applyNiceNumbers();
 }
 
+// Whole numbers from `low` to `high` on the axis, ticks at a round step that leaves at
+// most `gaps` gaps, so that no two labels read the same; a range shorter than one
+// generation is widened.
+void IntegerAxis(QValueAxis* axis, int low, int high, int gaps) {
+    high = std::max(high, low + 1);
+    int step = 1;
+    for (int k = 0; (high - low) / step > gaps; ++k) step = (k % 3 == 1 ? step * 5 / 2 : step * 2);  // 1 2 5 10 20 50..
+    axis->setRange(low, high);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(low);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
+// `text` broken into lines no wider than `width` in `font` (between words, or between
+// characters in a word too long for a line, as in Chinese), as the chart's title
+// takes them: lines joined by <br>, each escaped.
+QString WrappedTitle(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    auto add = [&](const QString& piece, const QString& gap) {
+        if (line.isEmpty() || fits(line + gap + piece)) {
+            line += (line.isEmpty() ? QString() : gap) + piece;
+        } else {
+            lines << line;
+            line = piece;
+        }
+    };
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (fits(word)) {
+            add(word, QStringLiteral(" "));
+            continue;
+        }
+        add(QString(), QStringLiteral(" "));  // the long word starts after a space
+        for (const QChar c : word) add(QString(c), QString());
+    }
+    if (!line.isEmpty()) lines << line;
+    for (QString& l : lines) l = l.trimmed().toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
 }  // namespace
 
 ChartPanel::ChartPanel(QWidget* parent)
@@ -67,6 +110,9 @@ ChartPanel::ChartPanel(QWidget* parent)
     m_rdView->setRenderHint(QPainter::Antialiasing);
     m_generationView->setRenderHint(QPainter::Antialiasing);
     m_rdView->setMinimumSize(200, 150);
+    // Their titles are broken into lines to fit as the views change size.
+    m_rdView->installEventFilter(this);
+    m_generationView->installEventFilter(this);
     m_tabs->addTab(m_rdView, tr("Rate-distortion"));
     m_tabs->addTab(m_generationView, tr("Generations"));
     layout->addWidget(m_tabs, 1);
@@ -196,7 +242,7 @@ void ChartPanel::RunGenerations(const LabStep& step) {
     m_thread = std::thread([this, job, picture, step] {
         Generations::Result result;
         try {
-            result = Generations::Run(picture, step, 50, ProgressOf(job));
+            result = Generations::Run(picture, step, kGenerations, ProgressOf(job));
         } catch (const std::bad_alloc&) {
             result.stopped = true;
         }
@@ -220,7 +266,7 @@ void ChartPanel::RunGenerations(const LabStep& step) {
 void ChartPanel::BuildCharts() {
     // The rate-distortion chart: its series and axes are made once; new points replace
     // the series' contents.
-    QChart* rd = NewChart(tr("Rate and distortion of both codecs on this picture"));
+    QChart* rd = NewChart(QString());
     m_dctLine = new QLineSeries(rd);
     m_dctLine->setName(tr("DCT"));
     m_waveletLine = new QLineSeries(rd);
@@ -261,7 +307,6 @@ void ChartPanel::BuildCharts() {
     gen->addSeries(m_generationLine);
     gen->addSeries(m_fixedMarker);
     m_genX = NewAxis(tr("Generation"));
-    m_genX->setLabelFormat(QStringLiteral("%d"));
     m_genY = NewAxis(tr("PSNR (dB)"));
     gen->addAxis(m_genX, Qt::AlignBottom);
     gen->addAxis(m_genY, Qt::AlignLeft);
@@ -349,9 +394,6 @@ void ChartPanel::OnPointClicked(LabStep::Codec codec, const QPointF& point) {
 }
 
 void ChartPanel::ShowGenerations() {
-    m_generationView->chart()->setTitle(
-        m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
-                         : tr("PSNR over repeated runs of the live step (Charts > Run Generations)"));
     m_fixedMarker->setName(m_generations.fixedPoint ? tr("Fixed point (generation %1)").arg(*m_generations.fixedPoint)
                                                     : tr("No fixed point"));
     QList<QPointF> line;
@@ -367,8 +409,46 @@ void ChartPanel::ShowGenerations() {
     }
     m_generationLine->replace(line);
     m_fixedMarker->replace(fixed);
-    FitAxis(m_genX, 1, std::max<double>(2, static_cast<double>(m_generations.points.size())));
-    FitAxis(m_genY, yLow, yHigh);
+    FitGenerationAxis();
+    if (line.isEmpty()) {
+        // Before a run: the range of PSNR most steps give.
+        m_genY->setRange(20, 50);
+        m_genY->applyNiceNumbers();
+    } else {
+        FitAxis(m_genY, yLow, yHigh);
+    }
+    m_generationLine->setVisible(!line.isEmpty());
+    m_fixedMarker->setVisible(!line.isEmpty());
+    Retitle();
+}
+
+void ChartPanel::FitGenerationAxis() {
+    // Before a run: the fifty generations a run makes. A label takes about 60 pixels.
+    const int gaps = std::clamp(m_generationView->width() / 60, 2, 10);
+    IntegerAxis(m_genX, 0, m_generations.points.empty() ? kGenerations : static_cast<int>(m_generations.points.size()),
+                gaps);
+}
+
+void ChartPanel::Retitle() {
+    const QString rd = tr("Rate and distortion of both codecs on this picture");
+    const QString generations =
+        m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
+                         : tr("PSNR over repeated runs of the live step (Charts > Run Generations)");
+    for (const auto& [view, title] : {std::pair{m_rdView, rd}, std::pair{m_generationView, generations}}) {
+        QChart* chart = view->chart();
+        // The room beside the chart's margins and its background's rounded edge.
+        const int room = std::max(80, view->width() - chart->margins().left() - chart->margins().right() - 24);
+        const QString wrapped = WrappedTitle(title, chart->titleFont(), room);
+        if (chart->title() != wrapped) chart->setTitle(wrapped);
+    }
+}
+
+bool ChartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == m_rdView || watched == m_generationView)) {
+        Retitle();
+        if (watched == m_generationView) FitGenerationAxis();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QChartView* ChartPanel::ShownChart() const {
@@ -386,7 +466,7 @@ Status ChartPanel::ExportChart(const QString& path) {
         svg.setOutputDevice(&file);
         svg.setSize(view->size());
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
-        svg.setTitle(view->chart()->title());
+        svg.setTitle(view->chart()->title().replace(QStringLiteral("<br>"), QStringLiteral(" ")));
         QPainter painter;
         if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
         view->render(&painter);

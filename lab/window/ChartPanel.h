@@ -70,8 +70,11 @@ public:
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }
     QChartView* RateDistortionView() const { return m_rdView; }
+    QChartView* GenerationView() const { return m_generationView; }
     const Generations::Result& GenerationResult() const { return m_generations; }
     bool Busy() const { return m_thread.joinable() && !m_finished; }
+    // How many times a generation run repeats its step.
+    static constexpr int kGenerations = 50;
     // Qualities of the sweep, for each codec.
     static std::vector<std::int32_t> SweepQualities();
 
@@ -81,8 +84,15 @@ signals:
     void sweepFinished();
     void generationsFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildCharts();
+    // The charts' titles, broken into lines to fit their views' width.
+    void Retitle();
+    // The generations on the x axis, whole numbers as many as the width has room for.
+    void FitGenerationAxis();
     void StartSweep();
     void ShowSweep();
     void ShowGenerations();

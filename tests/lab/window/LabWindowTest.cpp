@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QValueAxis>
 #include <QScrollArea>
 #include <QDir>
 #include <QDropEvent>
@@ -880,6 +881,8 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     QChartView* view = charts->RateDistortionView();
     ASSERT_NE(view, nullptr);
     charts->window()->resize(1400, 1000);
+    // Wide enough that each point has its own screen pixels.
+    window.resizeDocks({window.findChild<QDockWidget*>("chartsDock")}, {640}, Qt::Horizontal);
     QCoreApplication::processEvents();
     auto axisTitle = [&] { return view->chart()->axes(Qt::Horizontal).first()->titleText(); };
     EXPECT_FALSE(charts->EstimateAxis());
@@ -1372,4 +1375,50 @@ TEST(CompareViewTest, FitShowsAWholeLargePicture) {
     EXPECT_EQ(visible.h, 2000);
     for (int i = 0; i < 10; ++i) view.ZoomOut();
     EXPECT_DOUBLE_EQ(view.Zoom(), 1.0 / 64);
+}
+
+// The generation chart, empty and after a run, labels its generations with whole
+// numbers, none twice, and both charts' titles fit their width in lines.
+TEST(ChartPanelTest, GenerationAxisIsWholeAndTitlesFit) {
+    TestApplication();
+    auto picture = LabPictures::Pattern(48, 40, 2);
+    ChartPanel panel;
+    panel.resize(414, 300);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        auto* axis = qobject_cast<QValueAxis*>(panel.GenerationView()->chart()->axes(Qt::Horizontal).first());
+        ASSERT_NE(axis, nullptr);
+        QStringList labels;
+        const double step = axis->tickType() == QValueAxis::TicksDynamic
+                                ? axis->tickInterval()
+                                : (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        const double first = axis->tickType() == QValueAxis::TicksDynamic ? axis->tickAnchor() : axis->min();
+        for (double v = first; v <= axis->max() + 1e-9; v += step) {
+            EXPECT_EQ(v, std::round(v)) << v;
+            labels << QString::asprintf(axis->labelFormat().toLatin1().constData(), static_cast<int>(v));
+        }
+        EXPECT_GE(labels.size(), 2);
+        EXPECT_LE(labels.size(), 11);
+        EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(' ').toStdString();
+        EXPECT_GE(axis->max(), 1.0);
+        for (QChartView* view : {panel.RateDistortionView(), panel.GenerationView()}) {
+            const QString title = view->chart()->title();
+            EXPECT_FALSE(title.isEmpty());
+            const QFontMetrics metrics(view->chart()->titleFont());
+            for (const QString& line : title.split(QStringLiteral("<br>")))
+                EXPECT_LE(metrics.horizontalAdvance(line), view->width() - 8) << line.toStdString();
+        }
+    };
+    check("empty");
+    panel.SetPicture(picture->Pixels());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 120000));
+    panel.RunGenerations({Codec::Cosine, 30});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy() && !panel.GenerationResult().points.empty(); }, 120000));
+    check("after a run");
+    panel.resize(250, 300);
+    check("narrow");
+    panel.Stop();
 }
