@@ -5,6 +5,9 @@
 #include <QChartView>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -97,6 +100,12 @@ QString WrappedTitle(const QString& text, const QFont& font, int width) {
     if (!line.isEmpty()) lines << line;
     for (QString& l : lines) l = l.trimmed().toHtmlEscaped();
     return lines.join(QStringLiteral("<br>"));
+}
+
+// The width a chart `width` wide has for its title: less its margins and its
+// background's rounded edge.
+int TitleRoom(const QChart& chart, int width) {
+    return std::max(80, width - chart.margins().left() - chart.margins().right() - 24);
 }
 
 }  // namespace
@@ -429,16 +438,16 @@ void ChartPanel::FitGenerationAxis() {
                 gaps);
 }
 
+QString ChartPanel::TitleOf(const QChartView* view) const {
+    if (view == m_rdView) return tr("Rate and distortion of both codecs on this picture");
+    return m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
+                            : tr("PSNR over repeated runs of the live step (Charts > Run Generations)");
+}
+
 void ChartPanel::Retitle() {
-    const QString rd = tr("Rate and distortion of both codecs on this picture");
-    const QString generations =
-        m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
-                         : tr("PSNR over repeated runs of the live step (Charts > Run Generations)");
-    for (const auto& [view, title] : {std::pair{m_rdView, rd}, std::pair{m_generationView, generations}}) {
+    for (QChartView* view : {m_rdView, m_generationView}) {
         QChart* chart = view->chart();
-        // The room beside the chart's margins and its background's rounded edge.
-        const int room = std::max(80, view->width() - chart->margins().left() - chart->margins().right() - 24);
-        const QString wrapped = WrappedTitle(title, chart->titleFont(), room);
+        const QString wrapped = WrappedTitle(TitleOf(view), chart->titleFont(), TitleRoom(*chart, view->width()));
         if (chart->title() != wrapped) chart->setTitle(wrapped);
     }
 }
@@ -455,25 +464,50 @@ QChartView* ChartPanel::ShownChart() const {
     return m_tabs->currentWidget() == m_generationView ? m_generationView : m_rdView;
 }
 
-Status ChartPanel::ExportChart(const QString& path) {
+Status ChartPanel::ExportChart(const QString& path, QSize size) {
     QChartView* view = ShownChart();
+    QChart* chart = view->chart();
+    if (size.isEmpty()) size = view->size();
+    // The chart is laid out at the size asked for while it is drawn, its title broken
+    // for that width, then put back as the view shows it.
+    const QRectF shown = chart->geometry();
+    const QString shownTitle = chart->title();
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    chart->setTitle(WrappedTitle(TitleOf(view), chart->titleFont(), TitleRoom(*chart, size.width())));
+    chart->setGeometry(area);
+    if (chart->layout() != nullptr) chart->layout()->activate();
+    auto draw = [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        chart->scene()->render(&painter, area, area.translated(chart->pos()));
+    };
     // Drawn in memory, then written whole through the program's one writer: links stay
     // links, devices and FIFOs are written into, a hard-linked file is refused.
     QBuffer file;
     file.open(QIODevice::WriteOnly);
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    bool drawn = true;
+    const bool svgFile = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    if (svgFile) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
-        svg.setSize(view->size());
-        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
-        svg.setTitle(view->chart()->title().replace(QStringLiteral("<br>"), QStringLiteral(" ")));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(TitleOf(view));
         QPainter painter;
-        if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
-        view->render(&painter);
-        painter.end();
-    } else if (!view->grab().save(&file, "PNG")) {
-        return Status::Error(tr("cannot write PNG").toStdString());
+        drawn = painter.begin(&svg);
+        if (drawn) draw(painter);
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            draw(painter);
+        }
+        drawn = image.save(&file, "PNG");
     }
+    chart->setTitle(shownTitle);
+    chart->setGeometry(shown);
+    if (chart->layout() != nullptr) chart->layout()->activate();
+    if (!drawn) return Status::Error((svgFile ? tr("cannot write SVG") : tr("cannot write PNG")).toStdString());
     const QByteArray& bytes = file.data();
     return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), bytes.constData(),
                                   static_cast<std::size_t>(bytes.size()));

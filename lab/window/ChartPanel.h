@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -64,8 +65,9 @@ public:
     // Runs the generation chart for a step.
     void RunGenerations(const LabStep& step);
 
-    // Writes the shown chart as SVG or PNG by the name's suffix; fails with the reason.
-    Status ExportChart(const QString& path);
+    // Writes the shown chart as SVG or PNG by the name's suffix, laid out at `size`
+    // (its size on screen when not given); fails with the reason.
+    Status ExportChart(const QString& path, QSize size = QSize());
 
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }
@@ -91,6 +93,8 @@ private:
     void BuildCharts();
     // The charts' titles, broken into lines to fit their views' width.
     void Retitle();
+    // A chart's title as it reads in one line.
+    QString TitleOf(const QChartView* view) const;
     // The generations on the x axis, whole numbers as many as the width has room for.
     void FitGenerationAxis();
     void StartSweep();

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -351,9 +353,36 @@ void LabWindow::OnExportChart() {
     const QString path = QFileDialog::getSaveFileName(this, tr("Export Chart"), proposed,
                                                       tr("SVG drawing (*.svg)") + ";;" + tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
-    const Status exported = m_charts->ExportChart(path);
+    // The chart is laid out again at the size asked for, not scaled from the screen's.
+    QSettings settings;
+    const QSize last = settings.value("charts/exportSize", QSize(1200, 800)).toSize();
+    QDialog ask(this);
+    ask.setWindowTitle(tr("Chart Size"));
+    auto* form = new QFormLayout(&ask);
+    auto* width = new QSpinBox(&ask);
+    auto* height = new QSpinBox(&ask);
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(100, 10000);
+        box->setSuffix(tr(" px"));
+    }
+    width->setObjectName("chartWidth");
+    height->setObjectName("chartHeight");
+    width->setValue(last.isValid() ? last.width() : 1200);
+    height->setValue(last.isValid() ? last.height() : 800);
+    form->addRow(tr("&Width:"), width);
+    form->addRow(tr("&Height:"), height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    form->addRow(buttons);
+    if (ask.exec() != QDialog::Accepted) return;
+    const QSize size(width->value(), height->value());
+    settings.setValue("charts/exportSize", size);
+    const Status exported = m_charts->ExportChart(path, size);
     if (!exported.Ok())
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
+    else
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
 }
 
 void LabWindow::OnPixelClicked(int x, int row) {

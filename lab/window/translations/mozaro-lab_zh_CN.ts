@@ -648,6 +648,22 @@
         <source>Saved %1; the command line reads it</source>
         <translation>已保存 %1；命令行将读取它</translation>
     </message>
+    <message>
+        <source>Chart Size</source>
+        <translation>图表尺寸</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> 像素</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>宽度(&amp;W)：</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>高度(&amp;H)：</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

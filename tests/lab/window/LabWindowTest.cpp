@@ -1422,3 +1422,43 @@ TEST(ChartPanelTest, GenerationAxisIsWholeAndTitlesFit) {
     check("narrow");
     panel.Stop();
 }
+
+// A chart exports at the size asked for, laid out again at that size (not the screen's
+// drawing in a corner), and the view keeps its own layout.
+TEST(ChartPanelTest, ChartsExportAtTheSizeAskedFor) {
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto picture = LabPictures::Pattern(48, 40, 2);
+    ChartPanel panel;
+    panel.resize(414, 300);
+    panel.show();
+    panel.SetPicture(picture->Pixels());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.SweepDone(); }, 120000));
+    QChart* chart = panel.RateDistortionView()->chart();
+    const QRectF plot = chart->plotArea();
+    const QString title = chart->title();
+    const QString png = dir.filePath("chart.png");
+    ASSERT_TRUE(Succeeded(panel.ExportChart(png, QSize(1200, 800))));
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(1200, 800));
+    // The points' colours reach across the picture.
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.saturation() < 120 || c.value() < 80) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(right - left, 800) << left << ".." << right;
+    EXPECT_GT(bottom - top, 450) << top << ".." << bottom;
+    EXPECT_EQ(chart->plotArea(), plot);
+    EXPECT_EQ(chart->title(), title);
+    const QString svg = dir.filePath("chart.svg");
+    ASSERT_TRUE(Succeeded(panel.ExportChart(svg, QSize(1500, 900))));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("viewBox=\"0 0 1500 900\"")) << bytes.left(600).toStdString();
+    panel.Stop();
+}
