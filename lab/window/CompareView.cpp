@@ -23,6 +23,9 @@ constexpr double kMinGridSpacing = 12.0;
 // How near the divider (in screen pixels) a press grabs it.
 constexpr double kDividerGrab = 6.0;
 
+// How far a key moves the divider, as a share of the view's width.
+constexpr double kDividerKeyStep = 0.05;
+
 }  // namespace
 
 CompareView::CompareView(QWidget* parent) : QWidget(parent) {
@@ -113,6 +116,13 @@ void CompareView::ClampOffset() {
     // that row or column to the rasteriser's rounding (the top row went missing when
     // a centred picture sat half a pixel off).
     m_offset = QPointF(std::round(m_offset.x() * m_zoom) / m_zoom, std::round(m_offset.y() * m_zoom) / m_zoom);
+}
+
+void CompareView::SetOffset(QPointF offset) {
+    m_offset = offset;
+    ClampOffset();
+    update();
+    emit visibleRectChanged();
 }
 
 void CompareView::SetZoom(double zoom, QPointF about) {
@@ -344,6 +354,11 @@ void CompareView::paintEvent(QPaintEvent* event) {
         painter.drawText(caption.box, Qt::AlignCenter, caption.text);
     }
     if (m_mode != Mode::Flicker || !m_flickerOriginal) DrawKey(painter);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void CompareView::resizeEvent(QResizeEvent*) {
@@ -430,10 +445,17 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: ZoomIn(); break;
     case Qt::Key_Minus: ZoomOut(); break;
+    case Qt::Key_BracketLeft: SetDivider(m_divider - kDividerKeyStep); break;
+    case Qt::Key_BracketRight: SetDivider(m_divider + kDividerKeyStep); break;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down: {
+        if ((event->modifiers() & Qt::ShiftModifier) &&
+            (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+            SetDivider(m_divider + (event->key() == Qt::Key_Left ? -kDividerKeyStep : kDividerKeyStep));
+            break;
+        }
         const double step = 64.0 / m_zoom;
         const double dx = event->key() == Qt::Key_Left ? -step : (event->key() == Qt::Key_Right ? step : 0);
         const double dy = event->key() == Qt::Key_Up ? -step : (event->key() == Qt::Key_Down ? step : 0);
@@ -448,3 +470,14 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CompareView::leaveEvent(QEvent*) { emit pixelHovered(-1, -1); }
+
+// A frame shows that the keys work the picture.
+void CompareView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CompareView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}

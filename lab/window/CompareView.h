@@ -14,7 +14,8 @@
 // Shows two pictures of one size for comparison: the original on the left and the
 // right picture (the result, or a picture of the difference). Modes: a swipe with a
 // draggable divider, side by side with one zoom and scroll, or flicker (Space shows
-// one, then the other). Zoom is nearest-neighbour only, so every picture pixel stays a
+// one, then the other). The keyboard works it once it has the focus: the arrows pan,
+// [ and ] (or Shift with the left and right arrows) move the divider. Zoom is nearest-neighbour only, so every picture pixel stays a
 // crisp square; an optional grid marks the codec's units, counted from memory row 0
 // (the picture's bottom row) and column 0, as the codecs count them.
 //
@@ -70,6 +71,12 @@ public:
     void ZoomIn();
     void ZoomOut();
     void FitToWindow();
+    // The picture's size in picture pixels (empty without a picture).
+    QSize PictureSize() const { return QSize(m_width, m_height); }
+    // The picture point (column, display row) at the pane's top-left corner; a new one
+    // is kept within the picture as panning keeps it.
+    QPointF Offset() const { return m_offset; }
+    void SetOffset(QPointF offset);
     double Divider() const { return m_divider; }
     void SetDivider(double fraction);
 
@@ -97,6 +104,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

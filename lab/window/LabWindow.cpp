@@ -44,6 +44,7 @@
 #include "lab/HeatMap.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
+#include "lab/window/CompareArea.h"
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
@@ -93,11 +94,12 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
-      m_view(new CompareView(this)) {
+      m_area(new CompareArea(this)),
+      m_view(m_area->View()) {
     m_cliFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
-    setCentralWidget(m_view);
+    setCentralWidget(m_area);
     m_view->SetLabels(OriginalCaption(), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
@@ -187,6 +189,17 @@ LabWindow::LabWindow()
     });
     statusBar()->addWidget(m_pixelLabel, 1);
     statusBar()->addPermanentWidget(m_statusLabel);
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName("zoomLabel");
+    m_zoomLabel->setToolTip(tr("Zoom (View > Zoom In, Zoom Out, Actual Size, Fit to Window)"));
+    statusBar()->addPermanentWidget(m_zoomLabel);
+    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
+    auto showZoom = [this] {
+        const QString percent = QString::number(m_view->Zoom() * 100, 'g', 3);
+        m_zoomLabel->setText(m_view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
+    };
+    connect(m_view, &CompareView::zoomChanged, this, showZoom);
+    showZoom();
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
 

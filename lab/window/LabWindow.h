@@ -16,6 +16,7 @@
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
+class CompareArea;
 class InspectorPanel;
 class NumbersPanel;
 class QAction;
@@ -180,6 +181,7 @@ private:
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole
 
+    CompareArea* m_area;
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;
     QComboBox* m_codec = nullptr;
@@ -200,6 +202,7 @@ private:
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_zoomLabel = nullptr;
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancel = nullptr;
     QComboBox* m_show = nullptr;

@@ -664,6 +664,18 @@
         <source>&amp;Height:</source>
         <translation>高度(&amp;H)：</translation>
     </message>
+    <message>
+        <source>Zoom (View &gt; Zoom In, Zoom Out, Actual Size, Fit to Window)</source>
+        <translation>缩放（视图 &gt; 放大、缩小、实际大小、适合窗口）</translation>
+    </message>
+    <message>
+        <source>Fit %1 %</source>
+        <translation>适合窗口 %1 %</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

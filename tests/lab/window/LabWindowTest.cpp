@@ -8,6 +8,9 @@
 #include <QDockWidget>
 #include <QValueAxis>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QLabel>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -1461,4 +1464,68 @@ TEST(ChartPanelTest, ChartsExportAtTheSizeAskedFor) {
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("viewBox=\"0 0 1500 900\"")) << bytes.left(600).toStdString();
     panel.Stop();
+}
+
+// The picture is reached and worked from the keyboard and the wheel: Tab reaches it,
+// the arrows pan it at once, [ and ] (or Shift with the arrows) move the divider, the
+// plain wheel scrolls and Ctrl with the wheel zooms; scroll bars show where the
+// picture is larger than the view, and the zoom reads in the status bar.
+TEST_F(LabWindowTest, PictureWorksFromTheKeyboardAndTheWheel) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    CompareView* view = window.View();
+    auto* gain = window.findChildren<QSpinBox*>().last();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    gain->setFocus();
+    for (int i = 0; i < 40 && !view->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(view->hasFocus());
+
+    auto* zoomLabel = window.findChild<QLabel*>("zoomLabel");
+    ASSERT_NE(zoomLabel, nullptr);
+    EXPECT_TRUE(zoomLabel->text().contains(QString::number(view->Zoom() * 100, 'g', 3))) << zoomLabel->text().toStdString();
+    auto bars = [&] {
+        int shown = 0;
+        for (QScrollBar* bar : window.findChildren<QScrollBar*>())
+            if (bar->isVisible() && bar->parentWidget() == view->parentWidget()) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(bars(), 0);  // the picture fits
+    view->SetZoom(8.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bars(), 2);
+    EXPECT_TRUE(zoomLabel->text().contains(QStringLiteral("800"))) << zoomLabel->text().toStdString();
+
+    auto keyMoves = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        const RegionCoding::Rect before = view->VisibleRect();
+        QTest::keyClick(view, key, modifiers);
+        const RegionCoding::Rect after = view->VisibleRect();
+        return QPoint(after.x - before.x, after.y - before.y);
+    };
+    view->SetZoom(8.0);  // about the centre: room to pan every way
+    EXPECT_GT(keyMoves(Qt::Key_Right, {}).x(), 0);
+    EXPECT_LT(keyMoves(Qt::Key_Left, {}).x(), 0);
+    EXPECT_NE(keyMoves(Qt::Key_Down, {}).y(), 0);
+    const double divider = view->Divider();
+    QTest::keyClick(view, Qt::Key_BracketRight);
+    EXPECT_GT(view->Divider(), divider);
+    QTest::keyClick(view, Qt::Key_BracketLeft);
+    QTest::keyClick(view, Qt::Key_BracketLeft);
+    EXPECT_LT(view->Divider(), divider);
+    const double before = view->Divider();
+    EXPECT_EQ(keyMoves(Qt::Key_Right, Qt::ShiftModifier), QPoint(0, 0));
+    EXPECT_GT(view->Divider(), before);
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    const int top = view->VisibleRect().y;
+    wheel(120, {});  // away from the user: towards the top, higher memory rows
+    EXPECT_GT(view->VisibleRect().y, top);
+    EXPECT_EQ(view->Zoom(), 8.0);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_LT(view->Zoom(), 8.0);
 }
