@@ -15,8 +15,9 @@
 // right picture (the result, or a picture of the difference). Modes: a swipe with a
 // draggable divider, side by side with one zoom and scroll, or flicker (Space shows
 // one, then the other). The keyboard works it once it has the focus: the arrows pan,
-// [ and ] (or Shift with the left and right arrows) move the divider. Zoom is nearest-neighbour only, so every picture pixel stays a
-// crisp square; an optional grid marks the codec's units, counted from memory row 0
+// [ and ] (or Shift with the left and right arrows) move the divider. Zoom is
+// nearest-neighbour only, so every picture pixel stays a crisp square; an optional
+// grid marks the codec's units, counted from memory row 0
 // (the picture's bottom row) and column 0, as the codecs count them.
 //
 // The pixels are borrowed, drawn straight from the pictures' memory: rows bottom-up,

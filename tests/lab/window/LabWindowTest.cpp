@@ -1483,7 +1483,8 @@ TEST_F(LabWindowTest, PictureWorksFromTheKeyboardAndTheWheel) {
 
     auto* zoomLabel = window.findChild<QLabel*>("zoomLabel");
     ASSERT_NE(zoomLabel, nullptr);
-    EXPECT_TRUE(zoomLabel->text().contains(QString::number(view->Zoom() * 100, 'g', 3))) << zoomLabel->text().toStdString();
+    EXPECT_TRUE(zoomLabel->text().contains(QString::number(view->Zoom() * 100, 'g', 3)))
+        << zoomLabel->text().toStdString();
     auto bars = [&] {
         int shown = 0;
         for (QScrollBar* bar : window.findChildren<QScrollBar*>())
