@@ -620,7 +620,7 @@ void LabWindow::RebuildRecentMenu() {
         QString name = QFileInfo(path).fileName();
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         m_recentMenu
-            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenFileInBackground(path); })
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenChosen(path); })
             ->setToolTip(Document::ShownPath(path));
     }
     m_recentMenu->setEnabled(m_recent.Count() > 0);
@@ -1111,17 +1111,37 @@ Status LabWindow::ExportCoded(const QString& path, CodedFile::Coder blockCoder) 
 void LabWindow::OnOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
-    if (!path.isEmpty()) OpenFileInBackground(path);
+    if (!path.isEmpty()) OpenChosen(path);
 }
 
-void LabWindow::OnExport() {
-    if (!m_worker->HasSession()) return;
+void LabWindow::OpenChosen(const QString& path) {
+    if (m_worker->HasSession() && m_worker->History().Position() > 0) {
+        const int steps = static_cast<int>(m_worker->History().Position());
+        QMessageBox box(QMessageBox::Question, tr("Mozaro Lab"),
+                        tr("Opening %1 drops the %n step(s) applied to %2.", nullptr, steps)
+                            .arg(QFileInfo(path).fileName(), QFileInfo(m_path).fileName()),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Save)->setText(tr("&Export Result First..."));
+        box.button(QMessageBox::Discard)->setText(tr("&Drop the Steps"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == box.button(QMessageBox::Save)) {
+            if (!OnExport()) return;
+        } else if (box.clickedButton() != box.button(QMessageBox::Discard)) {
+            return;
+        }
+    }
+    OpenFileInBackground(path);
+}
+
+bool LabWindow::OnExport() {
+    if (!m_worker->HasSession()) return false;
     const QFileInfo in(m_path);
     const QString proposed = QDir(m_lastFolder).filePath(in.completeBaseName() + QStringLiteral("-result.png"));
     QString filter;
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter(), &filter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     // A coded filter writes a coded file whatever the name's suffix.
     const bool arithmetic = filter == LabPictureFile::CodedFilter(CodedFile::Coder::Arithmetic);
     const Status exported =
@@ -1130,10 +1150,11 @@ void LabWindow::OnExport() {
             : ExportResult(path);
     if (!exported.Ok()) {
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
-    } else {
-        m_lastFolder = QFileInfo(path).absolutePath();
-        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+        return false;
     }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+    return true;
 }
 
 void LabWindow::ShowError(const QString& text) {
@@ -1160,8 +1181,8 @@ void LabWindow::dragEnterEvent(QDragEnterEvent* event) {
 void LabWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            OpenFileInBackground(url.toLocalFile());
             event->acceptProposedAction();
+            OpenChosen(url.toLocalFile());
             return;
         }
     }

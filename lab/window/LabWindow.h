@@ -144,7 +144,11 @@ private:
     void OnOpen();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
-    void OnExport();
+    // Exports the shown result as the user chooses; true once it is written.
+    bool OnExport();
+    // Opens a picture the user chose, once the user has said whether the steps applied
+    // to this one may go.
+    void OpenChosen(const QString& path);
     void OnExportOriginal();
     void ShowError(const QString& text);
 

@@ -676,6 +676,20 @@
         <source>%1 %</source>
         <translation>%1 %</translation>
     </message>
+    <message numerus="yes">
+        <source>Opening %1 drops the %n step(s) applied to %2.</source>
+        <translation>
+            <numerusform>打开 %1 将丢弃已应用于 %2 的 %n 个步骤。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Export Result First...</source>
+        <translation>先导出结果(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>&amp;Drop the Steps</source>
+        <translation>丢弃步骤(&amp;D)</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -1529,4 +1530,65 @@ TEST_F(LabWindowTest, PictureWorksFromTheKeyboardAndTheWheel) {
     EXPECT_EQ(view->Zoom(), 8.0);
     wheel(-120, Qt::ControlModifier);
     EXPECT_LT(view->Zoom(), 8.0);
+}
+
+// Opening another picture (here from the recent files, and by dropping it) asks first
+// where steps are applied, and keeps them unless told to drop them; with none applied
+// it opens without asking.
+TEST_F(LabWindowTest, OpeningAnotherPictureAsksBeforeDroppingSteps) {
+    const QString other = dir.filePath("other.bmp");
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(other.toStdString(), LabPictures::Pattern(60, 40, 3)->Pixels())));
+    ASSERT_TRUE(window.OpenFile(other));
+    ASSERT_TRUE(window.OpenFile(path));  // the recent list: path, then other
+    QMenu* recent = nullptr;
+    for (QMenu* m : window.findChildren<QMenu*>())
+        if (m->title() == "Open &Recent") recent = m;
+    ASSERT_NE(recent, nullptr);
+    auto openOther = [&](bool drop) {
+        if (drop) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(other)});
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            // Straight to the window: the application passes on drops of a real drag only.
+            static_cast<QObject&>(window).event(&event);
+        } else {
+            recent->actions().at(1)->trigger();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Loading(); }, 30000));
+        window.WaitForResult();
+    };
+    // Answers the question with the button of that role, and notes that it was asked.
+    int asked = 0;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&asked, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                box->button(button)->click();
+            }
+        });
+    };
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "recent");
+        ASSERT_TRUE(window.OpenFile(path));
+        window.SetControls({Codec::Cosine, 30});
+        window.Apply();
+        window.WaitForResult();
+        asked = 0;
+        answer(QMessageBox::Cancel);
+        openOther(drop);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(window.Worker().History().Position(), 1u);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+        answer(QMessageBox::Discard);
+        openOther(drop);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 60);
+        // No steps applied: no question.
+        ASSERT_TRUE(window.OpenFile(path));
+        answer(QMessageBox::Cancel);
+        openOther(drop);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 60);
+        QCoreApplication::processEvents();  // the unused answer
+    }
 }
