@@ -42,6 +42,7 @@
 #include "adapters/libjxl/JxlButteraugli.h"
 #include "codec/block/ColourConversion.h"
 #include "lab/HeatMap.h"
+#include "lab/Ssim.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/CompareArea.h"
@@ -1028,28 +1029,57 @@ void LabWindow::OnPixelHovered(int x, int row) {
     const std::uint8_t* a = original.Pixel(x, y);
     const std::uint8_t* b = result.Pixel(x, y);
     // Y, Cr and Cb as the block codec computes them, before its level shift.
-    const PlaneValues pv = ForwardConvert(b[0], b[1], b[2]);
-    m_pixelLabel->setText(tr("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   "
-                             "Y/Cr/Cb %9 %10 %11   error %12 %13 %14")
-                              .arg(x)
-                              .arg(row)
-                              .arg(a[2])
-                              .arg(a[1])
-                              .arg(a[0])
-                              .arg(b[2])
-                              .arg(b[1])
-                              .arg(b[0])
-                              .arg(static_cast<double>(pv.y) + 128.0, 0, 'f', 2)
-                              .arg(static_cast<double>(pv.cr) + 128.0, 0, 'f', 2)
-                              .arg(static_cast<double>(pv.cb) + 128.0, 0, 'f', 2)
-                              .arg(int{b[2]} - int{a[2]})
-                              .arg(int{b[1]} - int{a[1]})
-                              .arg(int{b[0]} - int{a[0]}));
+    auto colour = [this](const QString& whose, const std::uint8_t* p) {
+        const PlaneValues v = ForwardConvert(p[0], p[1], p[2]);
+        return tr("%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7")
+            .arg(whose)
+            .arg(p[2])
+            .arg(p[1])
+            .arg(p[0])
+            .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cr) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cb) + 128.0, 0, 'f', 2);
+    };
+    QStringList parts{tr("x %1, y %2").arg(x).arg(row), colour(tr("original"), a), colour(tr("result"), b),
+                      tr("error %1 %2 %3")
+                          .arg(int{b[2]} - int{a[2]})
+                          .arg(int{b[1]} - int{a[1]})
+                          .arg(int{b[0]} - int{a[0]})};
+    // What the right picture shows there, where it shows more than the result.
+    const int shown = m_show->currentIndex();
+    if ((shown == 1 || shown == 2) && m_diff) {
+        const std::uint8_t* d = m_diff->Pixels().Pixel(x, y);
+        parts << tr("%1 shows RGB %2 %3 %4").arg(m_show->currentText()).arg(d[2]).arg(d[1]).arg(d[0]);
+    } else if (shown == 3 && Ssim::Defined(original)) {
+        if (const std::optional<double> ssim = SsimAt(x, y)) parts << tr("SSIM-Y %1").arg(*ssim, 0, 'f', 4);
+    }
     if (!m_heatValues.empty() && m_heatValues.size() == static_cast<std::size_t>(original.width) * original.height)
-        m_pixelLabel->setText(m_pixelLabel->text() +
-                              tr("   %1 %2")
-                                  .arg(m_heatName)
-                                  .arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0, 'f', 4));
+        parts << tr("%1 %2").arg(m_heatName).arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0,
+                                                   'f', 4);
+    m_pixelLabel->setText(parts.join(QStringLiteral("   ")));
+    m_pixelLabel->setToolTip(m_pixelLabel->text());
+}
+
+std::optional<double> LabWindow::SsimAt(int x, int y) const {
+    // The map's value there (DiffPicture's SSIM map): the window centred on the pixel,
+    // moved inside the picture near its edges as the map's border repeats its nearest
+    // value; measured on a copy of the two windows alone.
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const PixelBuffer& result = m_worker->Result();
+    constexpr int kSide = Ssim::kWindow;
+    const int x0 = std::clamp(x - kSide / 2, 0, original.width - kSide);
+    const int y0 = std::clamp(y - kSide / 2, 0, original.height - kSide);
+    const std::unique_ptr<Bitmap> a = Bitmap::Create(kSide, kSide);
+    const std::unique_ptr<Bitmap> b = Bitmap::Create(kSide, kSide);
+    if (!a || !b) return std::nullopt;
+    for (int r = 0; r < kSide; ++r) {
+        std::copy_n(original.Pixel(x0, y0 + r), 3 * kSide, a->Pixels().Pixel(0, r));
+        std::copy_n(result.Pixel(x0, y0 + r), 3 * kSide, b->Pixels().Pixel(0, r));
+    }
+    const std::vector<double> map =
+        Ssim::Map(a->Pixels(), b->Pixels(), Ssim::Channel::Y, 1, CodecExecution::SimdFromEnvironment());
+    if (map.size() != 1) return std::nullopt;
+    return map[0];
 }
 
 QString LabWindow::PixelText() const { return m_pixelLabel->text(); }

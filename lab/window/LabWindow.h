@@ -133,6 +133,8 @@ private:
     void OnResultReady(quint64 request, bool complete);
     void OnFailed(quint64 request, const QString& reason);
     void OnPixelHovered(int x, int row);
+    // The SSIM-Y map's value at column x, memory row y of the shown result.
+    std::optional<double> SsimAt(int x, int y) const;
     void UpdateRight(bool wholePicture);
     // Asks the worker for the metric's map of the shown result; the view keeps what it
     // shows (a map of the same metric, else the result) until OnMapReady.

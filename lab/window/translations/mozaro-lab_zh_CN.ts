@@ -481,10 +481,6 @@
         <translation>SSIM 图需要至少 11 × 11 像素的图片。</translation>
     </message>
     <message>
-        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
-        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
-    </message>
-    <message>
         <source>no picture</source>
         <translation>没有图片</translation>
     </message>
@@ -617,10 +613,6 @@
         <translation>没有 %1 图：%2</translation>
     </message>
     <message>
-        <source>   %1 %2</source>
-        <translation>   %1 %2</translation>
-    </message>
-    <message>
         <source>%1: %2 (measuring...)</source>
         <translation>%1：%2（正在测量...）</translation>
     </message>
@@ -689,6 +681,38 @@
     <message>
         <source>&amp;Drop the Steps</source>
         <translation>丢弃步骤(&amp;D)</translation>
+    </message>
+    <message>
+        <source>%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7</source>
+        <translation>%1 RGB %2 %3 %4，Y/Cr/Cb %5 %6 %7</translation>
+    </message>
+    <message>
+        <source>x %1, y %2</source>
+        <translation>x %1，y %2</translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>error %1 %2 %3</source>
+        <translation>误差 %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 shows RGB %2 %3 %4</source>
+        <translation>%1 显示 RGB %2 %3 %4</translation>
+    </message>
+    <message>
+        <source>SSIM-Y %1</source>
+        <translation>SSIM-Y %1</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>

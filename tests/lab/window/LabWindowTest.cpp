@@ -42,6 +42,7 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "lab/DiffPicture.h"
 #include "lab/HeatMap.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
@@ -948,7 +949,8 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
 }
 
 // The status bar reads the pixel under the cursor: its place counted from the top, the
-// original's and the result's RGB, the block codec's Y/Cr/Cb of the result, the error.
+// original's and the result's RGB and the block codec's Y/Cr/Cb of each, named, the
+// error; and in the difference and SSIM modes what the right picture shows there.
 TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 10});
@@ -958,23 +960,56 @@ TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
     const QPoint pixel = window.View()->PixelAt(at);
     ASSERT_GE(pixel.x(), 0);
     QTest::mouseMove(window.View(), at);
-    const std::uint8_t* a = picture->Pixels().Pixel(pixel.x(), 96 - pixel.y());
-    const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), 96 - pixel.y());
-    const PlaneValues v = ForwardConvert(b[0], b[1], b[2]);
-    const QString expected = QStringLiteral("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 ")
+    const int memoryRow = 96 - pixel.y();
+    const std::uint8_t* a = picture->Pixels().Pixel(pixel.x(), memoryRow);
+    const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), memoryRow);
+    auto colour = [](const char* whose, const std::uint8_t* p) {
+        const PlaneValues v = ForwardConvert(p[0], p[1], p[2]);
+        return QStringLiteral("%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7")
+            .arg(QLatin1String(whose))
+            .arg(p[2])
+            .arg(p[1])
+            .arg(p[0])
+            .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cr) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cb) + 128.0, 0, 'f', 2);
+    };
+    const QString expected = QStringLiteral("x %1, y %2   %3   %4   error %5 %6 %7")
                                  .arg(pixel.x())
                                  .arg(pixel.y())
-                                 .arg(a[2])
-                                 .arg(a[1])
-                                 .arg(a[0])
-                                 .arg(b[2])
-                                 .arg(b[1])
-                                 .arg(b[0])
-                                 .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2);
-    EXPECT_TRUE(window.PixelText().startsWith(expected)) << window.PixelText().toStdString();
-    EXPECT_TRUE(window.PixelText().endsWith(
-        QStringLiteral("error %1 %2 %3").arg(int{b[2]} - a[2]).arg(int{b[1]} - a[1]).arg(int{b[0]} - a[0])))
-        << window.PixelText().toStdString();
+                                 .arg(colour("original", a), colour("result", b))
+                                 .arg(int{b[2]} - a[2])
+                                 .arg(int{b[1]} - a[1])
+                                 .arg(int{b[0]} - a[0]);
+    EXPECT_EQ(window.PixelText(), expected);
+
+    // The difference modes read the shown picture's value, the SSIM map its SSIM.
+    auto* show = window.findChild<QComboBox*>("showBox");
+    ASSERT_NE(show, nullptr);
+    auto shown = std::make_unique<Bitmap>(150, 97);
+    for (int index : {1, 2, 3}) {
+        SCOPED_TRACE(index);
+        show->setCurrentIndex(index);
+        QTest::mouseMove(window.View(), at + QPoint(1, 0));
+        QTest::mouseMove(window.View(), at);
+        const QString text = window.PixelText();
+        EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+        const auto mode = index == 1 ? DiffPicture::Mode::Abs : index == 2 ? DiffPicture::Mode::Signed
+                                                                           : DiffPicture::Mode::Ssim;
+        DiffPicture::Make(picture->Pixels(), window.Worker().Result(), mode, index == 1 ? 8 : 1, shown->Pixels());
+        const std::uint8_t* d = shown->Pixels().Pixel(pixel.x(), memoryRow);
+        if (index < 3) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral(" shows RGB %1 %2 %3").arg(d[2]).arg(d[1]).arg(d[0])))
+                << text.toStdString();
+        } else {
+            static const QRegularExpression ssim(QStringLiteral("SSIM-Y (-?[0-9.]+)$"));
+            const QRegularExpressionMatch m = ssim.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            // The map draws 255 x max(0, SSIM), rounded.
+            EXPECT_NEAR(255.0 * std::max(0.0, m.captured(1).toDouble()), d[0], 0.5 + 255 * 0.00005)
+                << text.toStdString();
+        }
+    }
 }
 
 // A click on a zoomed-in block shows that block's quantised coefficients as the codec
