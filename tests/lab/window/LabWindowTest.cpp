@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QScatterSeries>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
@@ -473,6 +474,7 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
         CBlockCodec codec(copy->Pixels());
         expectNumbers({{Codec::Cosine, 30}}, StepProbe::RunCosine(codec, 30));
     }
+    const std::uint64_t firstBytes = window.ShownNumbers().rate.coded.bytes;
     window.Apply();
     window.SetControls({Codec::Cosine, 60});
     {
@@ -500,9 +502,59 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
     // The step just applied keeps the rate it was shown with as a live step.
     EXPECT_EQ(window.ShownNumbers().applied, (LabStep{Codec::Wavelet, 75}));
     EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, liveBytes);
+    // Undone to the first step, the result is that step's, with its numbers again.
     window.Undo();
     window.WaitForResult();
+    EXPECT_FALSE(window.ShownNumbers().step);
+    EXPECT_EQ(window.ShownNumbers().applied, (LabStep{Codec::Cosine, 30}));
+    EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, firstBytes);
+    window.BackToOriginal();
+    window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step || window.ShownNumbers().applied);
+}
+
+// A step applied at once, before its live numbers are whole, still shows its rate and
+// coded size (measured as it is applied) and stays on the chart; so do the steps in
+// force after an undo or a redo.
+TEST_F(LabWindowTest, AppliedStepKeepsItsNumbersAndItsPointOnTheChart) {
+    ASSERT_TRUE(window.OpenFile(path));
+    QScatterSeries* marker = nullptr;
+    for (QAbstractSeries* series : window.Charts()->RateDistortionView()->chart()->series())
+        if (series->name() == "Shown result") marker = qobject_cast<QScatterSeries*>(series);
+    ASSERT_NE(marker, nullptr);
+    const std::vector<LabStep> steps = {{Codec::Cosine, 25}, {Codec::Wavelet, 40}};
+    std::vector<Rate> rates;
+    {
+        auto copy = LabPictures::Copy(picture->Pixels());
+        CBlockCodec codec(copy->Pixels());
+        rates.push_back(StepProbe::RunCosine(codec, 25));
+        // The wavelet codec starts from its planes as loaded, whatever block steps ran.
+        auto again = LabPictures::Copy(picture->Pixels());
+        CWaveletCodec wavelet(again->Pixels());
+        rates.push_back(StepProbe::RunWavelet(wavelet, 40));
+    }
+    auto expectApplied = [&](std::size_t i) {
+        SCOPED_TRACE(steps[i].Text());
+        window.WaitForResult();
+        const LabMeasures::Numbers& n = window.ShownNumbers();
+        EXPECT_FALSE(n.step);
+        EXPECT_EQ(n.applied, steps[i]);
+        ASSERT_TRUE(n.rate.available);
+        EXPECT_EQ(n.rate.bpp, rates[i].bpp);
+        ASSERT_TRUE(n.rate.coded.available);
+        EXPECT_EQ(n.rate.coded.bytes, rates[i].coded.bytes);
+        EXPECT_TRUE(window.NumbersText().contains(QStringLiteral("%1 bytes").arg(rates[i].coded.bytes)));
+        EXPECT_EQ(marker->count(), 1);
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        window.SetControls(steps[i]);
+        window.Apply();  // at once: the live numbers are not whole yet
+        expectApplied(i);
+    }
+    window.Undo();
+    expectApplied(0);
+    window.Redo();
+    expectApplied(1);
 }
 
 // The window's action with this (untranslated) text.
