@@ -118,6 +118,10 @@ LabWindow::LabWindow()
         // The session and the result picture are as before the change; so are the
         // steps, put back by sessionChanged.
         m_trialActive = m_trialBeforeChange;
+        if (m_numbersPanel->Stale()) {
+            const PixelBuffer& result = m_worker->Result();
+            m_numbersPanel->Show(m_worker->Numbers(), static_cast<double>(result.width) * result.height);
+        }
         UpdateRight(true);
         m_view->RefreshPictures();
         UpdateEnabled();
@@ -149,6 +153,8 @@ LabWindow::LabWindow()
         m_progress->hide();
         m_cancel->hide();
         if (m_complete) m_statusLabel->clear();
+        // Stopped before its numbers were measured: none are shown for it.
+        if (m_numbersPanel->Stale()) m_numbersPanel->Clear();
     });
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
     connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
@@ -412,6 +418,10 @@ void LabWindow::OnPixelClicked(int x, int row) {
 QString LabWindow::InspectorText() const { return m_inspector->Text(); }
 
 QString LabWindow::NumbersText() const { return m_numbersPanel->Text(); }
+
+bool LabWindow::NumbersStale() const { return m_numbersPanel->Stale(); }
+
+QString LabWindow::NumbersNote() const { return m_numbersPanel->Note(); }
 
 void LabWindow::UpdateInspector() {
     if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
@@ -740,6 +750,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         m_cancel->show();
     }
     if (change == LabWorker::Change::Apply) m_trialActive = false;
+    // The caption names the new result at once; its numbers come later.
+    m_numbersPanel->MarkMeasuring(ResultCaption());
     m_busy = true;
     m_statusLabel->setText(tr("Computing..."));
     UpdateEnabled();

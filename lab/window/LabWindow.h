@@ -89,6 +89,10 @@ public:
     QString PixelText() const;
     QString InspectorText() const;
     QString NumbersText() const;
+    // Whether the numbers shown are of a result before the one shown (the shown one's
+    // are being measured), and the panel's note saying so.
+    bool NumbersStale() const;
+    QString NumbersNote() const;
     const LabMeasures::Numbers& ShownNumbers() const;
     // The picture shown on the right in place of the result (a difference or a
     // metric's map), or null when it shows the result.

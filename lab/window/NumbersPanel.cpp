@@ -19,9 +19,15 @@ QString Decibels(double db) {
 
 }  // namespace
 
-NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
+NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_note(new QLabel(this)), m_text(new QLabel) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_note->setObjectName("numbersNote");
+    m_note->setWordWrap(true);
+    m_note->setMargin(6);
+    m_note->setMinimumWidth(1);
+    m_note->hide();
+    layout->addWidget(m_note);
     // Scrolled where the window is short (a small screen), so that the panel does not
     // hold the window taller than the screen.
     m_scroll = new QScrollArea(this);
@@ -38,7 +44,21 @@ NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel
 
 QString NumbersPanel::Text() const { return m_text->text(); }
 
+QString NumbersPanel::Note() const { return m_stale ? m_note->text() : QString(); }
+
+void NumbersPanel::MarkMeasuring(const QString& what) {
+    m_stale = true;
+    m_note->setText(m_numbers.available
+                        ? tr("Measuring %1... (the numbers below are of the result shown before)").arg(what)
+                        : tr("Measuring %1...").arg(what));
+    m_note->show();
+    m_text->setEnabled(false);  // greyed
+}
+
 void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
+    m_stale = false;
+    m_note->hide();
+    m_text->setEnabled(true);
     m_numbers = numbers;
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {

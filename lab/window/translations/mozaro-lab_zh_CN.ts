@@ -876,5 +876,13 @@
         <source>Not measured: %1</source>
         <translation>未测量：%1</translation>
     </message>
+    <message>
+        <source>Measuring %1... (the numbers below are of the result shown before)</source>
+        <translation>正在测量 %1...（下面的数值属于之前显示的结果）</translation>
+    </message>
+    <message>
+        <source>Measuring %1...</source>
+        <translation>正在测量 %1...</translation>
+    </message>
 </context>
 </TS>

@@ -1679,3 +1679,33 @@ TEST_F(LabWindowTest, OpeningAnotherPictureAsksBeforeDroppingSteps) {
         QCoreApplication::processEvents();  // the unused answer
     }
 }
+
+// From the moment the caption names a new result until its numbers arrive, the
+// numbers panel says that its numbers are being measured and that those shown are of
+// the result before; a result stopped before it was measured shows none.
+TEST_F(LabWindowTest, NumbersSayWhenTheyAreOfTheResultBefore) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    EXPECT_FALSE(window.NumbersStale());
+    EXPECT_TRUE(window.NumbersNote().isEmpty());
+    for (const auto& [name, change] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"live step", [&] { window.SetControls({Codec::Cosine, 20}); }},
+             {"apply", [&] { window.Apply(); }},
+             {"undo", [&] { window.Undo(); }}}) {
+        SCOPED_TRACE(name);
+        const QString before = window.NumbersText();
+        change();
+        EXPECT_TRUE(window.NumbersStale());
+        EXPECT_EQ(window.NumbersText(), before);  // kept, greyed
+        EXPECT_TRUE(window.NumbersNote().contains(window.ResultCaption())) << window.NumbersNote().toStdString();
+        EXPECT_TRUE(window.NumbersNote().contains("of the result shown before")) << window.NumbersNote().toStdString();
+        window.WaitForResult();
+        EXPECT_FALSE(window.NumbersStale());
+        EXPECT_TRUE(window.NumbersNote().isEmpty());
+    }
+    // Stopped before it was measured.
+    window.SetControls({Codec::Cosine, 70});
+    window.Worker().Cancel();
+    window.WaitForResult();
+    EXPECT_FALSE(window.NumbersStale());
+}
