@@ -83,6 +83,10 @@ QScrollArea* Scrolled(QWidget* content, QWidget* parent) {
     return area;
 }
 
+// The first-run widths of the left dock and of the right one in a window `width` wide.
+int ControlsWidth(int width) { return std::clamp(width / 4, 210, 300); }
+int SideWidth(int width) { return std::clamp(width * 3 / 10, 240, 420); }
+
 // A combo box that may be narrower than its longest item (the item shows cut short).
 void LetShrink(QComboBox* box) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -542,9 +546,7 @@ void LabWindow::RestoreSettings() {
     if (!restoreState(settings.value("window/state").toByteArray())) {
         // The first run: the picture takes the larger share of the width, the numbers
         // and the charts share the right side.
-        const int w = std::max(width(), 800);
-        resizeDocks({m_controlsDock, m_numbersDock}, {std::clamp(w / 4, 210, 300), std::clamp(w * 3 / 10, 240, 420)},
-                    Qt::Horizontal);
+        resizeDocks({m_controlsDock, m_numbersDock}, {ControlsWidth(width()), SideWidth(width())}, Qt::Horizontal);
         resizeDocks({m_numbersDock, m_chartsDock}, {height() * 2 / 5, height() * 3 / 5}, Qt::Vertical);
     }
     m_lastFolder = settings.value("files/lastFolder").toString();
@@ -1214,6 +1216,27 @@ void LabWindow::closeEvent(QCloseEvent* event) {
     m_worker->DropMaps();
     m_worker->WaitIdle();
     event->accept();
+}
+
+void LabWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    KeepPictureShare();
+}
+
+void LabWindow::KeepPictureShare() {
+    if (m_view->width() >= width() * 2 / 5) return;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        if (dock->isFloating() || !dock->isVisible() || !side) continue;
+        const int most = area == Qt::LeftDockWidgetArea ? ControlsWidth(width()) : SideWidth(width());
+        if (dock->width() <= most) continue;
+        docks << dock;
+        widths << most;
+    }
+    if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }
 
 void LabWindow::dragEnterEvent(QDragEnterEvent* event) {

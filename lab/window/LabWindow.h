@@ -109,6 +109,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // Keeps the quality spin box from taking the export shortcut for itself.
@@ -124,6 +125,10 @@ private:
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
     void RestoreSettings();
+    // Narrows the side docks, down to their first-run widths for this window's width,
+    // where the picture has less than two fifths of the width (a window made smaller
+    // takes the room from the picture first).
+    void KeepPictureShare();
     void SaveSettings() const;
     void AddRecent(const QString& path);
     void RebuildRecentMenu();

@@ -1347,7 +1347,19 @@ void CheckWindowKeepsItsSize(const QString& path, const QSize& screen, const cha
     SCOPED_TRACE(testing::Message() << language << " " << screen.width() << "x" << screen.height());
     QSettings().clear();
     LabWindow window;
-    // Filling the screen, as the window fills a small one by itself.
+    window.show();
+    QCoreApplication::processEvents();
+    // A first run: 1280 x 800, or the whole screen, frame and all, where that is less
+    // (ctest runs this on screens of 800 x 600 and 1600 x 1000).
+    const QSize room = window.screen()->availableGeometry().size();
+    if (room.width() < 1280 || room.height() < 800) {
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_LE(window.frameGeometry().width(), room.width());
+        EXPECT_LE(window.frameGeometry().height(), room.height());
+    } else {
+        EXPECT_EQ(window.size(), QSize(1280, 800));
+    }
+    // Then at the size of each screen.
     window.setWindowState(Qt::WindowNoState);
     window.show();
     window.resize(screen);
@@ -1398,7 +1410,8 @@ void CheckWindowKeepsItsSize(const QString& path, const QSize& screen, const cha
 }  // namespace
 
 // The window fits a small screen in both languages, its docks scroll rather than hold
-// it larger, and nothing it shows makes it grow by itself.
+// it larger, and nothing it shows makes it grow by itself; labwin_screen_* run it on
+// screens of 800 x 600 and 1600 x 1000.
 TEST(LabWindowSizeTest, FitsSmallScreensAndKeepsItsSize) {
     TestApplication();
     QTemporaryDir dir;
