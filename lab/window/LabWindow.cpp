@@ -547,7 +547,7 @@ void LabWindow::RestoreSettings() {
         // The first run: the picture takes the larger share of the width, the numbers
         // and the charts share the right side.
         resizeDocks({m_controlsDock, m_numbersDock}, {ControlsWidth(width()), SideWidth(width())}, Qt::Horizontal);
-        resizeDocks({m_numbersDock, m_chartsDock}, {height() * 2 / 5, height() * 3 / 5}, Qt::Vertical);
+        resizeDocks({m_numbersDock, m_chartsDock}, {height() / 3, height() * 2 / 3}, Qt::Vertical);
     }
     m_lastFolder = settings.value("files/lastFolder").toString();
     // A list in the old form becomes the first entries of the new one, once; the rest

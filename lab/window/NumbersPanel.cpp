@@ -42,7 +42,9 @@ NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_note(new QLabel
     m_text->setMargin(6);
 }
 
-QString NumbersPanel::Text() const { return m_text->text(); }
+QString NumbersPanel::Text() const {
+    return QString(m_text->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+}
 
 QString NumbersPanel::Note() const { return m_stale ? m_note->text() : QString(); }
 
@@ -68,7 +70,10 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     const Metrics& m = n.metrics;
     QString html = QStringLiteral("<table cellspacing=2>");
     auto row = [&html](const QString& name, const QString& value) {
-        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
+        // A value is kept on one line; the names wrap where the panel is narrow.
+        QString whole = value;
+        whole.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, whole);
     };
     // The step and what it costs first, where a short window shows them without
     // scrolling; the metrics after. The step is the live one, or the one just applied

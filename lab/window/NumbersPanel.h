@@ -27,6 +27,7 @@ public:
     bool Stale() const { return m_stale; }
     QString Note() const;
     const LabMeasures::Numbers& Shown() const { return m_numbers; }
+    // The panel's HTML, its spaces all plain ones.
     QString Text() const;
 
 private:
