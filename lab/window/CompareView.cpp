@@ -14,7 +14,8 @@ namespace {
 
 // The zoom steps: powers of two and the steps between them, from 1/64 to 32 (a large
 // photograph fits a small pane below 1/8).
-const double kSteps[] = {1.0 / 64, 1.0 / 32, 1.0 / 16, 0.125, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+const double kSteps[] = {1.0 / 64, 1.0 / 32, 1.0 / 16, 0.125, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5,
+                         2,        3,        4,        6,     8,    12,      16,  24,      32};
 
 // Grid lines need room: below this many screen pixels per unit they would only darken
 // the picture.

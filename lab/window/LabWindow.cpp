@@ -383,24 +383,24 @@ void LabWindow::OnExportChart() {
     QDialog ask(this);
     ask.setWindowTitle(tr("Chart Size"));
     auto* form = new QFormLayout(&ask);
-    auto* width = new QSpinBox(&ask);
-    auto* height = new QSpinBox(&ask);
-    for (QSpinBox* box : {width, height}) {
+    auto* chartWidth = new QSpinBox(&ask);
+    auto* chartHeight = new QSpinBox(&ask);
+    for (QSpinBox* box : {chartWidth, chartHeight}) {
         box->setRange(100, 10000);
         box->setSuffix(tr(" px"));
     }
-    width->setObjectName("chartWidth");
-    height->setObjectName("chartHeight");
-    width->setValue(last.isValid() ? last.width() : 1200);
-    height->setValue(last.isValid() ? last.height() : 800);
-    form->addRow(tr("&Width:"), width);
-    form->addRow(tr("&Height:"), height);
+    chartWidth->setObjectName("chartWidth");
+    chartHeight->setObjectName("chartHeight");
+    chartWidth->setValue(last.isValid() ? last.width() : 1200);
+    chartHeight->setValue(last.isValid() ? last.height() : 800);
+    form->addRow(tr("&Width:"), chartWidth);
+    form->addRow(tr("&Height:"), chartHeight);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     form->addRow(buttons);
     if (ask.exec() != QDialog::Accepted) return;
-    const QSize size(width->value(), height->value());
+    const QSize size(chartWidth->value(), chartHeight->value());
     settings.setValue("charts/exportSize", size);
     const Status exported = m_charts->ExportChart(path, size);
     if (!exported.Ok())
@@ -1160,10 +1160,12 @@ void LabWindow::OnOpen() {
 
 void LabWindow::OpenChosen(const QString& path) {
     if (m_worker->HasSession() && m_worker->History().Position() > 0) {
-        const int steps = static_cast<int>(m_worker->History().Position());
+        const StepHistory history = m_worker->History();
+        QStringList steps;
+        for (std::size_t i = 0; i < history.Position(); ++i) steps << QString::fromStdString(history.Steps()[i].Text());
         QMessageBox box(QMessageBox::Question, tr("Mozaro Lab"),
-                        tr("Opening %1 drops the %n step(s) applied to %2.", nullptr, steps)
-                            .arg(QFileInfo(path).fileName(), QFileInfo(m_path).fileName()),
+                        tr("Opening %1 drops the steps applied to %2 (%3).")
+                            .arg(QFileInfo(path).fileName(), QFileInfo(m_path).fileName(), steps.join(" + ")),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
         box.button(QMessageBox::Save)->setText(tr("&Export Result First..."));
         box.button(QMessageBox::Discard)->setText(tr("&Drop the Steps"));

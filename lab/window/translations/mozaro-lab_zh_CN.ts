@@ -668,12 +668,6 @@
         <source>%1 %</source>
         <translation>%1 %</translation>
     </message>
-    <message numerus="yes">
-        <source>Opening %1 drops the %n step(s) applied to %2.</source>
-        <translation>
-            <numerusform>打开 %1 将丢弃已应用于 %2 的 %n 个步骤。</numerusform>
-        </translation>
-    </message>
     <message>
         <source>&amp;Export Result First...</source>
         <translation>先导出结果(&amp;E)...</translation>
@@ -713,6 +707,10 @@
     <message>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Opening %1 drops the steps applied to %2 (%3).</source>
+        <translation>打开 %1 将丢弃已应用于 %2 的步骤（%3）。</translation>
     </message>
 </context>
 <context>

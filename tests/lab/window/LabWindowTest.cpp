@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1721,4 +1723,45 @@ TEST_F(LabWindowTest, NumbersSayWhenTheyAreOfTheResultBefore) {
     window.Worker().Cancel();
     window.WaitForResult();
     EXPECT_FALSE(window.NumbersStale());
+}
+
+// Charts > Export Chart asks for the file, then for the size (1200 x 800 at first, then
+// the size chosen last), and writes the chart at that size.
+TEST_F(LabWindowTest, ExportChartAsksForTheSize) {
+    ASSERT_TRUE(window.OpenFile(path));
+    QAction* exportChart = ActionNamed(window, "&Export Chart...");
+    ASSERT_NE(exportChart, nullptr);
+    const QString out = dir.filePath("asked.png");
+    for (const QSize& chosen : {QSize(900, 500), QSize()}) {
+        QSize offered;
+        int answered = 0;
+        // Answers each dialog as it opens: the file first, then the size.
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // Typed in, as a person would (selectFile leaves the name proposed).
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(out);
+                static_cast<QDialog*>(files)->accept();
+                ++answered;
+            } else if (auto* w = modal ? modal->findChild<QSpinBox*>("chartWidth") : nullptr) {
+                auto* h = modal->findChild<QSpinBox*>("chartHeight");
+                offered = QSize(w->value(), h->value());
+                if (chosen.isValid()) {
+                    w->setValue(chosen.width());
+                    h->setValue(chosen.height());
+                }
+                static_cast<QDialog*>(modal)->accept();
+                ++answered;
+            }
+        });
+        timer.start(20);
+        QFile::remove(out);
+        exportChart->trigger();
+        timer.stop();
+        EXPECT_EQ(answered, 2);
+        EXPECT_EQ(offered, chosen.isValid() ? QSize(1200, 800) : QSize(900, 500));
+        EXPECT_EQ(QImage(out).size(), chosen.isValid() ? chosen : QSize(900, 500))
+            << window.statusBar()->currentMessage().toStdString();
+    }
 }
