@@ -145,21 +145,26 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
                         if (m_numbers.available && m_numbers.step == trial && m_numbersHistory == m_session->History())
                             rate = m_numbers;
                     }
-                    if (!rate) {
-                        const bool wavelet = trial->codec == LabStep::Codec::Wavelet;
-                        rate = LabMeasures::MeasureRate(m_session->Current(),
-                                                        wavelet ? m_session->WaveletPlanes() : nullptr, *trial,
-                                                        m_session->Threads(), wavelet ? m_waveletRates.get() : nullptr);
-                        rate->codedPending = rate->rate.available;
-                    }
-                    if (rate->codedPending) {
-                        rate->rate.coded = CodedStepSize::Of(*m_session, *trial);
-                        rate->rate.coder = trial->codec == LabStep::Codec::Cosine ? "huffman" : "context";
-                        rate->codedPending = false;
+                    // Short of memory for them, the step is applied without them.
+                    try {
+                        if (!rate) {
+                            const bool wavelet = trial->codec == LabStep::Codec::Wavelet;
+                            rate = LabMeasures::MeasureRate(
+                                m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, *trial,
+                                m_session->Threads(), wavelet ? m_waveletRates.get() : nullptr);
+                            rate->codedPending = rate->rate.available;
+                        }
+                        if (rate->codedPending) {
+                            rate->rate.coded = CodedStepSize::Of(*m_session, *trial);
+                            rate->rate.coder = trial->codec == LabStep::Codec::Cosine ? "huffman" : "context";
+                            rate->codedPending = false;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        rate.reset();
                     }
                     m_waveletRates.reset();
                     ran = m_session->Apply(*trial, control);
-                    if (ran) Remember(m_session->History(), *rate);
+                    if (ran && rate) Remember(m_session->History(), *rate);
                 }
                 trial.reset();
                 break;
