@@ -89,6 +89,20 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
     return n;
 }
 
+Numbers MeasureRate(const PixelBuffer& current, const std::int32_t* const planes[3], const LabStep& step, int threads,
+                    const WaveletRates* rates) {
+    Numbers n;
+    n.step = step;
+    if (step.codec == LabStep::Codec::Cosine) {
+        BlockRate(current, step.quality, threads, n);
+    } else if (rates) {
+        WaveletRate(*rates, step.quality, current, n);
+    } else {
+        WaveletRate(*WaveletRatesOf(current, planes, threads), step.quality, current, n);
+    }
+    return n;
+}
+
 Status MeasureFurther(const PixelBuffer& original, const PixelBuffer& result, const MetricChoice& choice,
                       int threads, Metrics* metrics, const MetricCancel& cancel) {
     if (!choice.Any()) {

@@ -97,6 +97,11 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
                 const BlockRateTally* tally = nullptr, const WaveletRates* rates = nullptr);
 
+// The rate estimate of `step` alone, as Measure gives it, with no metrics (before the
+// step runs, when its result is not there yet).
+Numbers MeasureRate(const PixelBuffer& current, const std::int32_t* const planes[3], const LabStep& step, int threads,
+                    const WaveletRates* rates = nullptr);
+
 // The metrics `choice` adds, as Metrics::Measure with that choice gives them, into
 // `metrics` (with metrics->asked); the other fields stay. A failure of the choice's
 // Butteraugli hook leaves its fields empty and returns the reason. When `cancel` stops
