@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "cli/CurveFile.h"
 
 const std::vector<std::string>& BdRateMode::Metrics() {
@@ -43,8 +44,9 @@ Status BdRateMode::Parse(const CommandLine::Options& o, Options* options) {
         options->codecA = c.substr(0, comma);
         options->codecB = comma == std::string::npos ? options->codecA : c.substr(comma + 1);
         for (const std::string& name : {options->codecA, options->codecB})
-            if (name != "dct" && name != "wavelet")
-                return Status::Error("--codec must be dct or wavelet, or two of them: dct,wavelet");
+            if (name != "dct" && name != "wavelet" && !ReferenceCodecs::Knows(name))
+                return Status::Error("--codec must be dct, wavelet or a reference codec's name, or two of them: "
+                                     "dct,wavelet or dct,webp; '" + name + "' is none");
     }
     if (anchored) {
         options->files = o.positional;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "core/OutputTarget.h"
 
 namespace {
@@ -9,10 +10,10 @@ namespace {
 // --help: the runner's part, then the lab modes'. Every flag below is in the table
 // after it, and every flag of the table is here (CommandLineTest).
 const char kHelp[] =
-    "Usage: mozaro-cli INPUT.bmp OUTPUT.bmp STEP...\n"
+    "Usage: mozaro-cli INPUT OUTPUT.bmp STEP...\n"
     "\n"
-    "Loads INPUT, runs the steps in order on it as the program's Transform menu does,\n"
-    "and saves the result as a 24-bit BMP in OUTPUT.\n"
+    "Loads INPUT (BMP, PNG, JPEG or PPM/PGM), runs the steps in order on it as the\n"
+    "program's Transform menu does, and saves the result as a 24-bit BMP in OUTPUT.\n"
     "\n"
     "  STEP = dct:Q | wavelet:Q    Q is a whole number (an optional sign and ASCII\n"
     "                              digits, nothing else), clamped to 1..100\n"
@@ -26,12 +27,23 @@ const char kHelp[] =
     "As in the program, the codecs are built once over the loaded picture, before\n"
     "the first step; only the codecs the steps use are built, so a session of dct\n"
     "steps alone needs no memory for the wavelet codec, and the other way round.\n"
-    "BMP files of any common depth are read and converted to 24 bits; INPUT is never\n"
-    "modified, and OUTPUT is replaced only when the whole session succeeds. A\n"
-    "symbolic link stays a link to the new picture; a device or FIFO (/dev/null,\n"
-    "a pipe) and standard output or a descriptor the shell opened (/dev/stdout,\n"
-    "/dev/fd/3) are written straight into; a file with other hard links, or one\n"
-    "that may not be written, is refused.\n"
+    "INPUT is a picture file of any kind below; OUTPUT is a 24-bit BMP whatever its\n"
+    "name. INPUT is never modified, and OUTPUT is replaced only when the whole\n"
+    "session succeeds. A symbolic link stays a link to the new picture; a device or\n"
+    "FIFO (/dev/null, a pipe) and standard output or a descriptor the shell opened\n"
+    "(/dev/stdout, /dev/fd/3) are written straight into; a file with other hard\n"
+    "links, or one that may not be written, is refused.\n"
+    "\n"
+    "Picture files: BMP (any common depth), PNG (any colour type and depth,\n"
+    "interlaced too), JPEG (baseline or progressive, grey or colour; decoded as\n"
+    "libjpeg-turbo's djpeg decodes it; CMYK is refused) and binary PPM/PGM (P6, P5),\n"
+    "each known by its first bytes, never by its name. Every picture becomes 24-bit\n"
+    "RGB: grey is repeated into the three colours, 16-bit samples (PNG, PPM/PGM with\n"
+    "a maxval above 255) are rounded to 8 bits as v x 255 / 65535 (v x 255 / maxval),\n"
+    "and an alpha channel is dropped, the colours kept as stored (not blended over a\n"
+    "background); gamma, colour profiles and the EXIF orientation are ignored. The\n"
+    "lab modes read every kind; the pictures they write (--decode, --diff) are PNG\n"
+    "when the name ends in .png, else BMP.\n"
     "\n"
     "Exit status: 0 done, 1 a picture could not be read, processed or written,\n"
     "2 usage error.\n"
@@ -58,12 +70,22 @@ const char kHelp[] =
     "      context-adaptive arithmetic coder. wavelet:100 resets nothing, so its file\n"
     "      is a lossless coding of the picture. dct:100 does not quantise and has no\n"
     "      file. The same bytes on every thread count and MOZARO_SIMD path.\n"
-    "  mozaro-cli --decode INPUT.mzc OUTPUT.bmp\n"
+    "  mozaro-cli --decode INPUT.mzc OUTPUT.bmp|OUTPUT.png\n"
     "      The picture a coded file holds: the same pixels as 'mozaro-cli PICTURE\n"
     "      OUTPUT.bmp STEP' with the file's step. A cut, damaged or forged file is\n"
     "      refused ('damaged coded file: ...', exit 1) and OUTPUT is left as it was.\n"
+    "  mozaro-cli --code INPUT OUTPUT.bmp CODEC:Q [--keep=FILE] [--metrics=LIST]\n"
+    "             [--json[=FILE]] [--csv[=FILE]] [--codecs=FILE]\n"
+    "      One codec's round trip through its real file: CODEC is a reference codec\n"
+    "      (listed at the end; webp:75) or dct:Q or wavelet:Q, whose file is the one\n"
+    "      --encode writes. OUTPUT is the decoded picture, FILE the coded file; the\n"
+    "      numbers are --report's for that step (a table, or JSON or a CSV row as\n"
+    "      --sweep writes them). A codec this build lacks is refused with the reason\n"
+    "      (exit 2). cmd:NAME is a codec of your own, run as outside commands that\n"
+    "      a codecs file defines (--codecs=FILE, else $XDG_CONFIG_HOME/mozaro/\n"
+    "      codecs.ini; docs/own-codecs.md); so is it in --sweep --codec=LIST.\n"
     "  mozaro-cli --compare A.bmp B.bmp [--json[=FILE]] [--metrics=LIST]\n"
-    "             [--diff=OUT.bmp [--diff-mode=MODE] [--gain=G]]\n"
+    "             [--diff=OUT.bmp|OUT.png [--diff-mode=MODE] [--gain=G]]\n"
     "      The metrics of two pictures of the same size, and a difference picture:\n"
     "      abs = |A - B| x G per channel (G default 8), signed = 128 + (B - A) x G\n"
     "      (G default 1), ssim = the SSIM-Y map as grey, 255 x max(0, SSIM);\n"
@@ -72,16 +94,31 @@ const char kHelp[] =
     "      blur) at each pixel, both in false colour through black, blue, green,\n"
     "      yellow, red to white at distances 0, 0.5, 1, 2, 4, 8 (butteraugli) and\n"
     "      errors 0, 0.01, 0.02, 0.05, 0.1, 0.2 (ssimulacra2), linear between them.\n"
-    "  mozaro-cli --sweep INPUT [--codec=dct|wavelet|both] [--qualities=LIST]\n"
+    "  mozaro-cli --sweep INPUT [--codec=LIST] [--qualities=LIST]\n"
     "             [--coder=huffman|arith|all] [--rate=coded|estimate]\n"
     "             [--metrics=LIST] [--csv[=FILE]] [--json[=FILE]] [--svg=FILE]\n"
+    "             [--target-bpp=LIST] [--target-metric=NAME:LIST] [--codecs=FILE]\n"
     "      Every quality of LIST (like 1-100, 10,20,50 or 5-95/5; default 1-100) of\n"
-    "      each codec (default both), each point alone on the picture as loaded: the\n"
-    "      same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and each point's\n"
-    "      coded file made for real: bytes and bpp are its size (dct: Huffman;\n"
-    "      --coder=arith or all adds bytes_arith and bpp_arith, dct's arithmetic\n"
-    "      coder). The SVG is the rate-distortion chart, bits per pixel of the coded\n"
-    "      files (--rate=estimate: the estimates) against PSNR.\n"
+    "      each codec of --codec's LIST: dct, wavelet, both (dct,wavelet; the\n"
+    "      default), all (both and every reference codec this build has) and\n"
+    "      reference codec names, e.g. dct,webp. Each point alone on the picture as\n"
+    "      loaded: the same pixels as a fresh 'mozaro-cli INPUT OUT codec:Q', and\n"
+    "      each point's coded file made for real: bytes and bpp are its size (dct:\n"
+    "      Huffman; --coder=arith or all adds bytes_arith and bpp_arith, dct's\n"
+    "      arithmetic coder). The SVG is the rate-distortion chart, bits per pixel\n"
+    "      of the coded files (--rate=estimate: the estimates) against PSNR, a line\n"
+    "      per codec.\n"
+    "      A reference codec's point is its library's file at quality Q: bytes and\n"
+    "      bpp are the file's (no estimate), the metrics the decoded picture's; its\n"
+    "      JSON points carry the codec's own knob, and reference_codecs its library\n"
+    "      and settings.\n"
+    "      Targets (equal-size or equal-quality comparisons): for each codec, the\n"
+    "      whole quality whose coded bpp (--target-bpp=0.5,1) or metric\n"
+    "      (--target-metric=psnr:35; NAME psnr, psnr_y, ssim, msssim, ssimulacra2)\n"
+    "      is nearest each target, found by bisection over 1..100 on the assumption\n"
+    "      that rate and metric grow with quality (where they do not, a nearby\n"
+    "      crossing is found). Extra table rows, CSV rows with a last 'target'\n"
+    "      column (bpp=0.5), JSON 'targets' entries, and rings on the chart.\n"
     "      CSV columns: codec,quality,bytes,bpp[,bytes_arith,bpp_arith],bpp_estimate,\n"
     "      zero_fraction,psnr_db,psnr_y_db,ssim_y,ssim_rgb (an infinite PSNR is\n"
     "      'inf', a missing value empty; dct:100 has no coded file).\n"
@@ -98,8 +135,9 @@ const char kHelp[] =
     "      --rate=estimate bpp_estimate): log10(rate) against the metric, integrated\n"
     "      over the range both cover, as (10^mean - 1) x 100 %; PCHIP interpolation\n"
     "      by default, or the cubic fit; also the mean metric difference (BD-PSNR).\n"
-    "      --codec picks the curve from files holding both codecs. Each curve needs\n"
-    "      4 points. A result that is not a finite number is refused (exit 1). The\n"
+    "      --codec picks the curve from files holding several codecs (dct, wavelet\n"
+    "      or a reference codec's name: --codec=webp,dct). Each curve needs\n"
+    "      4 points; a sweep's rows found for a target are left out. A result that is not a finite number is refused (exit 1). The\n"
     "      files are read as text of at most 100000 rows of 4096 bytes, each with\n"
     "      the header's fields.\n"
     "  mozaro-cli --bdrate FILE... --anchor=CODEC [--metric=NAME]\n"
@@ -112,6 +150,34 @@ const char kHelp[] =
     "      4 points, no overlap, no column) with the reason below; lower-is-better\n"
     "      metrics as --metric takes them. CSV columns: codec,anchor,metric,\n"
     "      bd_rate_percent,bd_metric,refused.\n"
+    "  mozaro-cli --sweep PICTURE|FOLDER... [the options of --sweep] [--jobs=N]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE] [--cache=DIR]\n"
+    "             [--shard=K/N]\n"
+    "      The sweep over a set of pictures: the files named and every picture file\n"
+    "      in the folders and their subfolders, known by their first bytes (BMP, PNG,\n"
+    "      JPEG, binary PGM/PPM; names starting with a dot are passed over, a folder\n"
+    "      or file reached twice through links is taken once), in the order of their\n"
+    "      names (the path inside the folder named). CSV and JSON points gain the\n"
+    "      columns picture and sha256 (of the file) in front. --jobs: pictures\n"
+    "      measured at once (default: as many as there are threads and memory for,\n"
+    "      each picture weighed by the memory its codecs need; large pictures run\n"
+    "      alone on all threads); the bytes are the same for every --jobs and\n"
+    "      MOZARO_THREADS. --summary: for each codec against the anchor (default the\n"
+    "      first codec) and each metric, every picture's BD-rate (PCHIP), their\n"
+    "      equal-weight mean, median, smallest and largest, and the BD-rate of the\n"
+    "      averaged curves, with a warning naming every picture whose curves overlap\n"
+    "      over less than half of the anchor's range or turn back; a table, or CSV\n"
+    "      or JSON for a FILE ending in .csv or .json. --html: one self-contained\n"
+    "      page with the charts, the summary, every picture and the run's manifest.\n"
+    "      --cache: every point kept in DIR by the picture's SHA-256, the codec, the\n"
+    "      quality, the settings and the version; a rerun measures only what is\n"
+    "      missing. --shard=K/N: only the K-th of N parts of the set, by the\n"
+    "      pictures' hashes (a picture stays in its part when others are added).\n"
+    "  mozaro-cli --merge POINTS.csv... [--csv[=FILE]] [--json[=FILE]]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE]\n"
+    "      The CSV files of a sharded sweep's parts as one: the same CSV, JSON and\n"
+    "      summary as the sweep over the whole set, byte for byte\n"
+    "      (docs/scale-out.md).\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -162,6 +228,7 @@ const char kHelp[] =
     "  mozaro-cli photo.bmp out.bmp dct:50 --report\n"
     "  mozaro-cli --encode photo.bmp photo.mzc dct:50\n"
     "  mozaro-cli --decode photo.mzc back.bmp\n"
+    "  mozaro-cli --code photo.bmp back.bmp dct:50 --keep=kept.mzc\n"
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
     "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
@@ -176,14 +243,18 @@ constexpr unsigned kSweep = Bit(CommandLine::Mode::Sweep);
 constexpr unsigned kGenerations = Bit(CommandLine::Mode::Generations);
 constexpr unsigned kBdRate = Bit(CommandLine::Mode::BdRate);
 constexpr unsigned kEncode = Bit(CommandLine::Mode::Encode);
+constexpr unsigned kCode = Bit(CommandLine::Mode::Code);
+constexpr unsigned kMerge = Bit(CommandLine::Mode::Merge);
 
 }  // namespace
 
 const std::vector<CommandLine::Flag>& CommandLine::Flags() {
     static const std::vector<Flag> flags = {
         {"report", "[=FILE]", kRunner},
-        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate},
-        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate},
+        {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate | kCode | kMerge},
+        {"csv", "[=FILE]", kSweep | kGenerations | kBdRate | kCode | kMerge},
+        {"keep", "=FILE", kCode},
+        {"codecs", "=FILE", kSweep | kCode},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
         {"diff-mode", "=MODE", kCompare},
@@ -193,22 +264,61 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"count", "=N", kGenerations},
         {"metric", "=NAME", kBdRate},
         {"interp", "=pchip|cubic", kBdRate},
-        {"anchor", "=CODEC", kBdRate},
+        {"anchor", "=CODEC", kBdRate | kSweep | kMerge},
         {"coder", "=huffman|arith|all", kEncode | kSweep},
-        {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations},
+        {"metrics", "=LIST", kRunner | kCompare | kSweep | kGenerations | kCode},
         {"rate", "=coded|estimate", kSweep | kBdRate},
+        {"target-bpp", "=LIST", kSweep},
+        {"target-metric", "=NAME:LIST", kSweep},
+        {"jobs", "=N", kSweep},
+        {"summary", "[=FILE]", kSweep | kMerge},
+        {"html", "=FILE", kSweep | kMerge},
+        {"cache", "=DIR", kSweep},
+        {"shard", "=K/N", kSweep},
     };
     return flags;
 }
 
 const std::vector<const char*>& CommandLine::ModeNames() {
     static const std::vector<const char*> names = {"--compare", "--sweep", "--generations", "--bdrate",
-                                                          "--encode", "--decode"};
+                                                          "--encode", "--decode", "--code", "--merge"};
     return names;
 }
 
 const std::string& CommandLine::HelpText() {
-    static const std::string text = kHelp;
+    static const std::string text = [] {
+        std::string t = kHelp;
+        t += "\nReference codecs of this build (docs/reference-codecs.md):\n";
+        for (const ReferenceCodecs::Entry& e : ReferenceCodecs::Known()) {
+            t += "  " + e.name + std::string(e.name.size() < 9 ? 9 - e.name.size() : 1, ' ');
+            std::string why;
+            const auto codec = ReferenceCodecs::Make(e.name, &why);
+            if (!codec) {
+                t += "not available: " + e.missing + "\n";
+                continue;
+            }
+            t += codec->Library() + "\n";
+            // The settings line wrapped at spaces, under the name.
+            const std::string settings = codec->Settings();
+            std::string line = "           ";
+            std::size_t at = 0;
+            while (at < settings.size()) {
+                std::size_t end = settings.find(' ', at);
+                if (end == std::string::npos) end = settings.size();
+                const std::string word = settings.substr(at, end - at);
+                if (line.size() + word.size() > 79 && line.size() > 11) {
+                    line.pop_back();
+                    t += line + "\n";
+                    line = "           ";
+                }
+                line += word + " ";
+                at = end + 1;
+            }
+            line.pop_back();
+            t += line + "\n";
+        }
+        return t;
+    }();
     return text;
 }
 
@@ -226,6 +336,8 @@ CommandLine::Mode CommandLine::ModeOf(const std::vector<std::string>& args) {
     if (args[0] == "--bdrate") return Mode::BdRate;
     if (args[0] == "--encode") return Mode::Encode;
     if (args[0] == "--decode") return Mode::Decode;
+    if (args[0] == "--code") return Mode::Code;
+    if (args[0] == "--merge") return Mode::Merge;
     return Mode::Runner;
 }
 

@@ -14,7 +14,7 @@
 // usage errors. The modes check their values themselves.
 class CommandLine {
 public:
-    enum class Mode { Runner, Compare, Sweep, Generations, BdRate, Encode, Decode };
+    enum class Mode { Runner, Compare, Sweep, Generations, BdRate, Encode, Decode, Code, Merge };
 
     // One flag of the table: --name, taking a value as `value` shows ("[=FILE]" for
     // an optional one, "=..." for a required one), in the modes of `modes` (bits of
@@ -26,9 +26,10 @@ public:
     };
     static const std::vector<Flag>& Flags();
     // The names that start a mode of their own: --compare, --sweep, --generations,
-    // --bdrate, --encode, --decode.
+    // --bdrate, --encode, --decode, --code, --merge.
     static const std::vector<const char*>& ModeNames();
-    // All of --help, byte for byte.
+    // All of --help, byte for byte: the fixed text, then the reference codecs of this
+    // build (ReferenceCodecs), each with its library and settings or why it is missing.
     static const std::string& HelpText();
 
     // True when `args` asks for help: --help or -h anywhere.

@@ -139,14 +139,16 @@ Status CurveFile::Read(const std::string& path, const std::string& rateName, con
     std::size_t codecCol = 0;
     std::size_t rateCol = 0;
     std::size_t metricCol = 0;
+    std::size_t targetCol = 0;  // a sweep's rows found for a target, not of its curve
     {
         const std::vector<std::string_view> header = Fields(*line);
         columns = header.size();
-        codecCol = rateCol = metricCol = columns;
+        codecCol = rateCol = metricCol = targetCol = columns;
         for (std::size_t i = 0; i < columns; ++i) {
             if (header[i] == "codec") codecCol = i;
             if (header[i] == rateName) rateCol = i;
             if (header[i] == metric) metricCol = i;
+            if (header[i] == "target") targetCol = i;
         }
     }
     if (rateCol == columns || metricCol == columns) {
@@ -165,6 +167,7 @@ Status CurveFile::Read(const std::string& path, const std::string& rateName, con
         if (f.size() != columns)
             return Status::Error(at + " has " + std::to_string(f.size()) + " fields where the header has " +
                                  std::to_string(columns));
+        if (targetCol < columns && !f[targetCol].empty()) continue;
         const std::string rowCodec(codecCol < columns ? f[codecCol] : std::string_view());
         if (!codec.empty() && rowCodec != codec) continue;
         codecs.insert(rowCodec);

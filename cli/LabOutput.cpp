@@ -143,6 +143,30 @@ std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& m) {
            ", \"quality\": " + std::to_string(step.quality) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
 }
 
+std::string JsonReferenceStep(const ReferenceCodec& codec, std::int32_t quality, const Rate& rate, const Metrics& m) {
+    return "{\"step\": " + JsonString(codec.Name() + ":" + std::to_string(quality)) +
+           ", \"codec\": " + JsonString(codec.Name()) + ", \"quality\": " + std::to_string(quality) +
+           ", \"knob\": " + JsonString(codec.Knob(quality)) + ", " + JsonRate(rate) + ", " + JsonMetrics(m) + "}";
+}
+
+std::string JsonReferenceCodecs(const std::vector<const ReferenceCodec*>& codecs) {
+    if (codecs.empty()) return "";
+    std::string s = ", \"reference_codecs\": [";
+    for (std::size_t i = 0; i < codecs.size(); ++i)
+        s += std::string(i ? ", " : "") + "{\"name\": " + JsonString(codecs[i]->Name()) +
+             ", \"library\": " + JsonString(codecs[i]->Library()) + ", \"settings\": " +
+             JsonString(codecs[i]->Settings()) + "}";
+    return s + "]";
+}
+
+std::string JsonDocument(const std::string& input, std::int32_t width, std::int32_t height, const char* key,
+                         const std::vector<std::string>& objects, const std::string& after) {
+    std::string json = "{\"input\": " + JsonInput(input, width, height) + ", \"" + key + "\": [";
+    for (std::size_t i = 0; i < objects.size(); ++i) json += std::string(i ? ",\n  " : "\n  ") + objects[i];
+    json += "\n]" + after + ", \"version\": " + JsonString(Version()) + "}\n";
+    return json;
+}
+
 std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t height) {
     return "{\"path\": " + JsonString(path) + ", \"sha256\": " + JsonString(LabInput::FileSha256(path)) +
            ", \"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + "}";

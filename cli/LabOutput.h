@@ -11,6 +11,7 @@
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
+#include "lab/ReferenceCodec.h"
 
 // How the command line's lab modes write numbers and files.
 namespace LabOutput {
@@ -44,22 +45,31 @@ std::string JsonRate(const Rate& rate);
 
 // One step's JSON object: "step", "codec", "quality", its rate and its metrics.
 std::string JsonStep(const LabStep& step, const Rate& rate, const Metrics& metrics);
+// A reference codec's point as one JSON object: "step" ("webp:75"), "codec",
+// "quality", "knob" (the codec's own, Knob(q)), its rate and its metrics.
+std::string JsonReferenceStep(const ReferenceCodec& codec, std::int32_t quality, const Rate& rate,
+                              const Metrics& metrics);
+// What a JSON output says of the reference codecs it ran: ", \"reference_codecs\": [{"name",
+// "library", "settings"}, ...]" with its leading comma, or nothing when there are none.
+std::string JsonReferenceCodecs(const std::vector<const ReferenceCodec*>& codecs);
 // The JSON object that names an input picture: "path", "sha256" (of the file's
 // bytes, read now), "width", "height".
 std::string JsonInput(const std::string& path, std::int32_t width, std::int32_t height);
 // The program's version, as every JSON output ends with it.
 const char* Version();
 
-// A JSON document of measured steps on one picture: its input, one JsonStep per item
-// (each with .step, .rate and .metrics) in an array under `key`, and the version.
+// A JSON document of measured steps on one picture: its input, the items' objects in
+// an array under `key`, `after` (JsonReferenceCodecs' members, or nothing), and the
+// version.
+std::string JsonDocument(const std::string& input, std::int32_t width, std::int32_t height, const char* key,
+                         const std::vector<std::string>& objects, const std::string& after);
+// That document with one JsonStep per item (each with .step, .rate and .metrics).
 template <class Items>
 std::string JsonSteps(const std::string& input, std::int32_t width, std::int32_t height, const char* key,
                       const Items& items) {
-    std::string json = "{\"input\": " + JsonInput(input, width, height) + ", \"" + key + "\": [";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        json += std::string(i ? ",\n  " : "\n  ") + JsonStep(items[i].step, items[i].rate, items[i].metrics);
-    json += "\n], \"version\": " + JsonString(Version()) + "}\n";
-    return json;
+    std::vector<std::string> objects;
+    for (const auto& item : items) objects.push_back(JsonStep(item.step, item.rate, item.metrics));
+    return JsonDocument(input, width, height, key, objects, "");
 }
 
 // For tables: "29.51 dB", "inf dB"; "0.91234"; "n/a"; "12.5 %" for 0.125.

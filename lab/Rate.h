@@ -18,8 +18,8 @@ struct Rate {
     double zeroFraction = 0.0;  // share of the coefficients (details) that are zero
 
     // The coded file with the codec's default coder ("huffman" for the block codec,
-    // "context" for the wavelet codec), and where asked the block codec's arithmetic
-    // coder's.
+    // "context" for the wavelet codec, "library" for a reference codec's own file), and
+    // where asked the block codec's arithmetic coder's.
     CodedSize coded;
     const char* coder = "";
     CodedSize arith;

@@ -80,6 +80,13 @@ std::string SvgChart::Render(int width, int height) const {
             yhi = std::max(yhi, y);
         }
     }
+    for (const Mark& m : m_marks) {
+        if (!std::isfinite(m.x) || !std::isfinite(m.y)) continue;
+        xlo = std::min(xlo, m.x);
+        xhi = std::max(xhi, m.x);
+        ylo = std::min(ylo, m.y);
+        yhi = std::max(yhi, m.y);
+    }
     if (!std::isfinite(xlo)) {
         xlo = 0.0;
         xhi = 1.0;
@@ -149,7 +156,18 @@ std::string SvgChart::Render(int width, int height) const {
         svg += "<g stroke=\"" + std::string(colour) + "\" fill=\"" + colour + "\">\n";
         svg += "<path d=\"" + path + "\" fill=\"none\" stroke-width=\"1.8\"/>\n" + marks + "</g>\n";
     }
-    const double lw = 170.0;
+    for (const Mark& m : m_marks) {
+        if (!std::isfinite(m.x) || !std::isfinite(m.y)) continue;
+        svg += "<circle cx=\"" + Coord(px(m.x)) + "\" cy=\"" + Coord(py(m.y)) +
+               "\" r=\"6\" fill=\"none\" stroke=\"#222222\" stroke-width=\"1.4\"/>\n";
+        svg += "<text x=\"" + Coord(px(m.x) + 8) + "\" y=\"" + Coord(py(m.y) - 8) + "\" font-size=\"11\">" +
+               Escape(m.label) + "</text>\n";
+    }
+    // Wide enough for names of up to 18 characters; longer ones (a library and its
+    // version) widen it at about 7 pixels a character of the 13-pixel font.
+    std::size_t longest = 0;
+    for (const Series& s : m_series) longest = std::max(longest, s.name.size());
+    const double lw = longest > 18 ? 50.0 + 7.0 * static_cast<double>(longest) : 170.0;
     const double lh = 10.0 + 20.0 * static_cast<double>(m_series.size());
     // The legend goes into the corner of the plot that covers the fewest points.
     double lx = right - lw - 10.0;

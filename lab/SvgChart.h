@@ -17,7 +17,16 @@ public:
     SvgChart(std::string title, std::string xTitle, std::string yTitle)
         : m_title(std::move(title)), m_xTitle(std::move(xTitle)), m_yTitle(std::move(yTitle)) {}
 
+    // A marked point drawn over the series (a ring and its label), e.g. the point of
+    // each codec nearest a target rate; the axes cover it too.
+    struct Mark {
+        double x = 0.0;
+        double y = 0.0;
+        std::string label;
+    };
+
     void Add(Series series) { m_series.push_back(std::move(series)); }
+    void Add(Mark mark) { m_marks.push_back(std::move(mark)); }
     std::string Render(int width = 800, int height = 500) const;
 
     // Round tick positions covering [lo, hi]: steps of 1, 2 or 5 times a power of ten,
@@ -29,4 +38,5 @@ private:
     std::string m_xTitle;
     std::string m_yTitle;
     std::vector<Series> m_series;
+    std::vector<Mark> m_marks;
 };

@@ -1,7 +1,10 @@
 #include "lab/Sweep.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "codec/CodecRun.h"
@@ -9,6 +12,7 @@
 #include "codec/block/CBlockCodec.h"
 #include "codec/wavelet/WaveletTiles.h"
 #include "core/Bitmap.h"
+#include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
 #include "lab/BlockSums.h"
 #include "lab/CodedSizes.h"
@@ -158,12 +162,64 @@ bool RunWavelet(const Context& c, const std::vector<std::int32_t>& qualities, Ba
     return true;
 }
 
+// A reference codec's qualities in groups of `threads`: each group's files coded and
+// decoded at once on the worker pool, each call on one thread and into a picture of
+// its own, then measured in order through the batch.
+bool RunReference(const Context& c, const ReferenceCodec& codec, const std::vector<std::int32_t>& qualities,
+                  Batch& batch) {
+    const std::size_t group = static_cast<std::size_t>(std::max(1, c.threads));
+    const std::int32_t w = c.picture.width;
+    const std::int32_t h = c.picture.height;
+    std::vector<std::unique_ptr<Bitmap>> decoded;
+    for (std::size_t first = 0; first < qualities.size(); first += group) {
+        const std::size_t n = std::min(group, qualities.size() - first);
+        while (decoded.size() < n) decoded.push_back(std::make_unique<Bitmap>(w, h));
+        std::vector<std::size_t> sizes(n);
+        std::vector<std::string> failures(n);
+        std::vector<char> outOfMemory(n, 0);
+        CWorkerPool::For(c.threads, static_cast<std::int64_t>(n), [&](std::int64_t item) {
+            const std::size_t i = static_cast<std::size_t>(item);
+            try {
+                std::vector<std::uint8_t> file;
+                Status s = codec.Encode(c.picture, qualities[first + i], 1, &file);
+                if (s.Ok()) s = codec.Decode(file.data(), file.size(), 1, decoded[i]->Pixels());
+                if (s.Ok()) sizes[i] = file.size();
+                else failures[i] = s.Message();
+            } catch (const std::bad_alloc&) {
+                outOfMemory[i] = 1;
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            if (outOfMemory[i]) throw std::bad_alloc();
+            if (!failures[i].empty())
+                throw SweepFailure(codec.Name() + " at quality " + std::to_string(qualities[first + i]) + ": " +
+                                   failures[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            SweepPoint point;
+            point.step.quality = qualities[first + i];
+            point.reference = codec.Name();
+            point.rate.coded = CodedSizes::Of(sizes[i], w, h);
+            point.rate.coder = "library";
+            const PixelBuffer& from = decoded[i]->Pixels();
+            const PixelBuffer& to = batch.Target();
+            for (std::int32_t y = 0; y < h; ++y)
+                std::memcpy(to.Pixel(0, y), from.Pixel(0, y), static_cast<std::size_t>(w) * 3);
+            if (!batch.Add(point, first + i + 1 == qualities.size())) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<SweepPoint>* points,
                 const Progress& progress, const PointResult& result) {
     const int threads = options.threads > 0 ? options.threads : CodecExecution::ThreadsFromEnvironment();
-    const std::size_t total = options.qualities.size() * ((options.dct ? 1 : 0) + (options.wavelet ? 1 : 0));
+    const std::size_t total =
+        options.qualities.size() * ((options.dct ? 1 : 0) + (options.wavelet ? 1 : 0) + options.references.size());
     points->clear();
     points->reserve(total);
     const std::size_t perPass = options.pointsPerPass > 1 ? static_cast<std::size_t>(options.pointsPerPass) : 1;
@@ -172,6 +228,8 @@ bool Sweep::Run(const PixelBuffer& picture, const Options& options, std::vector<
     Batch batch(c);
     if (options.dct && !options.qualities.empty() && !RunBlock(c, options.qualities, batch)) return false;
     if (options.wavelet && !options.qualities.empty() && !RunWavelet(c, options.qualities, batch)) return false;
+    for (const ReferenceCodec* codec : options.references)
+        if (!options.qualities.empty() && !RunReference(c, *codec, options.qualities, batch)) return false;
     return true;
 }
 

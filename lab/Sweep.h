@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,30 @@
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
 #include "lab/Rate.h"
+#include "lab/ReferenceCodec.h"
 
 // One point of a sweep: a codec step alone on the picture as loaded.
+//
+// A point of a reference codec names that codec in `reference` (its Name(), "webp")
+// and keeps its quality in step.quality; step.codec then means nothing. The name sits
+// here rather than in LabStep, which the session, the window and the runner share and
+// which only ever holds one of the lab's own codecs.
 struct SweepPoint {
     LabStep step;
     Rate rate;
     Metrics metrics;
+    std::string reference;  // empty for the lab's own codecs
+
+    // The codec's name as CSV and JSON write it: "dct", "wavelet" or the reference's.
+    std::string CodecName() const { return reference.empty() ? std::string(step.CodecName()) : reference; }
+    // "dct:50", "webp:50".
+    std::string Text() const { return CodecName() + ":" + std::to_string(step.quality); }
+};
+
+// A reference codec that failed on the sweep's picture (the library refused it, or
+// could not decode its own file): "webp at quality 50: reason".
+struct SweepFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // Every quality of one or both codecs, each point as a fresh session would run it (a
@@ -44,6 +63,13 @@ public:
         bool arith = false;
         // Further metrics of every point (Metrics::Measure).
         MetricChoice metrics;
+        // Reference codecs, each at every quality after the lab's own (the caller
+        // keeps them alive). Each point is the codec's file, its bytes the coded size
+        // (Rate::coded; no estimate), and the lab's metrics on the decoded picture.
+        // Up to `threads` qualities are coded and decoded at once on the worker pool,
+        // each call on one thread (so it must not run a pass of the pool itself), and
+        // the points are the same for every thread count.
+        std::vector<const ReferenceCodec*> references;
     };
     // Called with (0, total) first and after every point; returning false stops the
     // sweep after the current point.
@@ -51,9 +77,10 @@ public:
     // Called after every point with the step's result picture (valid during the call).
     using PointResult = std::function<void(const SweepPoint& point, const PixelBuffer& result)>;
 
-    // Points in order: the block codec's qualities, then the wavelet codec's. Returns
-    // false when the progress callback stopped it (the points done so far are kept).
-    // Throws std::bad_alloc when the working memory cannot be had.
+    // Points in order: the block codec's qualities, then the wavelet codec's, then each
+    // reference codec's in the order given. Returns false when the progress callback
+    // stopped it (the points done so far are kept). Throws std::bad_alloc when the
+    // working memory cannot be had, SweepFailure when a reference codec fails.
     static bool Run(const PixelBuffer& picture, const Options& options, std::vector<SweepPoint>* points,
                     const Progress& progress = {}, const PointResult& result = {});
 

@@ -34,5 +34,12 @@ float CosTableEntry(int i) {
 }
 
 void FillCosTable() {
-    for (int i = 0; i < 128; ++i) g_cosTable[i] = CosTableEntry(i);
+    // Filled once, by the first caller: codecs built at the same time on several
+    // threads (a sweep over many pictures) would otherwise write the table while
+    // others read it. Every later caller waits for that first fill and sees it.
+    static const bool filled = [] {
+        for (int i = 0; i < 128; ++i) g_cosTable[i] = CosTableEntry(i);
+        return true;
+    }();
+    static_cast<void>(filled);
 }

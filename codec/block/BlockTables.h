@@ -15,7 +15,8 @@ extern float g_cosTable[128];
 extern const std::int32_t g_lumQuant[64];
 extern const std::int32_t g_chromQuant[64];
 
-// Recomputes g_cosTable; the values are the same every time.
+// Fills g_cosTable on the first call, once for the process; a call made meanwhile on
+// another thread waits for it.
 void FillCosTable();
 // The value FillCosTable stores in entry i: cos(i * kCosStep) in double, as a float.
 float CosTableEntry(int i);

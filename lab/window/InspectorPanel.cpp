@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -62,26 +63,30 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
     row->addWidget(label);
     row->addWidget(m_plane, 1);
     layout->addLayout(row);
-    m_header = new QLabel(this);
-    m_header->setWordWrap(true);
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_header->installEventFilter(this);
-    layout->addWidget(m_header);
-    m_text = new QLabel(this);
+    // The words wrap to the panel's width on their own, above the tables, which are as
+    // wide as their numbers (and scroll with the panel where it is narrower).
+    m_intro = new QLabel(this);
+    m_intro->setWordWrap(true);
+    m_intro->setMinimumWidth(1);
+    m_intro->setTextFormat(Qt::PlainText);
+    m_intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_intro->installEventFilter(this);
+    layout->addWidget(m_intro);
+    m_text = new QLabel;
     m_text->setTextFormat(Qt::RichText);
     m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setContentsMargins(2, 2, 2, 2);
-    // The tables of a tile are wider and longer than a dock: they scroll.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidget(m_text);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_scroll, 1);
+    // Sideways only: the panel scrolls up and down as a whole (the dock's pane), the
+    // tables as tall as they are.
+    m_tables = new QScrollArea(this);
+    m_tables->setWidgetResizable(true);
+    m_tables->setFrameShape(QFrame::NoFrame);
+    m_tables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tables->setWidget(m_text);
+    layout->addWidget(m_tables, 1);
     setFocusPolicy(Qt::StrongFocus);
-    m_scroll->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
+    m_tables->installEventFilter(this);
+    m_tables->viewport()->installEventFilter(this);
     m_text->installEventFilter(this);
     connect(m_plane, qOverload<int>(&QComboBox::currentIndexChanged), this, &InspectorPanel::planeChanged);
     Clear();
@@ -100,11 +105,18 @@ void InspectorPanel::NamePlanes(bool wavelet) {
 
 void InspectorPanel::Clear() {
     m_shown.reset();
-    m_header->setText(tr("Zoom in and click a block to see its numbers."));
-    m_text->clear();
+    m_intro->setText(tr("Zoom in and click a block to see its numbers."));
+    SetTables(QString());
 }
 
-QString InspectorPanel::Text() const { return m_header->text() + m_text->text(); }
+void InspectorPanel::SetTables(const QString& html) {
+    m_text->setText(html);
+    m_tables->setMinimumHeight(html.isEmpty() ? 0
+                                              : m_text->sizeHint().height() +
+                                                    m_tables->horizontalScrollBar()->sizeHint().height());
+}
+
+QString InspectorPanel::Text() const { return m_intro->text() + m_text->text(); }
 
 bool InspectorPanel::StepKey(int key) {
     switch (key) {
@@ -140,7 +152,7 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
     // of frequencies, not picture rows: they keep the lowest at the top left.
     const auto pictureRows = [](int shown, int c) { return 8 * (7 - shown) + c; };
     const auto frequencies = [](int shown, int c) { return 8 * shown + c; };
-    m_header->setText(tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
+    m_intro->setText(tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
                          "as the picture is shown; coefficients lowest frequency at the top left.")
                           .arg(b.column)
                           .arg(b.row)
@@ -164,7 +176,7 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
                   [&](int k) { return sample(p.reconstruction, k); });
     html += Table(tr("Error (reconstruction − sample, largest %1)").arg(Number(largest, 1)), 8, 8, pictureRows,
                   [&](int k) { return sample(p.error, k); });
-    m_text->setText(html);
+    SetTables(html);
 }
 
 void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* const* planes, int x, int y, int quality) {
@@ -184,7 +196,7 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
     int details = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) details += t->lowBand[TileInspection::kSide * r + c] ? 0 : 1;
-    m_header->setText(tr("Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4; %5 of %6 "
+    m_intro->setText(tr("Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4; %5 of %6 "
                          "positions outside the low band reset to 128, %7 of them not 128 before.")
                           .arg(t->column)
                           .arg(t->row)
@@ -255,5 +267,5 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
             largest = std::max(largest, std::abs(t->error[plane][TileInspection::kSide * r + c]));
     html += Table(tr("Error (reconstruction − sample, largest %1)").arg(largest), rows, columns, shownRow,
                   [&](int at) { return Cell(QString::number(t->error[plane][at])); });
-    m_text->setText(html);
+    SetTables(html);
 }

@@ -36,6 +36,7 @@ public:
     void ShowTile(const PixelBuffer& loaded, const std::int32_t* const* planes, int x, int y, int quality);
     // Back to the hint: nothing is inspected.
     void Clear();
+    // The words, then the tables' HTML.
     QString Text() const;
     // The unit shown, in memory coordinates; none before the first.
     std::optional<RegionCoding::Rect> Shown() const { return m_shown; }
@@ -55,11 +56,13 @@ private:
     // The plane chooser's names for the codec shown (Y, Cr, Cb or blue, green, red).
     void NamePlanes(bool wavelet);
     bool StepKey(int key);
+    // The tables' HTML, and the height that shows them whole.
+    void SetTables(const QString& html);
 
     QComboBox* m_plane;
-    QLabel* m_header = nullptr;  // what is shown, wrapped to the panel's width
-    QLabel* m_text = nullptr;    // the tables, which scroll
-    QScrollArea* m_scroll = nullptr;
+    QLabel* m_intro = nullptr;  // what is shown, wrapped to the panel's width
+    QLabel* m_text = nullptr;   // the tables, which scroll sideways
+    QScrollArea* m_tables = nullptr;
     std::optional<RegionCoding::Rect> m_shown;
     bool m_wavelet = false;
 };

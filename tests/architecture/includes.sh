@@ -22,6 +22,7 @@ BEGIN {
   allowed["lab/coding"] = codec
   allowed["lab"] = codec " lab lab/simd lab/coding"; allowed["lab/simd"] = allowed["lab"]
   allowed["lab/session"] = codec " lab lab/coding platform/bitmap"
+  allowed["lab/dataset"] = allowed["lab"]
   # One adapter a library, over the foundation and the lab core; then the picture
   # files (every reader, chosen by the first bytes of a file), the list of reference codecs
   # and the codecs run as outside commands, each over the adapters it names.
@@ -32,9 +33,9 @@ BEGIN {
   allowed["adapters/command"] = codec " lab platform/bitmap adapters/pictures " libs
   allowed["adapters/codecs"] = codec " lab " libs " adapters/pictures adapters/command"
   adapters = libs " adapters/pictures adapters/command adapters/codecs"
-  allowed["lab/window"] = codec " lab lab/coding lab/session platform/bitmap platform/framework " adapters
-  allowed["cli"] = codec " lab lab/coding lab/session platform/bitmap " adapters
-  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session cli " adapters, q, " ")
+  allowed["lab/window"] = codec " lab lab/coding lab/session lab/dataset platform/bitmap platform/framework " adapters
+  allowed["cli"] = codec " lab lab/coding lab/session lab/dataset platform/bitmap " adapters
+  split("core codec codec/block codec/wavelet codec/block/simd codec/wavelet/simd platform/bitmap lab lab/simd lab/coding lab/session lab/dataset cli " adapters, q, " ")
   for (i in q) noQt[q[i]] = 1
   bad = 0
 }

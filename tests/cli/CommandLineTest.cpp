@@ -61,6 +61,9 @@ TEST(CommandLineTest, EachModeTakesOnlyItsOwnFlags) {
         {Mode::BdRate, {"--bdrate", "a", "b", "--svg=s", "--bogus"}, "--svg=s", 2},
         {Mode::BdRate, {"--bdrate", "a", "--anchor=dct", "--csv", "--json=j", "--bogus"}, "--bogus", 1},
         {Mode::Sweep, {"--sweep", "--", "-x", "a"}, "", 3},  // "--" and one dash are positional
+        {Mode::Sweep, {"--sweep", "a", "--target-bpp=1", "--target-metric=psnr:3", "--keep=k"}, "--keep=k", 1},
+        {Mode::Code, {"--code", "a", "b", "webp:5", "--keep=k", "--json", "--csv=c", "--metrics=all"}, "", 3},
+        {Mode::Code, {"--code", "a", "b", "dct:5", "--svg=s", "--qualities=1"}, "--svg=s", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommandLine::ModeOf(c.args), c.mode) << c.args[0];

@@ -357,12 +357,12 @@ Rate: %3 bpp
 <context>
     <name>LabPictureFile</name>
     <message>
-        <source>cannot open the file</source>
-        <translation>无法打开文件</translation>
-    </message>
-    <message>
         <source>The alpha channel was dropped.</source>
         <translation>已丢弃 Alpha 通道。</translation>
+    </message>
+    <message>
+        <source>16-bit samples were rounded to 8 bits.</source>
+        <translation>16 位样本已舍入为 8 位。</translation>
     </message>
     <message>
         <source>picture too large for memory</source>
@@ -680,10 +680,6 @@ Rate: %3 bpp
         <translation>已复制：%1</translation>
     </message>
     <message>
-        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
-        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
-    </message>
-    <message>
         <source>Measuring...</source>
         <translation>正在测量...</translation>
     </message>
@@ -694,10 +690,6 @@ Rate: %3 bpp
     <message>
         <source>The SSIM map needs a picture of at least 11 x 11 pixels.</source>
         <translation>SSIM 图需要至少 11 × 11 像素的图片。</translation>
-    </message>
-    <message>
-        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
-        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
     </message>
     <message>
         <source>no picture</source>
@@ -832,10 +824,6 @@ Rate: %3 bpp
         <translation>没有 %1 图：%2</translation>
     </message>
     <message>
-        <source>   %1 %2</source>
-        <translation>   %1 %2</translation>
-    </message>
-    <message>
         <source>%1: %2 (measuring...)</source>
         <translation>%1：%2（正在测量...）</translation>
     </message>
@@ -846,6 +834,82 @@ Rate: %3 bpp
     <message>
         <source>Export Chart Points</source>
         <translation>导出图表数据点</translation>
+    </message>
+    <message>
+        <source>Export Original as &amp;BMP...</source>
+        <translation>将原图导出为 &amp;BMP...</translation>
+    </message>
+    <message>
+        <source>Write the picture as loaded as a BMP file, which mozaro-cli reads</source>
+        <translation>将载入的图片写为 mozaro-cli 可读取的 BMP 文件</translation>
+    </message>
+    <message>
+        <source>Export Original as BMP</source>
+        <translation>将原图导出为 BMP</translation>
+    </message>
+    <message>
+        <source>BMP picture (*.bmp)</source>
+        <translation>BMP 图片 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Saved %1; the command line reads it</source>
+        <translation>已保存 %1；命令行将读取它</translation>
+    </message>
+    <message>
+        <source>Zoom (View &gt; Zoom In, Zoom Out, Actual Size, Fit to Window)</source>
+        <translation>缩放（视图 &gt; 放大、缩小、实际大小、适合窗口）</translation>
+    </message>
+    <message>
+        <source>Fit %1 %</source>
+        <translation>适合窗口 %1 %</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>&amp;Export Result First...</source>
+        <translation>先导出结果(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>&amp;Drop the Steps</source>
+        <translation>丢弃步骤(&amp;D)</translation>
+    </message>
+    <message>
+        <source>%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7</source>
+        <translation>%1 RGB %2 %3 %4，Y/Cr/Cb %5 %6 %7</translation>
+    </message>
+    <message>
+        <source>x %1, y %2</source>
+        <translation>x %1，y %2</translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>error %1 %2 %3</source>
+        <translation>误差 %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 shows RGB %2 %3 %4</source>
+        <translation>%1 显示 RGB %2 %3 %4</translation>
+    </message>
+    <message>
+        <source>SSIM-Y %1</source>
+        <translation>SSIM-Y %1</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Opening %1 drops the steps applied to %2 (%3).</source>
+        <translation>打开 %1 将丢弃已应用于 %2 的步骤（%3）。</translation>
     </message>
     <message>
         <source>CSV table (*.csv)</source>
@@ -926,6 +990,10 @@ Rate: %3 bpp
     <message>
         <source>Save Session</source>
         <translation>保存会话</translation>
+    </message>
+    <message>
+        <source> (mozaro-cli reads picture files, not coded files: use File &gt; Export Original as BMP first)</source>
+        <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先使用“文件 &gt; 将原图导出为 BMP”）</translation>
     </message>
 </context>
 <context>
@@ -1088,6 +1156,14 @@ Rate: %3 bpp
     <message>
         <source>Not measured: %1</source>
         <translation>未测量：%1</translation>
+    </message>
+    <message>
+        <source>Measuring %1... (the numbers below are of the result shown before)</source>
+        <translation>正在测量 %1...（下面的数值属于之前显示的结果）</translation>
+    </message>
+    <message>
+        <source>Measuring %1...</source>
+        <translation>正在测量 %1...</translation>
     </message>
 </context>
 <context>
