@@ -66,6 +66,12 @@ const QString kOldRecentKey = QStringLiteral("files/recent");
 const QString kRecentSessionGroup = QStringLiteral("recentSessions");
 const QString kRecentSessionEntry = QStringLiteral("session%1");
 
+// The size and time of change of the file at `path`, to tell whether it changed.
+QString PictureStamp(const QString& path) {
+    const QFileInfo info(path);
+    return QStringLiteral("%1|%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
 // A path as one word for a POSIX shell.
 QString ShellQuote(const QString& s) {
     static const QString safe = QStringLiteral("-_./=:+,@%");
@@ -716,6 +722,11 @@ void LabWindow::RebuildRecentSessionMenu() {
 
 Status LabWindow::SaveSession(const QString& path) {
     if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    // The hash is taken now, so it must be of the bytes the steps ran on.
+    if (PictureStamp(m_path) != m_pictureStamp)
+        return Status::Error(tr("the picture %1 has changed since it was opened: open it again first")
+                                 .arg(Document::ShownPath(m_path))
+                                 .toStdString());
     LabSessionFile session;
     const StepHistory history = m_worker->History();
     session.steps = history.Steps();
@@ -888,6 +899,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_view->SetLabels(OriginalCaption(), tr("Result"));
     m_view->SetPictures(original, m_worker->Result());
     const QFileInfo info(path);
+    m_pictureStamp = PictureStamp(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
                                        .arg(info.absoluteFilePath())
                                        .arg(info.size())

@@ -207,6 +207,9 @@ private:
     RecentFileList m_recent;
     RecentFileList m_recentSessions;
     QString m_sessionPath;
+    // The picture file's size and time of change when it was opened (a session saved
+    // later hashes the file, which must still be the one opened).
+    QString m_pictureStamp;
     bool m_trialActive = false;
     // Whether a live step was shown before the first of the changes now queued: a
     // cancelled change shows it again.

@@ -995,6 +995,10 @@ Rate: %3 bpp
         <source> (mozaro-cli reads picture files, not coded files: use File &gt; Export Original as BMP first)</source>
         <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先使用“文件 &gt; 将原图导出为 BMP”）</translation>
     </message>
+    <message>
+        <source>the picture %1 has changed since it was opened: open it again first</source>
+        <translation>图片 %1 自打开以来已被更改：请先重新打开它</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

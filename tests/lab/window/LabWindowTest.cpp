@@ -1324,6 +1324,10 @@ TEST_F(LabWindowTest, SessionFilesAreCheckedBeforeOpening) {
     // The picture changes: the question comes, and only Yes opens the session.
     auto changed = LabPictures::Pattern(150, 97, 12);
     ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), changed->Pixels())));
+    // Nor is a session saved over the changed file, whose hash is not the opened one's.
+    const Status stale = window.SaveSession(dir.filePath("stale.mozlab"));
+    EXPECT_FALSE(stale.Ok());
+    EXPECT_NE(stale.Message().find("has changed since it was opened"), std::string::npos) << stale.Message();
     window.BackToOriginal();
     window.WaitForResult();
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
