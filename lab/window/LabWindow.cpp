@@ -44,6 +44,8 @@
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
+#include "lab/window/ReferenceChoice.h"
+#include "lab/window/ReferenceCurves.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -171,6 +173,7 @@ LabWindow::LabWindow()
 
 LabWindow::~LabWindow() {
     JoinLoader();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();
@@ -185,6 +188,7 @@ void LabWindow::BuildControls() {
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
+    ReferenceChoice::AddTo(m_codec);
     form->addRow(tr("&Codec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
@@ -304,6 +308,9 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    m_referenceCurves = new ReferenceCurves(m_charts);
+    connect(m_referenceCurves, &ReferenceCurves::status, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     auto* dock = new QDockWidget(tr("Charts"), this);
     dock->setObjectName("chartsDock");
     dock->setWidget(m_charts);
@@ -368,8 +375,14 @@ void LabWindow::BuildActions() {
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
-    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this,
-                                             [this] { m_charts->RunGenerations(ControlsStep()); });
+    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this, [this] {
+        // A reference codec's file is not one of the lab's steps, which generations repeat.
+        if (!ControlsReference().empty()) {
+            statusBar()->showMessage(tr("Generations run the lab's own codecs: choose DCT or Wavelet"), 8000);
+            return;
+        }
+        m_charts->RunGenerations(ControlsStep());
+    });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
     charts->addAction(tr("Export Chart &Points as CSV..."), this, [this] {
@@ -381,6 +394,8 @@ void LabWindow::BuildActions() {
         if (const Status exported = m_charts->ExportCsv(path); !exported.Ok())
             ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     });
+    m_referenceCurveMenu = charts->addMenu(tr("&Reference Curves"));
+    m_referenceCurves->FillMenu(m_referenceCurveMenu);
     charts->addSeparator();
     // The rate axis is the coded files' bits per pixel unless this is checked.
     m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
@@ -526,6 +541,7 @@ MetricChoice LabWindow::ChosenMetrics() const {
 void LabWindow::OnMetricsChosen() {
     m_worker->SetMetricChoice(ChosenMetrics());
     m_charts->SetMetricChoice(ChosenMetrics());
+    m_referenceCurves->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
 }
@@ -593,6 +609,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_worker->Cancel();
     m_worker->DropMaps();
     m_worker->WaitIdle();
+    m_referenceCurves->SetPicture(PixelBuffer{});
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
@@ -624,6 +641,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
                                        .arg(info.absoluteFilePath())
                                        .arg(info.size())
                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+    m_referenceCurves->SetPicture(original);
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();
@@ -647,8 +665,25 @@ void LabWindow::OnControlsChanged() {
     RequestResult(LabWorker::Change::None);
 }
 
+std::string LabWindow::ControlsReference() const { return ReferenceChoice::Chosen(m_codec); }
+
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
+    const std::string reference = ControlsReference();
+    if (change == LabWorker::Change::None && m_trialActive && !reference.empty()) {
+        // The whole picture through the codec's file: shown once done, the result
+        // before it kept until then and marked as being replaced.
+        m_worker->PostReference(reference, m_quality->value());
+        m_busy = true;
+        m_statusLabel->setText(tr("Coding %1:%2...").arg(QString::fromStdString(reference)).arg(m_quality->value()));
+        m_progress->setRange(0, 0);
+        m_progress->show();
+        const QString coding = tr("%1 (coding...)");
+        if (!m_view->RightLabel().endsWith(coding.arg(QString())))
+            m_view->SetLabels(OriginalCaption(), coding.arg(m_view->RightLabel()));
+        UpdateEnabled();
+        return;
+    }
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
     // The worker moves the session's history as it queues the change, so the list and
     // the actions follow at once, never reading the session while it changes.
@@ -669,7 +704,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
 }
 
 void LabWindow::Apply() {
-    if (!m_worker->HasSession()) return;
+    // A reference codec's result is not a step of the session: see UpdateEnabled.
+    if (!m_worker->HasSession() || !ControlsReference().empty()) return;
     KeepTrialForCancel();
     RequestResult(LabWorker::Change::Apply);
 }
@@ -703,6 +739,11 @@ QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
+    // A reference codec codes the picture as loaded, whatever steps are in force.
+    if (m_trialActive && !ControlsReference().empty())
+        return tr("Result: %1:%2 (live, of the picture as loaded)")
+            .arg(QString::fromStdString(ControlsReference()))
+            .arg(m_quality->value());
     for (std::size_t i = 0; i < history.Position(); ++i)
         steps << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
@@ -717,6 +758,11 @@ QString LabWindow::CommandLine() const {
     if (m_path.isEmpty()) return QString();
     const QFileInfo in(m_path);
     const QString out = in.dir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
+    if (m_trialActive && !ControlsReference().empty())
+        return QStringList{ShellQuote(ReferenceChoice::CliProgram()), QStringLiteral("--code"), ShellQuote(m_path),
+                           ShellQuote(out),
+                           QStringLiteral("%1:%2").arg(QString::fromStdString(ControlsReference())).arg(m_quality->value())}
+            .join(' ');
     QStringList words{QStringLiteral("mozaro-cli"), ShellQuote(m_path), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
@@ -900,8 +946,17 @@ void LabWindow::UpdateEnabled() {
     m_undoAction->setEnabled(has && history.CanUndo());
     m_redoAction->setEnabled(has && history.CanRedo());
     m_backAction->setEnabled(has && history.CanUndo());
-    m_applyAction->setEnabled(has);
-    m_apply->setEnabled(has);
+    // A reference codec's result is shown, measured and exported, never applied: the
+    // session's steps are the lab's own codecs, each re-run from its step on undo and
+    // redo and written as a step on the command line, and a library's file is neither.
+    const bool reference = !ControlsReference().empty();
+    m_applyAction->setEnabled(has && !reference);
+    m_apply->setEnabled(has && !reference);
+    const QString applyTip = reference ? tr("A reference codec's result cannot be applied as a step; export it, "
+                                            "or copy its command line")
+                                       : tr("Add this step to the session");
+    m_apply->setToolTip(applyTip);
+    m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
@@ -982,6 +1037,12 @@ Status LabWindow::ExportResult(const QString& path) {
 std::optional<LabStep> LabWindow::CodedStep(QString* why) const {
     // The history as queued: what the window shows, whatever the worker still runs.
     const StepHistory history = m_worker->History();
+    if (m_trialActive && !ControlsReference().empty()) {
+        if (why != nullptr)
+            *why = tr("a reference codec's result is not one of the lab's coded files; export it as a picture, "
+                      "or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE");
+        return std::nullopt;
+    }
     if (m_trialActive && history.Position() == 0) return ControlsStep();
     if (!m_trialActive && history.Position() == 1) return history.Steps()[0];
     if (why != nullptr)
@@ -1039,6 +1100,7 @@ void LabWindow::ShowError(const QString& text) {
 
 void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();

@@ -1,0 +1,141 @@
+#include "lab/window/ReferenceCurves.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "adapters/codecs/ReferenceCodecs.h"
+#include "core/CodecExecution.h"
+#include "lab/window/ChartPanel.h"
+
+ReferenceCurves::ReferenceCurves(ChartPanel* charts) : QObject(charts), m_charts(charts) {}
+
+ReferenceCurves::~ReferenceCurves() { Stop(); }
+
+void ReferenceCurves::Stop() {
+    m_cancel.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    // What the stopped sweep sends back is not wanted.
+    ++m_job;
+}
+
+void ReferenceCurves::SetPicture(const PixelBuffer& picture) {
+    Stop();
+    m_picture = picture;
+    m_points.clear();
+    m_charts->SetOtherSeries({});
+    Start();
+}
+
+void ReferenceCurves::SetCodecs(std::vector<std::string> codecs) {
+    Stop();
+    m_codecs = std::move(codecs);
+    m_points.clear();
+    m_charts->SetOtherSeries({});
+    Start();
+}
+
+void ReferenceCurves::FillMenu(QMenu* menu) {
+    m_menu = menu;
+    menu->setToolTipsVisible(true);
+    for (const ReferenceCodecs::Entry& entry : ReferenceCodecs::Known()) {
+        QAction* action = menu->addAction(QString::fromStdString(entry.name));
+        action->setCheckable(true);
+        action->setData(QString::fromStdString(entry.name));
+        if (!entry.available) {
+            action->setEnabled(false);
+            action->setToolTip(tr("Not available: %1").arg(QString::fromStdString(entry.missing)));
+            continue;
+        }
+        action->setToolTip(tr("Draw %1's curve, swept in the background at the chart's qualities")
+                               .arg(QString::fromStdString(entry.name)));
+        connect(action, &QAction::toggled, this, [this] {
+            // The codecs in the menu's order, whichever was checked last.
+            std::vector<std::string> codecs;
+            for (const QAction* a : m_menu->actions())
+                if (a->isChecked()) codecs.push_back(a->data().toString().toStdString());
+            SetCodecs(std::move(codecs));
+        });
+    }
+}
+
+void ReferenceCurves::SetMetricChoice(const MetricChoice& choice) {
+    const bool more = (choice.msssim && !m_metrics.msssim) || (choice.ssimulacra2 && !m_metrics.ssimulacra2) ||
+                      (choice.butteraugli && !m_metrics.butteraugli);
+    m_metrics = choice;
+    if (!more) return;
+    Stop();
+    Start();
+}
+
+std::vector<RdCurves::Series> ReferenceCurves::SeriesOf(const std::vector<SweepPoint>& points) {
+    std::vector<RdCurves::Series> series;
+    for (const SweepPoint& p : points) {
+        if (series.empty() || series.back().codec != p.reference) series.push_back(RdCurves::Series{p.reference, {}});
+        // No lab step gives a reference codec's point: clicking it chooses nothing.
+        series.back().points.push_back(RdCurves::Point{p.step.quality, p.rate, p.metrics, std::nullopt});
+    }
+    return series;
+}
+
+void ReferenceCurves::Start() {
+    if (m_picture.base == nullptr || m_codecs.empty()) return;
+    std::vector<std::shared_ptr<const ReferenceCodec>> codecs;
+    for (const std::string& name : m_codecs) {
+        std::string why;
+        std::unique_ptr<ReferenceCodec> codec = ReferenceCodecs::Make(name, &why);
+        if (!codec) {
+            emit status(tr("No %1 curve: %2").arg(QString::fromStdString(name), QString::fromStdString(why)));
+            continue;
+        }
+        codecs.push_back(std::move(codec));
+    }
+    if (codecs.empty()) return;
+    const std::uint64_t job = ++m_job;
+    m_cancel.store(false);
+    m_done.store(false);
+    emit status(tr("Sweeping the reference codecs..."));
+    const PixelBuffer picture = m_picture;
+    const MetricChoice metrics = m_metrics;
+    m_thread = std::thread([this, job, picture, metrics, codecs = std::move(codecs)] {
+        std::vector<SweepPoint> points;
+        bool complete = false;
+        QString message;
+        try {
+            Sweep::Options options;
+            options.dct = false;
+            options.wavelet = false;
+            options.qualities = ChartPanel::SweepQualities();
+            // Half the threads, as the chart's own sweep: the live result stays quick.
+            options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
+            options.metrics = metrics;
+            for (const auto& codec : codecs) options.references.push_back(codec.get());
+            complete = Sweep::Run(picture, options, &points, [this](std::size_t done, std::size_t total) {
+                if (m_pointHook) m_pointHook(done, total);
+                return !m_cancel.load();
+            });
+            if (!complete) message = tr("Reference curves stopped.");
+        } catch (const SweepFailure& failure) {
+            message = tr("Reference curves stopped: %1").arg(QString::fromStdString(failure.what()));
+        } catch (const std::bad_alloc&) {
+            message = tr("Reference curves stopped: not enough memory.");
+        }
+        m_done.store(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, points = std::move(points), complete, message]() mutable {
+                if (job != m_job) return;
+                // Only whole curves are drawn: a stopped sweep's points are dropped.
+                if (complete) {
+                    m_points = std::move(points);
+                    m_charts->SetOtherSeries(SeriesOf(m_points));
+                }
+                emit status(complete ? tr("Reference curves done.") : message);
+                emit finished(complete, message);
+            },
+            Qt::QueuedConnection);
+    });
+}
