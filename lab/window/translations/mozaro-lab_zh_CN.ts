@@ -777,11 +777,11 @@ Rate: %3 bpp
     </message>
     <message>
         <source>Coding %1:%2...</source>
-        <translation>正在编码 %1:%2…</translation>
+        <translation>正在编码 %1:%2...</translation>
     </message>
     <message>
         <source>%1 (coding...)</source>
-        <translation>%1（编码中…）</translation>
+        <translation>%1（编码中...）</translation>
     </message>
     <message>
         <source>Result: %1:%2 (live, of the picture as loaded)</source>
@@ -989,7 +989,7 @@ Rate: %3 bpp
     </message>
     <message>
         <source>Sweeping the reference codecs...</source>
-        <translation>正在扫描参考编解码器…</translation>
+        <translation>正在扫描参考编解码器...</translation>
     </message>
     <message>
         <source>Reference curves stopped.</source>
