@@ -739,9 +739,10 @@ QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
-    // A reference codec codes the picture as loaded, whatever steps are in force.
+    // A reference codec codes the picture as loaded, whatever steps are in force (said
+    // where there are some).
     if (m_trialActive && !ControlsReference().empty())
-        return tr("Result: %1:%2 (live, of the picture as loaded)")
+        return (history.Position() == 0 ? tr("Result: %1:%2 (live)") : tr("Result: %1:%2 (live, on the original)"))
             .arg(QString::fromStdString(ControlsReference()))
             .arg(m_quality->value());
     for (std::size_t i = 0; i < history.Position(); ++i)

@@ -19,25 +19,25 @@ void ReferenceChoice::AddTo(QComboBox* box) {
     box->insertSeparator(box->count());
     for (const ReferenceCodecs::Entry& entry : ReferenceCodecs::Known()) {
         const QString name = QString::fromStdString(entry.name);
-        QString text = name;
         QString tip;
         if (entry.available) {
             std::string why;
             if (const auto codec = ReferenceCodecs::Make(entry.name, &why)) {
-                text = QCoreApplication::translate("ReferenceChoice", "%1 (%2)")
-                           .arg(name, QString::fromStdString(codec->Library()));
+                // The library goes in the tool tip: a long name (avif's lists three
+                // libraries) would widen the list, and with it the controls.
                 tip = QCoreApplication::translate("ReferenceChoice",
-                                                  "The whole picture through a real %1 file and back: %2")
-                          .arg(name, QString::fromStdString(codec->Settings()));
+                                                  "%1: the whole picture through a real file and back. %2")
+                          .arg(QString::fromStdString(codec->Library()), QString::fromStdString(codec->Settings()));
             }
         } else {
             tip = QCoreApplication::translate("ReferenceChoice", "Not available: %1")
                       .arg(QString::fromStdString(entry.missing));
         }
-        box->addItem(text);
+        box->addItem(name);
         const int index = box->count() - 1;
         box->setItemData(index, name, kNameRole);
-        box->setItemData(index, tip, Qt::ToolTipRole);
+        // As rich text, which a tool tip wraps: the settings run to a few lines.
+        box->setItemData(index, QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped()), Qt::ToolTipRole);
         if (!entry.available)
             if (auto* model = qobject_cast<QStandardItemModel*>(box->model())) model->item(index)->setEnabled(false);
     }

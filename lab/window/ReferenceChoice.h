@@ -7,9 +7,9 @@
 class QComboBox;
 
 // The reference codecs in the window's Codec list, after the lab's own two: every
-// name this program knows (ReferenceCodecs::Known), with its library; one this build
-// lacks is listed but cannot be chosen, the reason in its tool tip, so the list says
-// what a fuller build would offer.
+// name this program knows (ReferenceCodecs::Known), its library and settings in its
+// tool tip; one this build lacks is listed but cannot be chosen, the reason in its tool
+// tip, so the list says what a fuller build would offer.
 class ReferenceChoice {
 public:
     // Appends a separator and one item per reference codec to `box`, whose first two

@@ -784,16 +784,20 @@ Rate: %3 bpp
         <translation>%1（编码中...）</translation>
     </message>
     <message>
-        <source>Result: %1:%2 (live, of the picture as loaded)</source>
-        <translation>结果：%1:%2（实时，对载入时的图片）</translation>
-    </message>
-    <message>
         <source>A reference codec&apos;s result cannot be applied as a step; export it, or copy its command line</source>
         <translation>参考编解码器的结果不能作为步骤应用；可以导出它，或复制它的命令行</translation>
     </message>
     <message>
         <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
         <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live)</source>
+        <translation>结果：%1:%2（实时）</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live, on the original)</source>
+        <translation>结果：%1:%2（实时，对原图）</translation>
     </message>
 </context>
 <context>
@@ -961,16 +965,12 @@ Rate: %3 bpp
 <context>
     <name>ReferenceChoice</name>
     <message>
-        <source>%1 (%2)</source>
-        <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>The whole picture through a real %1 file and back: %2</source>
-        <translation>整张图片编码为真实的 %1 文件再解码：%2</translation>
-    </message>
-    <message>
         <source>Not available: %1</source>
         <translation>不可用：%1</translation>
+    </message>
+    <message>
+        <source>%1: the whole picture through a real file and back. %2</source>
+        <translation>%1：整张图片编码为真实的文件再解码。%2</translation>
     </message>
 </context>
 <context>

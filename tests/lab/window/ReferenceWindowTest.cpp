@@ -96,8 +96,7 @@ TEST_F(ReferenceWindowTest, CodecListListsWhatTheBuildHas) {
         EXPECT_EQ(ReferenceChoice::Choose(box, entry.name), entry.available);
         int index = -1;
         for (int i = 0; i < box->count(); ++i)
-            if (box->itemText(i) == QString::fromStdString(entry.name) ||
-                box->itemText(i).startsWith(QString::fromStdString(entry.name + " ("))) index = i;
+            if (box->itemText(i) == QString::fromStdString(entry.name)) index = i;
         ASSERT_GE(index, 0);
         EXPECT_EQ(model->item(index)->isEnabled(), entry.available);
         if (entry.available) {
