@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
@@ -117,6 +118,9 @@ LabWindow::LabWindow()
         if ((n.step || n.applied) && n.rate.available) {
             current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics};
             if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
+        } else if (!n.reference.empty() && n.rate.coded.available) {
+            // A reference codec's file has no estimate: marked on the coded axis only.
+            current = ChartPanel::Current{std::numeric_limits<double>::quiet_NaN(), n.rate.coded.bpp, n.metrics};
         }
         m_charts->SetCurrent(current);
     });
@@ -499,6 +503,7 @@ void LabWindow::RestoreSettings() {
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
+    m_referenceCurves->Choose(settings.value("charts/referenceCurves").toStringList());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
     m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
     // Kept as asked even in a build without libjxl, where it stays off.
@@ -516,6 +521,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
+    settings.setValue("charts/referenceCurves", m_referenceCurves->ChosenNames());
     settings.setValue("metrics/msssim", m_msssimAction->isChecked());
     settings.setValue("metrics/ssimulacra2", m_ssimulacra2Action->isChecked());
     if (m_butteraugliAction->isEnabled()) settings.setValue("metrics/butteraugli", m_butteraugliAction->isChecked());

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <memory>
@@ -60,6 +61,25 @@ void ReferenceCurves::FillMenu(QMenu* menu) {
             SetCodecs(std::move(codecs));
         });
     }
+}
+
+QStringList ReferenceCurves::ChosenNames() const {
+    QStringList names;
+    for (const std::string& name : m_codecs) names << QString::fromStdString(name);
+    return names;
+}
+
+void ReferenceCurves::Choose(const QStringList& names) {
+    if (m_menu == nullptr) return;
+    // Checked without a sweep for each; one for them all after.
+    for (QAction* a : m_menu->actions()) {
+        const QSignalBlocker quiet(a);
+        a->setChecked(a->isEnabled() && names.contains(a->data().toString()));
+    }
+    std::vector<std::string> codecs;
+    for (const QAction* a : m_menu->actions())
+        if (a->isChecked()) codecs.push_back(a->data().toString().toStdString());
+    if (codecs != m_codecs) SetCodecs(std::move(codecs));
 }
 
 void ReferenceCurves::SetMetricChoice(const MetricChoice& choice) {

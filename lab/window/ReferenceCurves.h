@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstddef>
@@ -41,6 +42,10 @@ public:
     // this build lacks disabled, the reason as its tool tip); checking and unchecking
     // them chooses the codecs (SetCodecs).
     void FillMenu(QMenu* menu);
+    // The codecs checked in the menu, by name, for the settings; and checking them
+    // again (names this build lacks, or does not know, are passed over).
+    QStringList ChosenNames() const;
+    void Choose(const QStringList& names);
     // The further metrics of every point (View > Metrics); curves made without one of
     // them are made again.
     void SetMetricChoice(const MetricChoice& choice);

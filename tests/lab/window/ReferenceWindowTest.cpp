@@ -270,6 +270,16 @@ TEST_F(ReferenceWindowTest, ReferenceCurvesAreTheSweepsPoints) {
         EXPECT_TRUE(s.codec == "dct" || s.codec == "wavelet") << s.codec;
 }
 
+// The codecs whose curves were drawn are drawn again in the next run.
+TEST_F(ReferenceWindowTest, ChosenCurvesAreKeptBetweenRuns) {
+    if (!Has("webp")) GTEST_SKIP() << "no webp in this build";
+    window.ReferenceCurveRun()->Choose({"webp", "no-such-codec"});
+    EXPECT_EQ(window.ReferenceCurveRun()->Codecs(), std::vector<std::string>{"webp"});
+    window.close();
+    LabWindow again;
+    EXPECT_EQ(again.ReferenceCurveRun()->Codecs(), std::vector<std::string>{"webp"});
+}
+
 // Cancelling stops the background sweep between two points, and a stopped sweep draws
 // nothing; a new picture, or closing the window, stops it too.
 TEST_F(ReferenceWindowTest, CancelStopsTheBackgroundSweep) {
