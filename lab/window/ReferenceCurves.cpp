@@ -16,11 +16,24 @@ ReferenceCurves::ReferenceCurves(ChartPanel* charts) : QObject(charts), m_charts
 
 ReferenceCurves::~ReferenceCurves() { Stop(); }
 
-void ReferenceCurves::Stop() {
-    m_cancel.store(true);
-    if (m_thread.joinable()) m_thread.join();
+void ReferenceCurves::Abandon() {
     // What the stopped sweep sends back is not wanted.
     ++m_job;
+    std::erase_if(m_runs, [](Run& run) {
+        if (!run.done->load()) return false;
+        run.thread.join();
+        return true;
+    });
+}
+
+void ReferenceCurves::Stop() {
+    Abandon();
+    for (Run& run : m_runs) run.thread.join();
+    m_runs.clear();
+}
+
+bool ReferenceCurves::Busy() const {
+    return std::any_of(m_runs.begin(), m_runs.end(), [](const Run& run) { return !run.done->load(); });
 }
 
 void ReferenceCurves::SetPicture(const PixelBuffer& picture) {
@@ -32,7 +45,7 @@ void ReferenceCurves::SetPicture(const PixelBuffer& picture) {
 }
 
 void ReferenceCurves::SetCodecs(std::vector<std::string> codecs) {
-    Stop();
+    Abandon();
     m_codecs = std::move(codecs);
     m_points.clear();
     m_charts->SetOtherSeries({});
@@ -87,7 +100,7 @@ void ReferenceCurves::SetMetricChoice(const MetricChoice& choice) {
                       (choice.butteraugli && !m_metrics.butteraugli);
     m_metrics = choice;
     if (!more) return;
-    Stop();
+    Abandon();
     Start();
 }
 
@@ -115,12 +128,11 @@ void ReferenceCurves::Start() {
     }
     if (codecs.empty()) return;
     const std::uint64_t job = ++m_job;
-    m_cancel.store(false);
-    m_done.store(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
     emit status(tr("Sweeping the reference codecs..."));
     const PixelBuffer picture = m_picture;
     const MetricChoice metrics = m_metrics;
-    m_thread = std::thread([this, job, picture, metrics, codecs = std::move(codecs)] {
+    std::thread thread([this, job, done, picture, metrics, codecs = std::move(codecs)] {
         std::vector<SweepPoint> points;
         bool complete = false;
         QString message;
@@ -133,9 +145,9 @@ void ReferenceCurves::Start() {
             options.threads = std::max(1, CodecExecution::ThreadsFromEnvironment() / 2);
             options.metrics = metrics;
             for (const auto& codec : codecs) options.references.push_back(codec.get());
-            complete = Sweep::Run(picture, options, &points, [this](std::size_t done, std::size_t total) {
-                if (m_pointHook) m_pointHook(done, total);
-                return !m_cancel.load();
+            complete = Sweep::Run(picture, options, &points, [this, job](std::size_t made, std::size_t total) {
+                if (m_pointHook) m_pointHook(made, total);
+                return job == m_job.load() && job > m_cancelledThrough.load();
             });
             if (!complete) message = tr("Reference curves stopped.");
         } catch (const SweepFailure& failure) {
@@ -143,7 +155,7 @@ void ReferenceCurves::Start() {
         } catch (const std::bad_alloc&) {
             message = tr("Reference curves stopped: not enough memory.");
         }
-        m_done.store(true);
+        done->store(true);
         QMetaObject::invokeMethod(
             this,
             [this, job, points = std::move(points), complete, message]() mutable {
@@ -158,4 +170,5 @@ void ReferenceCurves::Start() {
             },
             Qt::QueuedConnection);
     });
+    m_runs.push_back(Run{std::move(thread), std::move(done)});
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ class QMenu;
 // the chart takes) on a thread of its own, handed to the chart once done as further
 // series, one a codec, named by it (ChartPanel::SetOtherSeries). A new request, a new
 // picture or Stop ends the sweep under way between two points; its points are dropped.
+// A new choice of codecs or metrics does not wait for it (a library may take a while
+// over one point of a large picture): it winds down beside the new one, joined later.
 class ReferenceCurves : public QObject {
     Q_OBJECT
 public:
@@ -49,9 +52,10 @@ public:
     // The further metrics of every point (View > Metrics); curves made without one of
     // them are made again.
     void SetMetricChoice(const MetricChoice& choice);
-    // Stops the sweep under way between two points and waits for its thread.
+    // Stops the sweeps under way between two points and waits for their threads.
     void Stop();
-    bool Busy() const { return m_thread.joinable() && !m_done.load(); }
+    // Whether a sweep's thread still runs (the wanted one, or one winding down).
+    bool Busy() const;
     // The points of the curves shown, as Sweep::Run gave them.
     const std::vector<SweepPoint>& Points() const { return m_points; }
     // The curves shown, one a codec.
@@ -60,8 +64,8 @@ public:
     // Called on the sweep's thread after each point with (done, total), for tests.
     void SetPointHook(std::function<void(std::size_t, std::size_t)> hook) { m_pointHook = std::move(hook); }
     // Asks the sweep under way to stop between two points, without waiting; from any
-    // thread.
-    void Cancel() { m_cancel.store(true); }
+    // thread. Its end is still reported (finished, not complete).
+    void Cancel() { m_cancelledThrough.store(m_job.load()); }
 
 signals:
     // The sweep of the latest request ended: `complete`, or stopped (cancelled, or a
@@ -72,6 +76,9 @@ signals:
 
 private:
     void Start();
+    // Leaves the sweep under way to stop by itself, unreported, and joins the threads
+    // of those that have ended.
+    void Abandon();
 
     ChartPanel* m_charts;
     PixelBuffer m_picture{};
@@ -80,8 +87,13 @@ private:
     std::vector<SweepPoint> m_points;
     QMenu* m_menu = nullptr;
     std::function<void(std::size_t, std::size_t)> m_pointHook;
-    std::thread m_thread;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_done{true};
-    std::uint64_t m_job = 0;  // the request whose sweep is wanted (window thread only)
+    struct Run {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Run> m_runs;
+    // The request whose sweep is wanted (moved on the window's thread only); a sweep
+    // of another one stops at its next point, and so does one Cancel reached.
+    std::atomic<std::uint64_t> m_job{0};
+    std::atomic<std::uint64_t> m_cancelledThrough{0};
 };

@@ -302,6 +302,18 @@ TEST_F(ReferenceWindowTest, CancelStopsTheBackgroundSweep) {
     EXPECT_TRUE(curves->Points().empty());
     for (const RdCurves::Series& s : window.Charts()->Series()) EXPECT_NE(s.codec, "webp");
 
+    // A new choice does not wait for the sweep under way, which stops by itself and
+    // is never shown; the new one is.
+    curves->SetPointHook({});
+    curves->SetCodecs({"webp"});
+    ASSERT_TRUE(curves->Busy());
+    curves->SetCodecs({"webp", Has("j2k") ? "j2k" : "webp"});
+    finished.clear();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(curves->Points().size(), 2 * ChartPanel::SweepQualities().size());
+
     // A new picture stops the sweep under way and starts the chosen codecs' again.
     std::atomic<int> points{0};
     curves->SetPointHook([&](std::size_t, std::size_t) { ++points; });
