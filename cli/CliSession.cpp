@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "adapters/pictures/PictureFile.h"
 #include "codec/CodecRun.h"
 #include "codec/PictureMemory.h"
 #include "codec/block/CBlockCodec.h"
@@ -103,6 +104,25 @@ CliSession::Plan CliSession::Plan::For(const std::vector<LabStep>& steps, int th
     return plan;
 }
 
+namespace {
+
+// A BMP file (and a file of no format here, which the BMP reader refuses with its
+// reason) is read by the BMP reader, the output opened once the pixels are allocated
+// and the rows perhaps deferred; a PNG, JPEG or PPM/PGM file is decoded whole by its
+// reader, and the output opened after.
+BmpReader::Result Load(const std::string& input, const MemoryRoom::PictureFits& fits, BmpReader::Allocated open,
+                       bool deferRows) {
+    const std::optional<PictureFile::Format> format = PictureFile::Recognise(input);
+    if (!format || *format == PictureFile::Format::Bmp) return BmpReader::LoadFile(input, fits, open, deferRows);
+    PictureFile::Loaded other = PictureFile::Load(input, fits);
+    BmpReader::Result loaded;
+    loaded.status = std::move(other.status);
+    if (other.bitmap && open.call(open.context, other.bitmap->Pixels())) loaded.bitmap = std::move(other.bitmap);
+    return loaded;
+}
+
+}  // namespace
+
 int CliSession::Run(const std::string& input, const std::string& output, const std::vector<LabStep>& steps,
                     const Hooks* hooks) {
     const Plan plan = Plan::For(steps, CodecExecution::ThreadsFromEnvironment(), hooks);
@@ -126,7 +146,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
                                         return false;
                                     },
                                     &opening};
-    BmpReader::Result loaded = BmpReader::LoadFile(input, PictureMemory::Question(codecs), open, plan.pullRows);
+    BmpReader::Result loaded = Load(input, PictureMemory::Question(codecs), open, plan.pullRows);
     if (!loaded.bitmap) {
         if (!loaded.status.Ok())
             std::fprintf(stderr, "mozaro-cli: %s: %s\n", input.c_str(), loaded.status.Message().c_str());

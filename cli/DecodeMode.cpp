@@ -1,10 +1,11 @@
 #include "cli/DecodeMode.h"
 
+#include "adapters/pictures/PictureFile.h"
 #include "lab/session/CodedFileInput.h"
 #include "platform/bitmap/BmpStreamWriter.h"
 
 Status DecodeMode::Parse(const CommandLine::Options& o, Options* options) {
-    if (o.positional.size() != 2) return Status::Error("--decode needs INPUT.mzc and OUTPUT.bmp");
+    if (o.positional.size() != 2) return Status::Error("--decode needs INPUT.mzc and OUTPUT.bmp (or OUTPUT.png)");
     options->input = o.positional[0];
     options->output = o.positional[1];
     return OutputFiles::Clash({options->input}, {options->output});
@@ -21,6 +22,16 @@ Status DecodeMode::Run(const Options& options, Result* result) {
     const CodedFile::Description& d = result->description;
     std::unique_ptr<Bitmap> picture = Bitmap::Create(d.width, d.height);
     if (!picture) return Status::Error(options.input + ": picture too large for memory");
+    // A PNG is compressed from the finished picture.
+    if (PictureFile::SavesPng(options.output)) {
+        if (const Status decoded = CodedFileInput::Decode(options.input, bytes, d, picture->Pixels(), RowSink{});
+            !decoded.Ok())
+            return decoded;
+        if (const Status written = PictureFile::Save(options.output, picture->Pixels()); !written.Ok())
+            return Status::Error(options.output + ": " + written.Message());
+        result->picture = std::move(picture);
+        return {};
+    }
     BmpStreamWriter writer;
     // One writer thread keeps up with the decoders; copying rows into a mapped file
     // on every thread was no faster and counts the whole file in the process's

@@ -10,7 +10,8 @@
 #include "core/Status.h"
 #include "lab/coding/CodedFile.h"
 
-// --decode INPUT.mzc OUTPUT.bmp: the picture a coded file holds, as a 24-bit BMP.
+// --decode INPUT.mzc OUTPUT.bmp: the picture a coded file holds, as a 24-bit BMP, or
+// as a PNG when OUTPUT ends in .png.
 class DecodeMode {
 public:
     struct Options {
@@ -24,7 +25,8 @@ public:
         std::unique_ptr<Bitmap> picture;
     };
     // Reads and checks the whole file before any pixel is allocated, then decodes it
-    // into OUTPUT, written as the segments come (nothing of it is left when one fails);
+    // into OUTPUT, a BMP written as the segments come, a PNG once all are decoded
+    // (nothing of it is left when one fails);
     // failed with "INPUT: reason" ("damaged coded file: ...", "not a coded file", ...)
     // or "OUTPUT: reason".
     static Status Run(const Options& options, Result* result);

@@ -5,13 +5,13 @@
 
 #include "core/CodecExecution.h"
 #include "lab/Sha256.h"
-#include "platform/bitmap/BmpReader.h"
+#include "adapters/pictures/PictureFile.h"
 
 namespace LabInput {
 
 Status Load(const std::string& path, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out) {
     codecs.threads = CodecExecution::ThreadsFromEnvironment();
-    BmpReader::Result result = BmpReader::LoadFile(path, PictureMemory::Question(codecs));
+    PictureFile::Loaded result = PictureFile::Load(path, PictureMemory::Question(codecs));
     if (!result.bitmap) return Status::Error(path + ": " + result.status.Message());
     *out = std::move(result.bitmap);
     return {};

@@ -13,9 +13,11 @@ Status Read(bool given, const std::optional<std::string>& value, MetricChoice* c
     if (choice->butteraugli) {
         if (!JxlButteraugli::Available())
             return Status::Error("--metrics: Butteraugli is not available: this build has no libjxl (libjxl-dev)");
-        choice->butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics) {
+        choice->butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, const MetricCancel& cancel,
+                                   Metrics* metrics) {
             JxlButteraugli::Result r;
-            if (const Status status = JxlButteraugli::Compare(reference, test, false, &r); !status.Ok()) return status;
+            if (const Status status = JxlButteraugli::Compare(reference, test, false, cancel, &r); !status.Ok())
+                return status;
             metrics->butteraugliMax = r.maxDistance;
             metrics->butteraugli3Norm = r.norm3;
             return Status{};

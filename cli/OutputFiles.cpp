@@ -2,7 +2,7 @@
 
 #include "cli/LabOutput.h"
 #include "core/OutputTarget.h"
-#include "platform/bitmap/BmpWriter.h"
+#include "adapters/pictures/PictureFile.h"
 
 std::vector<std::string> OutputFiles::Files() const {
     std::vector<std::string> files;
@@ -42,7 +42,7 @@ bool OutputFiles::WriteAll(const std::vector<File>& files) {
         for (const File& file : files) {
             if ((file.path == "-" && !file.picture) != (pass == 1)) continue;
             if (file.picture) {
-                if (const Status saved = BmpWriter::SaveFile(file.path, *file.picture); !saved.Ok()) {
+                if (const Status saved = PictureFile::Save(file.path, *file.picture); !saved.Ok()) {
                     LabOutput::Fail(file.path + ": " + saved.Message());
                     return false;
                 }

@@ -34,8 +34,9 @@ public:
     // once: their bytes follow each other.
     static Status Clash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
-    // One file to write: `text`, or when `picture` is set that picture as a BMP file
-    // (whose name is always a file's, "-" too).
+    // One file to write: `text`, or when `picture` is set that picture as a PNG file
+    // when the name ends in .png, else a BMP file (whose name is always a file's, "-"
+    // too).
     struct File {
         std::string path;
         std::string text;

@@ -5,6 +5,7 @@
 
 #include "core/PixelBuffer.h"
 #include "core/Status.h"
+#include "lab/MetricCancel.h"
 
 struct Metrics;
 
@@ -18,8 +19,10 @@ struct MetricChoice {
     bool butteraugli = false;
 
     // Fills the Butteraugli fields of `metrics` for one pair (the same size), or fails
-    // with the reason; called for every pair measured when `butteraugli` is set.
-    using Adapter = std::function<Status(const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics)>;
+    // with the reason; called for every pair measured when `butteraugli` is set. It
+    // hands `cancel` on to the adapter, which throws MetricCancelled when it says stop.
+    using Adapter = std::function<Status(const PixelBuffer& reference, const PixelBuffer& test,
+                                         const MetricCancel& cancel, Metrics* metrics)>;
     Adapter butteraugliOf;
 
     bool Any() const { return msssim || ssimulacra2 || butteraugli; }

@@ -34,12 +34,12 @@ double Psnr(double mse) {
 }  // namespace
 
 Metrics Metrics::Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads,
-                         const MetricChoice& choice) {
-    return MeasureEach(reference, {&test}, threads, choice)[0];
+                         const MetricChoice& choice, const MetricCancel& cancel) {
+    return MeasureEach(reference, {&test}, threads, choice, cancel)[0];
 }
 
 std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
-                                          int threads, const MetricChoice& choice) {
+                                          int threads, const MetricChoice& choice, const MetricCancel& cancel) {
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const CodecExecution::SimdPath path = CodecExecution::SimdFromEnvironment();
     const MetricKernels& kernels = MetricKernelsFor(path);
@@ -96,14 +96,16 @@ std::vector<Metrics> Metrics::MeasureEach(const PixelBuffer& reference, const st
         }
     }
     if (choice.msssim) {
-        const std::vector<std::optional<double>> ms = MsSsim::YEach(reference, tests, threads);
+        const std::vector<std::optional<double>> ms = MsSsim::YEach(reference, tests, threads, path, cancel);
         for (std::size_t t = 0; t < tests.size(); ++t) out[t].msssimY = ms[t];
     }
     if (choice.ssimulacra2)
-        for (std::size_t t = 0; t < tests.size(); ++t) out[t].ssimulacra2 = Ssimulacra2::Score(reference, *tests[t], threads);
+        for (std::size_t t = 0; t < tests.size(); ++t)
+            out[t].ssimulacra2 = Ssimulacra2::Score(reference, *tests[t], threads, cancel);
     if (choice.butteraugli) {
         for (std::size_t t = 0; t < tests.size(); ++t) {
-            const Status status = choice.butteraugliOf ? choice.butteraugliOf(reference, *tests[t], &out[t])
+            cancel.Check();
+            const Status status = choice.butteraugliOf ? choice.butteraugliOf(reference, *tests[t], cancel, &out[t])
                                                        : Status::Error("Butteraugli is not available");
             if (!status.Ok()) throw MetricFailure(status.Message());
         }

@@ -50,11 +50,14 @@ struct Metrics {
     // The two pictures must have the same width and height. `threads` 0 takes
     // MOZARO_THREADS or all hardware threads; the numbers never depend on it.
     // `choice` adds metrics; a failure of its adapter is thrown as MetricFailure.
+    // `cancel` stops the metrics the choice adds part-way (and is asked before each of
+    // them): MetricCancelled is thrown then, and no numbers come.
     static Metrics Measure(const PixelBuffer& reference, const PixelBuffer& test, int threads = 0,
-                           const MetricChoice& choice = {});
+                           const MetricChoice& choice = {}, const MetricCancel& cancel = MetricCancel());
     // Several test pictures against one reference: each the Metrics Measure gives, the
     // reference's part of the SSIM computed once for all of them.
     static std::vector<Metrics> MeasureEach(const PixelBuffer& reference, const std::vector<const PixelBuffer*>& tests,
-                                            int threads = 0, const MetricChoice& choice = {});
+                                            int threads = 0, const MetricChoice& choice = {},
+                                            const MetricCancel& cancel = MetricCancel());
 
 };

@@ -25,6 +25,22 @@ constexpr double kWeights[MsSsim::kScales] = {0.0448, 0.2856, 0.3001, 0.2363, 0.
 // (SsimStrip::Job::halves).
 std::size_t StrideFor(int width) { return (static_cast<std::size_t>(width) + 7) / 8 * 8; }
 
+// What the shared measurer keeps from call to call at most.
+constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;
+
+// The bytes of the smaller scales' planes for a reference of width x height and
+// `tests` test pictures (as Plane::Reserve takes them).
+std::size_t PlaneBytes(int width, int height, int tests) {
+    std::size_t bytes = 0;
+    for (int s = 0; s + 1 < MsSsim::kScales; ++s) {
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+        bytes += (StrideFor(width) * static_cast<std::size_t>(height) * sizeof(double) + 64) *
+                 (static_cast<std::size_t>(tests) + 1);
+    }
+    return bytes;
+}
+
 // The pages of newly obtained memory, first touched in pieces of 2 MiB spread over the
 // threads: the system supplies them faster so than when the pass's threads all fault
 // in the same few pages at once and wait on each other (bench/README.md, ssim_bench).
@@ -96,28 +112,69 @@ std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
 // costs about as much as the whole measure; bench/README.md, ssim_bench). A call
 // while another holds it uses a measurer of its own. Memory beyond kKeptAtMost is
 // given back after the call rather than kept.
-std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
-                                                 const std::vector<const PixelBuffer*>& tests, int threads,
-                                                 CodecExecution::SimdPath path) {
-    constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;
+MsSsim& MsSsim::Shared(std::unique_lock<std::mutex>& hold) {
     static std::mutex lock;
     static MsSsim shared;
-    std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path);
-    std::vector<std::optional<double>> out = shared.Measure(reference, tests, threads, path);
+    hold = std::unique_lock<std::mutex>(lock, std::try_to_lock);
+    return shared;
+}
+
+std::vector<std::optional<double>> MsSsim::YEach(const PixelBuffer& reference,
+                                                 const std::vector<const PixelBuffer*>& tests, int threads,
+                                                 CodecExecution::SimdPath path, const MetricCancel& cancel) {
+    std::unique_lock<std::mutex> hold;
+    MsSsim& shared = Shared(hold);
+    if (!hold.owns_lock()) return MsSsim().Measure(reference, tests, threads, path, cancel);
+    // However the call ends (a cancelled one too), the memory is kept for the next up
+    // to kKeptAtMost.
+    struct Trim {
+        MsSsim& measurer;
+        ~Trim() {
+            if (Kept(measurer) > kKeptAtMost) measurer.m_planes.clear();
+        }
+    } trim{shared};
+    return shared.Measure(reference, tests, threads, path, cancel);
+}
+
+void MsSsim::PrepareShared(int width, int height, int tests, int threads) {
+    std::unique_lock<std::mutex> hold;
+    MsSsim& shared = Shared(hold);
+    if (!hold.owns_lock() || tests <= 0 || PlaneBytes(width, height, tests) > kKeptAtMost) return;
+    shared.Prepare(width, height, tests, threads);
+}
+
+void MsSsim::Prepare(int width, int height, int tests, int threads) {
+    if (width < kSmallestSide || height < kSmallestSide || tests <= 0) return;
+    if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
+    // The planes Measure reserves for these pictures, the same sizes in the same places.
+    const std::size_t n = static_cast<std::size_t>(tests);
+    m_planes.resize(kScales - 1);
+    std::vector<std::pair<char*, std::size_t>> fresh;
+    for (int s = 0; s + 1 < kScales; ++s) {
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+        std::vector<Plane>& scale = m_planes[static_cast<std::size_t>(s)];
+        scale.resize(std::max(scale.size(), n + 1));
+        for (std::size_t k = 0; k <= n; ++k)
+            scale[k].Reserve(StrideFor(width) * static_cast<std::size_t>(height), fresh);
+    }
+    TouchPages(fresh, threads);
+}
+
+std::size_t MsSsim::Kept(const MsSsim& measurer) {
     std::size_t kept = 0;
-    for (const std::vector<Plane>& scale : shared.m_planes)
+    for (const std::vector<Plane>& scale : measurer.m_planes)
         for (const Plane& plane : scale) kept += plane.Bytes();
-    if (kept > kKeptAtMost) shared.m_planes.clear();
-    return out;
+    return kept;
 }
 
 std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
                                                    const std::vector<const PixelBuffer*>& tests, int threads,
-                                                   CodecExecution::SimdPath path) {
+                                                   CodecExecution::SimdPath path, const MetricCancel& cancel) {
     const std::size_t n = tests.size();
     std::vector<std::optional<double>> out(n);
     if (!Defined(reference) || n == 0) return out;
+    cancel.Check();
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
     const int count = static_cast<int>(n);
     // means[s * n + t]: the mean of scale s's map (cs for the first four, SSIM for
@@ -169,7 +226,7 @@ std::vector<std::optional<double>> MsSsim::Measure(const PixelBuffer& reference,
         height = halfHeight;
     }
     TouchPages(fresh, threads);
-    SsimStrip::MeansInTurn(jobs, widths, heights, kScales, threads, path, results);
+    SsimStrip::MeansInTurn(jobs, widths, heights, kScales, threads, path, results, &cancel);
 
     for (std::size_t t = 0; t < n; ++t) {
         double value = 1.0;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/CodecExecution.h"
 #include "core/PixelBuffer.h"
+#include "lab/MetricCancel.h"
 
 // The multi-scale structural similarity of two pictures of the same size on Y, after
 // Wang, Simoncelli and Bovik (2003), as the authors' reference program computes it:
@@ -46,9 +48,12 @@ public:
     // far, up to 256 MB.
     static std::vector<std::optional<double>> YEach(const PixelBuffer& reference,
                                                     const std::vector<const PixelBuffer*>& tests, int threads = 0);
+    // `cancel` is asked before the pass and as each scale and each band of 256 rows of
+    // a scale starts; when it says stop, MetricCancelled is thrown.
     static std::vector<std::optional<double>> YEach(const PixelBuffer& reference,
                                                     const std::vector<const PixelBuffer*>& tests, int threads,
-                                                    CodecExecution::SimdPath path);
+                                                    CodecExecution::SimdPath path,
+                                                    const MetricCancel& cancel = MetricCancel());
 
     // The same values from a measurer that keeps its pictures' smaller scales' memory
     // from one call to the next, as a sweep's passes over pictures of one size want:
@@ -60,9 +65,24 @@ public:
     MsSsim& operator=(const MsSsim&) = delete;
     std::vector<std::optional<double>> Measure(const PixelBuffer& reference,
                                                const std::vector<const PixelBuffer*>& tests, int threads,
-                                               CodecExecution::SimdPath path);
+                                               CodecExecution::SimdPath path,
+                                               const MetricCancel& cancel = MetricCancel());
+
+    // Obtains and first touches (on `threads` threads) the smaller scales' memory for a
+    // reference of width x height and `tests` test pictures, so that the first
+    // measure of such pictures finds it ready, as a later one does: for a program that
+    // knows what it will measure before it measures (bench/README.md, msssim_first).
+    // Changes no value.
+    void Prepare(int width, int height, int tests, int threads);
+    // The same for the measurer YEach's calls share; nothing while a call holds it, or
+    // where the memory would be more than it keeps.
+    static void PrepareShared(int width, int height, int tests, int threads);
 
 private:
     class Plane;
+    // The bytes of the smaller scales' memory a measurer holds.
+    static std::size_t Kept(const MsSsim& measurer);
+    // The measurer YEach's calls share, when `hold` gets its lock.
+    static MsSsim& Shared(std::unique_lock<std::mutex>& hold);
     std::vector<std::vector<Plane>> m_planes;  // by scale (2 to 5), then picture
 };

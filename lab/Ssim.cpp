@@ -10,6 +10,7 @@
 
 #include "core/CWorkerPool.h"
 #include "core/CodecExecution.h"
+#include "lab/MetricCancel.h"
 #include "lab/MetricKernels.h"
 #include "lab/SsimStrip.h"
 
@@ -82,7 +83,7 @@ void Means(Job job, int width, int height, int threads, CodecExecution::SimdPath
 // always ends. It replaces the pool's end and start between passes (waking sleeping
 // threads), which on many threads costs more than the small passes' work.
 void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, int threads,
-                 CodecExecution::SimdPath path, double* const* means) {
+                 CodecExecution::SimdPath path, double* const* means, const MetricCancel* cancel) {
     struct Pass {
         int rows, strips, tasks;
         std::int64_t first;  // its first item in the pool's pass
@@ -116,6 +117,9 @@ void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, i
     // are skipped, still counted as done), and the failure is thrown here, in the
     // caller.
     std::atomic<bool> failed{false};
+    // Set once `cancel` says stop; the tasks after it skip their work but are counted
+    // as done, so that no wait for a pass is left hanging.
+    std::atomic<bool> stopped{false};
     CWorkerPool::For(threads, total, [&](std::int64_t item) {
         int p = 0;
         while (p + 1 < passes && item >= list[static_cast<std::size_t>(p) + 1].first) ++p;
@@ -123,8 +127,12 @@ void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, i
         if (p > 0)
             while (left[static_cast<std::size_t>(p) - 1].load(std::memory_order_acquire) > 0)
                 std::this_thread::yield();
-        if (!failed.load(std::memory_order_relaxed)) {
-            const int task = static_cast<int>(item - pass.first);
+        const int task = static_cast<int>(item - pass.first);
+        // The first task of each band of rows asks; the band's other tasks follow it.
+        if (cancel != nullptr && task % pass.strips == 0 && !stopped.load(std::memory_order_relaxed) &&
+            cancel->Asked())
+            stopped.store(true, std::memory_order_relaxed);
+        if (!failed.load(std::memory_order_relaxed) && !stopped.load(std::memory_order_relaxed)) {
             const int o0 = task / pass.strips * kRowsPerItem;
             const int o1 = o0 + kRowsPerItem < pass.rows ? o0 + kRowsPerItem : pass.rows;
             try {
@@ -136,6 +144,7 @@ void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, i
         left[static_cast<std::size_t>(p)].fetch_sub(1, std::memory_order_release);
     });
     if (failed.load()) throw std::bad_alloc();
+    if (stopped.load()) throw MetricCancelled();
     for (int p = 0; p < passes; ++p) {
         const Pass& pass = list[static_cast<std::size_t>(p)];
         const std::size_t count = static_cast<std::size_t>(jobs[p].tests) * jobs[p].count;

@@ -6,6 +6,8 @@
 #include "core/CodecExecution.h"
 #include "core/PixelBuffer.h"
 
+class MetricCancel;
+
 // The SSIM pass's work on one strip of the maps, compiled once per vector path
 // (SsimStripBody.inl; the kernel tables are MetricKernels.h). Internal to the lab.
 namespace SsimStrip {
@@ -66,9 +68,12 @@ void Means(Job job, int width, int height, int threads, CodecExecution::SimdPath
 // Several passes, one after another, as one pass of the worker pool: pass p over
 // pictures (or planes) of widths[p] x heights[p], its means in means[p]; a pass's
 // tasks start only once the pass before has finished, so a pass may read the planes
-// the one before makes (Job::halves). Each pass's means as Means gives them.
+// the one before makes (Job::halves). Each pass's means as Means gives them. Where
+// `cancel` is given it is asked as each pass starts and as each band of rows of a pass
+// (kRowsPerItem in Ssim.cpp) starts; once it says stop no more tasks run and
+// MetricCancelled is thrown.
 void MeansInTurn(Job* jobs, const int* widths, const int* heights, int passes, int threads,
-                 CodecExecution::SimdPath path, double* const* means);
+                 CodecExecution::SimdPath path, double* const* means, const MetricCancel* cancel = nullptr);
 
 // One thread's working arrays, kept from task to task by Ssim.cpp (the kernels use no
 // library containers): at least `count` values, starting on a 64-byte boundary. What a

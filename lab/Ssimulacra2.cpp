@@ -229,14 +229,15 @@ double Ssimulacra2::ScoreOf(const Result& r) {
     return v > 0.0 ? 100.0 - 10.0 * std::pow(v, 0.6276336467831387) : 100.0;
 }
 
-std::optional<double> Ssimulacra2::Score(const PixelBuffer& original, const PixelBuffer& distorted, int threads) {
-    const auto result = Measure(original, distorted, threads, nullptr);
+std::optional<double> Ssimulacra2::Score(const PixelBuffer& original, const PixelBuffer& distorted, int threads,
+                                         const MetricCancel& cancel) {
+    const auto result = Measure(original, distorted, threads, nullptr, cancel);
     if (!result) return std::nullopt;
     return result->score;
 }
 
 std::optional<Ssimulacra2::Result> Ssimulacra2::Measure(const PixelBuffer& original, const PixelBuffer& distorted,
-                                                        int threads, Maps* maps) {
+                                                        int threads, Maps* maps, const MetricCancel& cancel) {
     if (original.width != distorted.width || original.height != distorted.height) return std::nullopt;
     if (original.width < kMinSide || original.height < kMinSide) return std::nullopt;
     if (threads <= 0) threads = CodecExecution::ThreadsFromEnvironment();
@@ -275,6 +276,8 @@ std::optional<Ssimulacra2::Result> Ssimulacra2::Measure(const PixelBuffer& origi
         // A scale is made while the one before it is at least 8 x 8, as in the
         // published tool (so an 8 x 8 picture is also measured at 4 x 4).
         if (source.width < kMinSide || source.height < kMinSide) break;
+        // The scale's first question; the others come before each band below.
+        cancel.Check();
         if (scale > 0) {
             const int ow = (source.width + 1) / 2;
             const int oh = (source.height + 1) / 2;
@@ -311,6 +314,7 @@ std::optional<Ssimulacra2::Result> Ssimulacra2::Measure(const PixelBuffer& origi
         const int bands = (h + band - 1) / band;
         int made = 0;
         for (int k = 0; k <= bands; ++k) {
+            if (k > 0) cancel.Check();
             // Band k's steps read rows up to its last row + 4.
             const int first = made;
             const int need = k < bands ? std::min(h, (k + 1) * band + rows::kAhead) : h;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/PixelBuffer.h"
+#include "lab/MetricCancel.h"
 
 // SSIMULACRA 2.1: how much a distorted copy of a picture differs from the original as
 // a viewer would judge it, 100 for identical pictures, about 90 for visually lossless,
@@ -51,13 +52,15 @@ public:
 
     // The score; empty when a picture is smaller than 8 x 8 or the sizes differ.
     // threads <= 0: MOZARO_THREADS or all hardware threads. Throws std::bad_alloc when
-    // the working memory cannot be had.
-    static std::optional<double> Score(const PixelBuffer& original, const PixelBuffer& distorted, int threads = 0);
+    // the working memory cannot be had, and MetricCancelled when `cancel` asks to stop
+    // (it is asked before each scale and before each band of 32 rows of a scale).
+    static std::optional<double> Score(const PixelBuffer& original, const PixelBuffer& distorted, int threads = 0,
+                                       const MetricCancel& cancel = MetricCancel());
 
     // The score with the norms it comes from and, when `maps` is given, the full-scale
-    // maps (resized to the picture).
+    // maps (resized to the picture; their values are undefined after a cancel).
     static std::optional<Result> Measure(const PixelBuffer& original, const PixelBuffer& distorted, int threads = 0,
-                                         Maps* maps = nullptr);
+                                         Maps* maps = nullptr, const MetricCancel& cancel = MetricCancel());
 
     // The score of a set of norms (the weighted sum and its mapping).
     static double ScoreOf(const Result& norms);

@@ -1,7 +1,10 @@
 #include "adapters/codecs/ReferenceCodecs.h"
 
+#include <type_traits>
+
 #include "adapters/command/CommandCodec.h"
 #include "adapters/libavif/AvifCodec.h"
+#include "adapters/libjpeg/JpegCodec.h"
 #include "adapters/libjxl/JxlCodec.h"
 #include "adapters/libwebp/WebpCodec.h"
 #include "adapters/openjpeg/J2kCodec.h"
@@ -24,20 +27,20 @@ struct Builtin {
 template <class Codec>
 Builtin Adapter(const char* name, const char* library, std::unique_ptr<ReferenceCodec> (*make)() = nullptr) {
     Builtin b{name, library, make, nullptr, nullptr};
-    if (!b.make) b.make = [] { return std::unique_ptr<ReferenceCodec>(new Codec()); };
+    if constexpr (std::is_default_constructible_v<Codec>)
+        if (!b.make) b.make = [] { return std::unique_ptr<ReferenceCodec>(new Codec()); };
     if constexpr (requires { Codec::Available(); }) b.available = [] { return Codec::Available(); };
     if constexpr (requires { Codec::Missing(); }) b.missing = [] { return std::string(Codec::Missing()); };
     return b;
 }
 
-// A name whose adapter this program does not have.
-Builtin Absent(const char* name, const char* library) { return {name, library, nullptr, nullptr, nullptr}; }
-
 // The built-in codecs, one line each, in the order of --help and --codec=all.
 const std::vector<Builtin>& Builtins() {
     static const std::vector<Builtin> builtins = {
-        Absent("jpeg", "libjpeg-turbo"),
-        Absent("jpeg420", "libjpeg-turbo"),
+        Adapter<JpegCodec>("jpeg", "libjpeg-turbo",
+                           [] { return std::unique_ptr<ReferenceCodec>(new JpegCodec(JpegCodec::Sampling::Full444)); }),
+        Adapter<JpegCodec>("jpeg420", "libjpeg-turbo",
+                           [] { return std::unique_ptr<ReferenceCodec>(new JpegCodec(JpegCodec::Sampling::Half420)); }),
         Adapter<WebpCodec>("webp", "libwebp"),
         Adapter<AvifCodec>("avif", "libavif", &AvifCodec::Create),
         Adapter<JxlCodec>("jxl", "libjxl", &JxlCodec::Create),

@@ -1,10 +1,19 @@
 #include "adapters/libjxl/JxlButteraugli.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "core/CodecExecution.h"
 #include "core/MemoryRoom.h"
@@ -21,8 +30,8 @@
 namespace {
 
 // libjxl 0.7 computes the map of one call on one thread, whatever runner it is given.
-// So a tall pair is cut into bands of rows, each compared by its own call on the
-// runner's threads, and the map is put together from each band's own rows. A band's
+// So a tall pair is cut into bands of rows (at most one a thread), each compared by
+// its own call on a thread of its own, and the map is put together from each band's own rows. A band's
 // call also sees kMargin rows above and below its own: the library's map at a pixel
 // depends on the picture only within about 76 rows (its chain of finite blurs, filters
 // and erosions, once at full and once at half resolution), so the map of a band's own
@@ -94,27 +103,84 @@ struct RunnerDeleter {
 // True for the library versions whose reach kMargin was measured on.
 bool BandsProven() { return JxlDecoderVersion() / 1000 == 7; }
 
-// One pair in bands, the map filled band by band on the runner's threads.
+// One pair in bands, each band on a thread of its own, the map filled band by band.
+// Shared by the caller and the bands' threads: a caller that is cancelled while bands
+// still run returns at once and leaves them the run, which they finish and free.
 struct BandRun {
-    const std::uint8_t* first = nullptr;
-    const std::uint8_t* second = nullptr;
+    std::vector<std::uint8_t> first;  // ShownRgb of the pictures
+    std::vector<std::uint8_t> second;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bands = 1;
     void* runner = nullptr;  // handed to the library itself when there is one band
     std::vector<float> map;  // width * height, top row first
+    // Per band: 1 where it failed, 2 where it was left out for a cancel.
     std::vector<std::uint8_t> failed;
+
+    // Under `lock`: the caller's token, asked only while the caller waits (null once
+    // it has left), and the bands still running.
+    std::mutex lock;
+    std::condition_variable finished;
+    const MetricCancel* cancel = nullptr;
+    std::uint32_t running = 0;
+    // Per band, the system's id of its thread while the band runs there, else 0.
+    std::vector<pid_t> threadIds;
+
+    bool CancelAsked() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return cancel == nullptr || cancel->Asked();
+    }
 };
 
-int NoInit(void*, std::size_t) { return 0; }
+// How often a caller waiting for bands asks its token.
+constexpr std::chrono::milliseconds kCancelPoll{5};
 
-void CompareBand(void* opaque, std::uint32_t band, std::size_t) {
-    BandRun& run = *static_cast<BandRun*>(opaque);
+// The bands' threads of every run, left behind by cancelled callers or not: a new
+// comparison starts only once the ones before have ended (their working images are
+// gigabytes on large pictures), and the program does not end under them.
+class BandThreads {
+public:
+    void Started() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        ++m_running;
+    }
+    // Told under the lock, so that the waiting end of the program cannot go on
+    // before the thread has let go of this object.
+    void Ended() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        --m_running;
+        m_ended.notify_all();
+    }
+    // Asks `cancel` (where given) every kCancelPoll while it waits, and throws
+    // MetricCancelled when it says stop.
+    void WaitForNone(const MetricCancel* cancel) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (!m_ended.wait_for(hold, kCancelPoll, [this] { return m_running == 0; }))
+            if (cancel != nullptr && cancel->Asked()) throw MetricCancelled();
+    }
+    ~BandThreads() { WaitForNone(nullptr); }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    int m_running = 0;
+};
+
+BandThreads& TheBandThreads() {
+    static BandThreads threads;
+    return threads;
+}
+
+void CompareBand(BandRun& run, std::uint32_t band) {
     const std::uint32_t rows = run.height / run.bands & ~1u;
     const std::uint32_t begin = band * rows;
     const std::uint32_t end = band + 1 == run.bands ? run.height : begin + rows;
     const std::uint32_t top = begin > kMargin ? begin - kMargin : 0;
     const std::uint32_t bottom = std::min(run.height, end + kMargin);
+    if (run.CancelAsked()) {
+        run.failed[band] = 2;
+        return;
+    }
 
     std::unique_ptr<JxlButteraugliApi, ApiDeleter> api(JxlButteraugliApiCreate(nullptr));
     if (api == nullptr) {
@@ -135,8 +201,8 @@ void CompareBand(void* opaque, std::uint32_t band, std::size_t) {
     const std::size_t rowBytes = static_cast<std::size_t>(run.width) * 3;
     const std::size_t bytes = rowBytes * (bottom - top);
     std::unique_ptr<JxlButteraugliResult, ResultDeleter> computed(
-        JxlButteraugliCompute(api.get(), run.width, bottom - top, &format, run.first + rowBytes * top, bytes, &format,
-                              run.second + rowBytes * top, bytes));
+        JxlButteraugliCompute(api.get(), run.width, bottom - top, &format, run.first.data() + rowBytes * top, bytes,
+                              &format, run.second.data() + rowBytes * top, bytes));
     if (computed == nullptr) {
         run.failed[band] = 1;
         return;
@@ -148,6 +214,51 @@ void CompareBand(void* opaque, std::uint32_t band, std::size_t) {
         const float* row = map + static_cast<std::size_t>(y - top) * rowStride;
         std::copy(row, row + run.width, run.map.data() + static_cast<std::size_t>(y) * run.width);
     }
+}
+
+// Starts every band of `shared` on a thread of its own (a band whose thread cannot be
+// had runs here, before the others are started).
+void RunBands(const std::shared_ptr<BandRun>& shared) {
+    BandRun& run = *shared;
+    run.threadIds.assign(run.bands, 0);
+    for (std::uint32_t band = 0; band < run.bands; ++band) {
+        {
+            const std::lock_guard<std::mutex> hold(run.lock);
+            ++run.running;
+        }
+        const auto body = [shared, band] {
+            CompareBand(*shared, band);
+            {
+                const std::lock_guard<std::mutex> hold(shared->lock);
+                --shared->running;
+                shared->threadIds[band] = 0;
+            }
+            shared->finished.notify_all();
+        };
+        TheBandThreads().Started();
+        try {
+            std::thread([shared, band, body] {
+                {
+                    const std::lock_guard<std::mutex> hold(shared->lock);
+                    shared->threadIds[band] = static_cast<pid_t>(syscall(SYS_gettid));
+                }
+                body();
+                TheBandThreads().Ended();
+            }).detach();
+        } catch (const std::system_error&) {
+            TheBandThreads().Ended();
+            body();
+        }
+    }
+}
+
+// The bands a cancelled caller leaves running are of no use: their threads get the
+// lowest priority (on Linux each thread has a nice value of its own), so that the work
+// that replaced them runs first (bench/README.md, butteraugli_bench --after-cancel).
+// Called under run.lock.
+void LeaveBehind(const BandRun& run) {
+    for (const pid_t id : run.threadIds)
+        if (id != 0) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
 }
 
 // The tool's p-norm for p = 3, on the library's map: the mean over the pixels of d^3,
@@ -204,30 +315,56 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
 
 Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
                                Result* result) {
+    return Compare(original, distorted, wantMap, threads, MetricCancel(), result);
+}
+
+Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap,
+                               const MetricCancel& cancel, Result* result) {
+    return Compare(original, distorted, wantMap, CodecExecution::ThreadsFromEnvironment(), cancel, result);
+}
+
+Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& distorted, bool wantMap, int threads,
+                               const MetricCancel& cancel, Result* result) {
 #if MOZARO_HAVE_LIBJXL
+    // The bands a cancelled comparison left running end first: their memory is
+    // counted as free below.
+    TheBandThreads().WaitForNone(&cancel);
     if (Status checked = CheckPair(original, distorted, threads, result); !checked.Ok()) return checked;
+    cancel.Check();
 
-    const std::vector<std::uint8_t> first = ShownRgb(original);
-    const std::vector<std::uint8_t> second = ShownRgb(distorted);
-    std::unique_ptr<void, RunnerDeleter> runner(
-        JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads)));
-    if (runner == nullptr) throw std::bad_alloc();
-
-    BandRun run;
-    run.first = first.data();
-    run.second = second.data();
+    const std::shared_ptr<BandRun> shared = std::make_shared<BandRun>();
+    BandRun& run = *shared;
+    run.first = ShownRgb(original);
+    run.second = ShownRgb(distorted);
     run.width = static_cast<std::uint32_t>(original.width);
     run.height = static_cast<std::uint32_t>(original.height);
     run.bands = BandsProven() ? BandCount(run.height, threads) : 1;
-    run.runner = runner.get();
+    run.cancel = &cancel;
     run.map.resize(static_cast<std::size_t>(run.width) * run.height);
     run.failed.assign(run.bands, 0);
-    if (run.bands == 1)
-        CompareBand(&run, 0, 0);
-    else if (JxlThreadParallelRunner(runner.get(), &run, NoInit, CompareBand, 0, run.bands) != 0)
-        return Status::Error("Butteraugli: libjxl could not run its threads");
+    if (run.bands == 1) {
+        std::unique_ptr<void, RunnerDeleter> runner(
+            JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads)));
+        if (runner == nullptr) throw std::bad_alloc();
+        run.runner = runner.get();
+        CompareBand(run, 0);
+    } else {
+        RunBands(shared);
+        // The caller waits, asking its token now and then; the bands ask it as they
+        // begin. Told to stop, it leaves the bands that have begun to finish by
+        // themselves (a library call cannot be cut short).
+        std::unique_lock<std::mutex> hold(run.lock);
+        while (!run.finished.wait_for(hold, kCancelPoll, [&run] { return run.running == 0; }))
+            if (cancel.Asked()) {
+                run.cancel = nullptr;
+                LeaveBehind(run);
+                throw MetricCancelled();
+            }
+        run.cancel = nullptr;
+    }
     if (std::find(run.failed.begin(), run.failed.end(), 1) != run.failed.end())
         return Status::Error("Butteraugli: libjxl could not compare the pictures");
+    if (std::find(run.failed.begin(), run.failed.end(), 2) != run.failed.end()) throw MetricCancelled();
 
     // The tool's first line: the largest value of the map.
     result->maxDistance = *std::max_element(run.map.begin(), run.map.end());
@@ -240,6 +377,7 @@ Status JxlButteraugli::Compare(const PixelBuffer& original, const PixelBuffer& d
     (void)distorted;
     (void)wantMap;
     (void)threads;
+    (void)cancel;
     (void)result;
     return Status::Error("Butteraugli is not available: built without libjxl (libjxl-dev)");
 #endif

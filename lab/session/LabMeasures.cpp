@@ -89,24 +89,46 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
     return n;
 }
 
+Numbers MeasureRate(const PixelBuffer& current, const std::int32_t* const planes[3], const LabStep& step, int threads,
+                    const WaveletRates* rates) {
+    Numbers n;
+    n.step = step;
+    if (step.codec == LabStep::Codec::Cosine) {
+        BlockRate(current, step.quality, threads, n);
+    } else if (rates) {
+        WaveletRate(*rates, step.quality, current, n);
+    } else {
+        WaveletRate(*WaveletRatesOf(current, planes, threads), step.quality, current, n);
+    }
+    return n;
+}
+
 Status MeasureFurther(const PixelBuffer& original, const PixelBuffer& result, const MetricChoice& choice,
-                      int threads, Metrics* metrics) {
-    metrics->asked = choice;
-    metrics->asked.butteraugliOf = nullptr;
-    if (!choice.Any()) return {};
+                      int threads, Metrics* metrics, const MetricCancel& cancel) {
+    if (!choice.Any()) {
+        metrics->asked = choice;
+        metrics->asked.butteraugliOf = nullptr;
+        return {};
+    }
     // Metrics::Measure itself, so the numbers are its own; PSNR and SSIM, taken again
     // with them, cost little beside SSIMULACRA 2.1 and Butteraugli.
     MetricChoice core = choice;
     core.butteraugli = false;
-    const Metrics m = Metrics::Measure(original, result, threads, core);
+    const Metrics m = Metrics::Measure(original, result, threads, core, cancel);
+    Metrics b;
+    Status status;
+    if (choice.butteraugli) {
+        cancel.Check();
+        status = choice.butteraugliOf ? choice.butteraugliOf(original, result, cancel, &b)
+                                      : Status::Error("Butteraugli is not available");
+    }
+    // Nothing is written before every pass has run.
+    metrics->asked = choice;
+    metrics->asked.butteraugliOf = nullptr;
     metrics->msssimY = m.msssimY;
     metrics->ssimulacra2 = m.ssimulacra2;
     metrics->butteraugliMax.reset();
     metrics->butteraugli3Norm.reset();
-    if (!choice.butteraugli) return {};
-    Metrics b;
-    const Status status = choice.butteraugliOf ? choice.butteraugliOf(original, result, &b)
-                                               : Status::Error("Butteraugli is not available");
     if (!status.Ok()) return status;
     metrics->butteraugliMax = b.butteraugliMax;
     metrics->butteraugli3Norm = b.butteraugli3Norm;
@@ -118,14 +140,14 @@ const HeatMap::Scale& ScaleOf(HeatKind kind) {
 }
 
 Status HeatValues(const PixelBuffer& original, const PixelBuffer& result, HeatKind kind, int threads,
-                  const ButteraugliMapOf& butteraugli, std::vector<float>* values) {
+                  const ButteraugliMapOf& butteraugli, std::vector<float>* values, const MetricCancel& cancel) {
     values->clear();
     if (kind == HeatKind::Butteraugli) {
         if (!butteraugli) return Status::Error("Butteraugli is not available");
-        return butteraugli(original, result, values);
+        return butteraugli(original, result, cancel, values);
     }
     Ssimulacra2::Maps maps;
-    if (!Ssimulacra2::Measure(original, result, threads, &maps))
+    if (!Ssimulacra2::Measure(original, result, threads, &maps, cancel))
         return Status::Error("no SSIMULACRA 2.1 map below 8 x 8 pixels");
     *values = HeatMap::Ssimulacra2Map(maps);
     return {};

@@ -11,6 +11,7 @@
 #include "core/PixelBuffer.h"
 #include "core/Status.h"
 #include "lab/HeatMap.h"
+#include "lab/MetricCancel.h"
 #include "lab/MetricChoice.h"
 #include "lab/LabStep.h"
 #include "lab/Metrics.h"
@@ -41,15 +42,18 @@ enum class HeatKind { Butteraugli, Ssimulacra2 };
 const HeatMap::Scale& ScaleOf(HeatKind kind);
 
 // Butteraugli's distance map of a pair, one value a pixel, top row first; handed in by
-// the front end that links the adapter, as MetricChoice::butteraugliOf is.
-using ButteraugliMapOf =
-    std::function<Status(const PixelBuffer& original, const PixelBuffer& result, std::vector<float>* map)>;
+// the front end that links the adapter, as MetricChoice::butteraugliOf is, and handing
+// `cancel` on to it.
+using ButteraugliMapOf = std::function<Status(const PixelBuffer& original, const PixelBuffer& result,
+                                              const MetricCancel& cancel, std::vector<float>* map)>;
 
 // The map's values of `result` against `original` (one a pixel, row 0 the picture's
 // top), failed with the reason where there is none (SSIMULACRA 2.1 below 8 x 8, no
-// Butteraugli). Throws std::bad_alloc when the working memory cannot be had.
+// Butteraugli). Throws std::bad_alloc when the working memory cannot be had, and
+// MetricCancelled when `cancel` stops the pass (the values are undefined then).
 Status HeatValues(const PixelBuffer& original, const PixelBuffer& result, HeatKind kind, int threads,
-                  const ButteraugliMapOf& butteraugli, std::vector<float>* values);
+                  const ButteraugliMapOf& butteraugli, std::vector<float>* values,
+                  const MetricCancel& cancel = MetricCancel());
 
 struct Numbers {
     bool available = false;
@@ -98,10 +102,16 @@ Numbers Measure(const PixelBuffer& original, const PixelBuffer& result, const Pi
                 const std::int32_t* const planes[3], const std::optional<LabStep>& step, int threads,
                 const BlockRateTally* tally = nullptr, const WaveletRates* rates = nullptr);
 
+// The rate estimate of `step` alone, as Measure gives it, with no metrics (before the
+// step runs, when its result is not there yet).
+Numbers MeasureRate(const PixelBuffer& current, const std::int32_t* const planes[3], const LabStep& step, int threads,
+                    const WaveletRates* rates = nullptr);
+
 // The metrics `choice` adds, as Metrics::Measure with that choice gives them, into
 // `metrics` (with metrics->asked); the other fields stay. A failure of the choice's
-// Butteraugli hook leaves its fields empty and returns the reason.
+// Butteraugli hook leaves its fields empty and returns the reason. When `cancel` stops
+// a pass, MetricCancelled is thrown and `metrics` is left as it was.
 Status MeasureFurther(const PixelBuffer& original, const PixelBuffer& result, const MetricChoice& choice,
-                      int threads, Metrics* metrics);
+                      int threads, Metrics* metrics, const MetricCancel& cancel = MetricCancel());
 
 }  // namespace LabMeasures

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -104,6 +105,55 @@ QString MetricText(ChartMetric::Id metric, double value, bool difference) {
     return text;
 }
 
+// Whole numbers from `low` to `high` on the axis, ticks at a round step that leaves at
+// most `gaps` gaps, so that no two labels read the same; a range shorter than one
+// generation is widened.
+void IntegerAxis(QValueAxis* axis, int low, int high, int gaps) {
+    high = std::max(high, low + 1);
+    int step = 1;
+    for (int k = 0; (high - low) / step > gaps; ++k) step = (k % 3 == 1 ? step * 5 / 2 : step * 2);  // 1 2 5 10 20 50..
+    axis->setRange(low, high);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(low);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
+// `text` broken into lines no wider than `width` in `font` (between words, or between
+// characters in a word too long for a line, as in Chinese), as the chart's title
+// takes them: lines joined by <br>, each escaped.
+QString WrappedTitle(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    auto add = [&](const QString& piece, const QString& gap) {
+        if (line.isEmpty() || fits(line + gap + piece)) {
+            line += (line.isEmpty() ? QString() : gap) + piece;
+        } else {
+            lines << line;
+            line = piece;
+        }
+    };
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (fits(word)) {
+            add(word, QStringLiteral(" "));
+            continue;
+        }
+        add(QString(), QStringLiteral(" "));  // the long word starts after a space
+        for (const QChar c : word) add(QString(c), QString());
+    }
+    if (!line.isEmpty()) lines << line;
+    for (QString& l : lines) l = l.trimmed().toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
+// The width a chart `width` wide has for its title: less its margins and its
+// background's rounded edge.
+int TitleRoom(const QChart& chart, int width) {
+    return std::max(80, width - chart.margins().left() - chart.margins().right() - 24);
+}
+
 }  // namespace
 
 ChartPanel::ChartPanel(QWidget* parent)
@@ -113,7 +163,9 @@ ChartPanel::ChartPanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     m_generationView->setRenderHint(QPainter::Antialiasing);
-    m_rdView->setMinimumSize(320, 140);
+    m_rdView->setMinimumSize(200, 140);
+    // The generation chart's title is broken into lines to fit as its view changes size.
+    m_generationView->installEventFilter(this);
     m_tabs->addTab(BuildRateDistortionPage(), tr("Rate-distortion"));
     m_tabs->addTab(m_generationView, tr("Generations"));
     layout->addWidget(m_tabs, 1);
@@ -256,7 +308,7 @@ void ChartPanel::RunGenerations(const LabStep& step) {
     m_thread = std::thread([this, job, picture, step] {
         Generations::Result result;
         try {
-            result = Generations::Run(picture, step, 50, ProgressOf(job));
+            result = Generations::Run(picture, step, kGenerations, ProgressOf(job));
         } catch (const std::bad_alloc&) {
             result.stopped = true;
         }
@@ -365,7 +417,6 @@ void ChartPanel::BuildCharts() {
     gen->addSeries(m_generationLine);
     gen->addSeries(m_fixedMarker);
     m_genX = NewAxis(tr("Generation"));
-    m_genX->setLabelFormat(QStringLiteral("%d"));
     m_genY = NewAxis(tr("PSNR (dB)"));
     gen->addAxis(m_genX, Qt::AlignBottom);
     gen->addAxis(m_genY, Qt::AlignLeft);
@@ -672,9 +723,6 @@ void ChartPanel::OnPointClicked(std::size_t series, const QPointF& point) {
 }
 
 void ChartPanel::ShowGenerations() {
-    m_generationView->chart()->setTitle(
-        m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
-                         : tr("PSNR over repeated runs of the live step (Charts > Run Generations)"));
     m_fixedMarker->setName(m_generations.fixedPoint ? tr("Fixed point (generation %1)").arg(*m_generations.fixedPoint)
                                                     : tr("No fixed point"));
     QList<QPointF> line;
@@ -690,8 +738,47 @@ void ChartPanel::ShowGenerations() {
     }
     m_generationLine->replace(line);
     m_fixedMarker->replace(fixed);
-    FitAxis(m_genX, 1, std::max<double>(2, static_cast<double>(m_generations.points.size())));
-    FitAxis(m_genY, yLow, yHigh);
+    FitGenerationAxis();
+    if (line.isEmpty()) {
+        // Before a run: the range of PSNR most steps give.
+        m_genY->setRange(20, 50);
+        m_genY->applyNiceNumbers();
+    } else {
+        FitAxis(m_genY, yLow, yHigh);
+    }
+    m_generationLine->setVisible(!line.isEmpty());
+    m_fixedMarker->setVisible(!line.isEmpty());
+    Retitle();
+}
+
+void ChartPanel::FitGenerationAxis() {
+    // Before a run: the fifty generations a run makes. A label takes about 60 pixels.
+    const int gaps = std::clamp(m_generationView->width() / 60, 2, 10);
+    IntegerAxis(m_genX, 0, m_generations.points.empty() ? kGenerations : static_cast<int>(m_generations.points.size()),
+                gaps);
+}
+
+QString ChartPanel::TitleOf(const QChartView* view) const {
+    if (view == m_rdView) return tr("Rate and distortion on this picture");
+    return m_generationStep ? tr("PSNR over repeated %1").arg(QString::fromStdString(m_generationStep->Text()))
+                            : tr("PSNR over repeated runs of the live step (Charts > Run Generations)");
+}
+
+void ChartPanel::Retitle() {
+    // The rate-distortion chart is untitled on screen (its tab names it).
+    for (QChartView* view : {static_cast<QChartView*>(m_generationView)}) {
+        QChart* chart = view->chart();
+        const QString wrapped = WrappedTitle(TitleOf(view), chart->titleFont(), TitleRoom(*chart, view->width()));
+        if (chart->title() != wrapped) chart->setTitle(wrapped);
+    }
+}
+
+bool ChartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == m_generationView) {
+        Retitle();
+        if (watched == m_generationView) FitGenerationAxis();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QChartView* ChartPanel::ShownChart() const {
@@ -732,7 +819,7 @@ bool ChartPanel::ChooseExportSize(QWidget* parent) {
     return true;
 }
 
-Status ChartPanel::ExportChart(const QString& path) {
+Status ChartPanel::ExportChart(const QString& path, QSize asked) {
     QChartView* view = ShownChart();
     QChart* chart = view->chart();
     // The chart laid out again at the export size for the drawing, then put back: the
@@ -740,7 +827,7 @@ Status ChartPanel::ExportChart(const QString& path) {
     const QSizeF shown = chart->size();
     const QString shownTitle = chart->title();
     const QString title = view == m_rdView ? tr("Rate and distortion on this picture") : shownTitle;
-    const QSize size = m_exportSize;
+    const QSize size = asked.isEmpty() ? m_exportSize : asked;
     const Qt::Alignment legend = chart->legend()->alignment();
     const auto drawAt = [&](QPainter* painter) {
         chart->setTitle(title);

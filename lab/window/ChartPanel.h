@@ -111,9 +111,9 @@ public:
     QSize ExportSize() const { return m_exportSize; }
     void SetExportSize(QSize size);
     bool ChooseExportSize(QWidget* parent);
-    // Writes the shown chart as SVG or PNG by the name's suffix at ExportSize(); fails
-    // with the reason.
-    Status ExportChart(const QString& path);
+    // Writes the shown chart as SVG or PNG by the name's suffix, laid out at `size`
+    // (ExportSize() when not given); fails with the reason.
+    Status ExportChart(const QString& path, QSize size = QSize());
     // The rate-distortion chart's points as mozaro-cli --sweep --csv writes them.
     std::string PointsCsv() const { return RdCurves::Csv(m_series); }
     Status ExportCsv(const QString& path);
@@ -121,8 +121,11 @@ public:
     const std::vector<SweepPoint>& SweepPoints() const { return m_points; }
     bool SweepDone() const { return m_sweepDone; }
     RdChartView* RateDistortionView() const { return m_rdView; }
+    QChartView* GenerationView() const { return m_generationView; }
     const Generations::Result& GenerationResult() const { return m_generations; }
     bool Busy() const { return m_thread.joinable() && !m_finished; }
+    // How many times a generation run repeats its step.
+    static constexpr int kGenerations = 50;
     // Qualities of the sweep, for each codec.
     static std::vector<std::int32_t> SweepQualities();
 
@@ -132,8 +135,17 @@ signals:
     void sweepFinished();
     void generationsFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildCharts();
+    // The charts' titles, broken into lines to fit their views' width.
+    void Retitle();
+    // A chart's title as it reads in one line.
+    QString TitleOf(const QChartView* view) const;
+    // The generations on the x axis, whole numbers as many as the width has room for.
+    void FitGenerationAxis();
     void StartSweep();
     void ShowSweep();
     void ShowGenerations();

@@ -12,8 +12,10 @@
 
 namespace {
 
-// The zoom steps: powers of two and the steps between them, from 1/8 to 32.
-const double kSteps[] = {0.125, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+// The zoom steps: powers of two and the steps between them, from 1/64 to 32 (a large
+// photograph fits a small pane below 1/8).
+const double kSteps[] = {1.0 / 64, 1.0 / 32, 1.0 / 16, 0.125, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5,
+                         2,        3,        4,        6,     8,    12,      16,  24,      32};
 
 // Grid lines need room: below this many screen pixels per unit they would only darken
 // the picture.
@@ -21,6 +23,9 @@ constexpr double kMinGridSpacing = 12.0;
 
 // How near the divider (in screen pixels) a press grabs it.
 constexpr double kDividerGrab = 6.0;
+
+// How far a key moves the divider, as a share of the view's width.
+constexpr double kDividerKeyStep = 0.05;
 
 }  // namespace
 
@@ -112,6 +117,13 @@ void CompareView::ClampOffset() {
     // that row or column to the rasteriser's rounding (the top row went missing when
     // a centred picture sat half a pixel off).
     m_offset = QPointF(std::round(m_offset.x() * m_zoom) / m_zoom, std::round(m_offset.y() * m_zoom) / m_zoom);
+}
+
+void CompareView::SetOffset(QPointF offset) {
+    m_offset = offset;
+    ClampOffset();
+    update();
+    emit visibleRectChanged();
 }
 
 void CompareView::SetZoom(double zoom, QPointF about) {
@@ -222,14 +234,41 @@ void CompareView::DrawGrid(QPainter& painter, const QRect& clip, int paneX) cons
     painter.restore();
 }
 
-void CompareView::DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const {
-    if (text.isEmpty()) return;
+CompareView::Caption CompareView::CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const {
     const QFontMetrics metrics(font());
-    const int w = metrics.horizontalAdvance(text) + 12;
-    const QRect box(alignRight ? x - w - 6 : x + 6, 6, w, metrics.height() + 6);
-    painter.fillRect(box, QColor(0, 0, 0, 150));
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, text);
+    constexpr int kPad = 12;  // the box's room around the text, both sides together
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, width - kPad));
+    const int w = std::min(width, metrics.horizontalAdvance(shown) + kPad);
+    return Caption{QRect(alignRight ? x - w : x, y, w, metrics.height() + 6), shown};
+}
+
+std::vector<CompareView::Caption> CompareView::Captions() const {
+    std::vector<Caption> captions;
+    if (m_width == 0) return captions;
+    constexpr int kMargin = 6;  // from the view's edges, and between two captions
+    const QFontMetrics metrics(font());
+    const int room = std::max(0, width() - 2 * kMargin);
+    auto add = [&](const QString& text, int x, int y, int w, bool alignRight) {
+        if (!text.isEmpty()) captions.push_back(CaptionAt(text, x, y, w, alignRight));
+    };
+    switch (m_mode) {
+    case Mode::Swipe: {
+        // Side by side where both fit whole; else the result's below the original's.
+        const int need = metrics.horizontalAdvance(m_leftLabel) + metrics.horizontalAdvance(m_rightLabel) + 24;
+        add(m_leftLabel, kMargin, kMargin, room, false);
+        const int below = captions.empty() ? kMargin : captions.back().box.bottom() + 1 + kMargin / 2;
+        add(m_rightLabel, width() - kMargin, need + kMargin <= room ? kMargin : below, room, true);
+        break;
+    }
+    case Mode::SideBySide: {
+        const int paneRoom = std::max(0, PaneWidth() - 2 * kMargin);
+        add(m_leftLabel, kMargin, kMargin, paneRoom, false);
+        add(m_rightLabel, PaneWidth() + kMargin, kMargin, paneRoom, false);
+        break;
+    }
+    case Mode::Flicker: add(m_flickerOriginal ? m_leftLabel : m_rightLabel, kMargin, kMargin, room, false); break;
+    }
+    return captions;
 }
 
 void CompareView::SetKey(std::optional<Key> key) {
@@ -294,8 +333,6 @@ void CompareView::paintEvent(QPaintEvent* event) {
         painter.drawLine(split, 0, split, height());
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPoint(split, height() / 2), 7, 7);
-        DrawLabel(painter, m_leftLabel, 0, false);
-        DrawLabel(painter, m_rightLabel, width(), true);
         break;
     }
     case Mode::SideBySide: {
@@ -305,17 +342,24 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         painter.setPen(QPen(QColor(20, 20, 20), 2));
         painter.drawLine(paneW, 0, paneW, height());
-        DrawLabel(painter, m_leftLabel, 0, false);
-        DrawLabel(painter, m_rightLabel, paneW, false);
         break;
     }
     case Mode::Flicker:
         DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
         DrawGrid(painter, all, 0);
-        DrawLabel(painter, m_flickerOriginal ? m_leftLabel : m_rightLabel, 0, false);
         break;
     }
+    for (const Caption& caption : Captions()) {
+        painter.fillRect(caption.box, QColor(0, 0, 0, 150));
+        painter.setPen(Qt::white);
+        painter.drawText(caption.box, Qt::AlignCenter, caption.text);
+    }
     if (m_mode != Mode::Flicker || !m_flickerOriginal) DrawKey(painter);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void CompareView::resizeEvent(QResizeEvent*) {
@@ -402,10 +446,17 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: ZoomIn(); break;
     case Qt::Key_Minus: ZoomOut(); break;
+    case Qt::Key_BracketLeft: SetDivider(m_divider - kDividerKeyStep); break;
+    case Qt::Key_BracketRight: SetDivider(m_divider + kDividerKeyStep); break;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down: {
+        if ((event->modifiers() & Qt::ShiftModifier) &&
+            (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+            SetDivider(m_divider + (event->key() == Qt::Key_Left ? -kDividerKeyStep : kDividerKeyStep));
+            break;
+        }
         const double step = 64.0 / m_zoom;
         const double dx = event->key() == Qt::Key_Left ? -step : (event->key() == Qt::Key_Right ? step : 0);
         const double dy = event->key() == Qt::Key_Up ? -step : (event->key() == Qt::Key_Down ? step : 0);
@@ -420,3 +471,14 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CompareView::leaveEvent(QEvent*) { emit pixelHovered(-1, -1); }
+
+// A frame shows that the keys work the picture.
+void CompareView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CompareView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}

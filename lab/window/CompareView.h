@@ -14,8 +14,10 @@
 // Shows two pictures of one size for comparison: the original on the left and the
 // right picture (the result, or a picture of the difference). Modes: a swipe with a
 // draggable divider, side by side with one zoom and scroll, or flicker (Space shows
-// one, then the other). Zoom is nearest-neighbour only, so every picture pixel stays a
-// crisp square; an optional grid marks the codec's units, counted from memory row 0
+// one, then the other). The keyboard works it once it has the focus: the arrows pan,
+// [ and ] (or Shift with the left and right arrows) move the divider. Zoom is
+// nearest-neighbour only, so every picture pixel stays a crisp square; an optional
+// grid marks the codec's units, counted from memory row 0
 // (the picture's bottom row) and column 0, as the codecs count them.
 //
 // The pixels are borrowed, drawn straight from the pictures' memory: rows bottom-up,
@@ -35,6 +37,13 @@ public:
     // The captions drawn in the panes' corners.
     void SetLabels(const QString& left, const QString& right);
     const QString& RightLabel() const { return m_rightLabel; }
+    // Where the captions are drawn, and their text as drawn: each cut short to fit the
+    // pane, the right one below the left where the two would meet.
+    struct Caption {
+        QRect box;
+        QString text;
+    };
+    std::vector<Caption> Captions() const;
 
     // The colour key of a false-colour right picture, drawn in the view's bottom-right
     // corner: its title and each stop's value with its colour, the colours running
@@ -53,8 +62,8 @@ public:
     bool ShowsOriginal() const { return m_flickerOriginal; }
     void SetShowsOriginal(bool original);
 
-    // The zoom steps from 1/8 to 32.
-    static constexpr double kMinZoom = 0.125;
+    // The zoom steps from 1/64 to 32.
+    static constexpr double kMinZoom = 1.0 / 64;
     static constexpr double kMaxZoom = 32.0;
     double Zoom() const { return m_zoom; }
     bool FitsWindow() const { return m_fit; }
@@ -63,6 +72,12 @@ public:
     void ZoomIn();
     void ZoomOut();
     void FitToWindow();
+    // The picture's size in picture pixels (empty without a picture).
+    QSize PictureSize() const { return QSize(m_width, m_height); }
+    // The picture point (column, display row) at the pane's top-left corner; a new one
+    // is kept within the picture as panning keeps it.
+    QPointF Offset() const { return m_offset; }
+    void SetOffset(QPointF offset);
     double Divider() const { return m_divider; }
     void SetDivider(double fraction);
 
@@ -90,6 +105,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -97,7 +114,9 @@ private:
     int PaneWidth() const;
     void ClampOffset();
     void DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const;
-    void DrawLabel(QPainter& painter, const QString& text, int x, bool alignRight) const;
+    // A caption in a box of `width` (its text cut to fit) with its top-left corner or,
+    // with alignRight, its top-right corner at (x, y).
+    Caption CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
     static QImage Wrap(const PixelBuffer& pixels);

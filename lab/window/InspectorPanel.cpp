@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,16 +33,29 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
     row->addWidget(label);
     row->addWidget(m_plane, 1);
     layout->addLayout(row);
-    m_text = new QLabel(tr("Zoom in and click a block to see its numbers."), this);
+    // The words wrap to the panel's width on their own, above the tables, which are as
+    // wide as their numbers (and scroll with the panel where it is narrower).
+    m_intro = new QLabel(tr("Zoom in and click a block to see its numbers."), this);
+    m_intro->setWordWrap(true);
+    m_intro->setMinimumWidth(1);
+    m_intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_intro);
+    m_text = new QLabel;
     m_text->setTextFormat(Qt::RichText);
-    m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_text, 1);
+    // Sideways only: the panel scrolls up and down as a whole (the dock's pane), the
+    // tables as tall as they are.
+    m_tables = new QScrollArea(this);
+    m_tables->setWidgetResizable(true);
+    m_tables->setFrameShape(QFrame::NoFrame);
+    m_tables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tables->setWidget(m_text);
+    layout->addWidget(m_tables, 1);
     connect(m_plane, qOverload<int>(&QComboBox::currentIndexChanged), this, &InspectorPanel::planeChanged);
 }
 
-QString InspectorPanel::Text() const { return m_text->text(); }
+QString InspectorPanel::Text() const { return m_intro->text() + m_text->text(); }
 
 void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality) {
     const BlockInspection b = BlockInspection::Inspect(picture, x, y, quality);
@@ -58,12 +73,12 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
         }
         return html + QStringLiteral("</table>");
     };
-    QString html = tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
-                      "as the picture is shown; coefficients lowest frequency at the top left.")
-                       .arg(b.column)
-                       .arg(b.row)
-                       .arg(quality);
-    html += table(tr("Samples"), true, [&](int k) {
+    m_intro->setText(tr("Block column %1, row %2 (counted from the bottom), at quality %3; samples top row first, "
+                        "as the picture is shown; coefficients lowest frequency at the top left.")
+                         .arg(b.column)
+                         .arg(b.row)
+                         .arg(quality));
+    QString html = table(tr("Samples"), true, [&](int k) {
         return QStringLiteral("<td align=right>%1</td>")
             .arg(p.present[k] ? Number(p.samples[k], 1) : QStringLiteral("-"));
     });
@@ -79,4 +94,5 @@ void InspectorPanel::Show(const PixelBuffer& picture, int x, int y, int quality)
                                Number(p.quantised[k], b.quantised ? 0 : 1));
                   });
     m_text->setText(html);
+    m_tables->setMinimumHeight(m_text->sizeHint().height() + m_tables->horizontalScrollBar()->sizeHint().height());
 }

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 
 // The block inspector: one 8 x 8 block of a picture as the block codec sees it at a
 // quality, in the plane chosen here: its samples, its coefficients before
@@ -19,6 +20,7 @@ public:
     // Shows the block of `picture` that holds the pixel at column `x` and memory row
     // `y`, at `quality`.
     void Show(const PixelBuffer& picture, int x, int y, int quality);
+    // The words, then the tables' HTML.
     QString Text() const;
 
 signals:
@@ -27,5 +29,7 @@ signals:
 
 private:
     QComboBox* m_plane;
+    QLabel* m_intro = nullptr;
     QLabel* m_text = nullptr;
+    QScrollArea* m_tables = nullptr;
 };

@@ -1,52 +1,25 @@
 #include "lab/window/LabPictureFile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QSysInfo>
+#include <QStringList>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "adapters/pictures/PictureFile.h"
 #include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
 #include "core/OutputFile.h"
 #include "lab/session/CodedFileInput.h"
-#include "platform/bitmap/BmpReader.h"
-#include "platform/bitmap/BmpWriter.h"
 
 namespace LabPictureFile {
 
 namespace {
-
-bool LooksLikeBmp(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray magic = file.read(2);
-    return magic == "BM";
-}
-
-// Reads with Qt's allocation limit (a whole number of MiB, process-wide) set to
-// `room` bytes, and the limit as it was afterwards.
-QImage ReadWithinRoom(QImageReader& reader, std::uint64_t room) {
-    const int saved = QImageReader::allocationLimit();
-    const std::uint64_t mib = std::clamp<std::uint64_t>(room >> 20, 1, std::numeric_limits<int>::max());
-    QImageReader::setAllocationLimit(static_cast<int>(mib));
-    QImage image = reader.read();
-    QImageReader::setAllocationLimit(saved);
-    return image;
-}
 
 // A reason of CodedFileInput without the path it starts with: the window names the
 // file itself.
@@ -111,90 +84,30 @@ Loaded Load(const QString& path) {
     // is refused before its pixels are allocated.
     const PictureMemory::Codecs session{
         .block = true, .wavelet = true, .threads = CodecExecution::ThreadsFromEnvironment(), .copies = 2};
-    if (CodedFileInput::IsCodedFile(QFile::encodeName(path).toStdString())) return LoadCoded(path, session);
-    if (LooksLikeBmp(path)) {
-        BmpReader::Result r = BmpReader::LoadFile(QFile::encodeName(path).toStdString(), PictureMemory::Question(session));
-        loaded.bitmap = std::move(r.bitmap);
-        if (!loaded.bitmap) loaded.status = std::move(r.status);
-        return loaded;
-    }
-    const Status tooLarge =
-        Status::Error(QCoreApplication::translate("LabPictureFile", "picture too large for memory").toStdString());
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // Other formats are weighed by the same rule, from the size in the file's header,
-    // before Qt decodes anything. What the read itself holds at its peak (Qt's decoded
-    // image, at most 16 bytes a pixel for floating-point formats and 8 for 16-bit
-    // ones, its 24-bit conversion and the bitmap) is gone before the session is built
-    // and stays below the session's 33 bytes a pixel, so weighing the session covers
-    // the read as well.
-    const QSize declared = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (declared.isValid() && !(PictureMemory::Fits(declared.width(), declared.height(), session) &&
-                                (!turned || PictureMemory::Fits(declared.height(), declared.width(), session)))) {
-        loaded.status = tooLarge;
-        return loaded;
-    }
-    // As a second guard, and the only one before decoding where the header gives no
-    // size, Qt may allocate no more for the decoded image than the rule allows the
-    // whole session now.
-    QImage image = ReadWithinRoom(reader, PictureMemory::Room(session));
-    if (image.isNull()) {
-        loaded.status = Status::Error((reader.error() == QImageReader::FileNotFoundError
-                                           ? QCoreApplication::translate("LabPictureFile", "cannot open the file")
-                                           : reader.errorString())
-                                          .toStdString());
-        return loaded;
-    }
-    // A picture of another size than its header said (or of none) is weighed now,
-    // before its conversion, with the decoded image still counted as in use.
-    const QSize decoded = image.size();
-    if (decoded != declared && decoded != declared.transposed() &&
-        !PictureMemory::Fits(decoded.width(), decoded.height(), session)) {
-        loaded.status = tooLarge;
-        return loaded;
-    }
-    if (image.hasAlphaChannel())
-        loaded.note = QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
-    // 32-bit pixels (what Qt's readers give for most colour pictures) are blue, green,
-    // red and alpha bytes in memory on this little-endian machine: taking the first
-    // three of each, row by row into the bottom-up layout, is the one pass needed. Other
-    // formats are converted to blue, green, red bytes first. Alpha is dropped, not blended.
-    const QImage::Format format = image.format();
-    const bool direct = (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) &&
-                        QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if (!direct && format != QImage::Format_BGR888) image = std::move(image).convertToFormat(QImage::Format_BGR888);
-    loaded.bitmap = Bitmap::Create(image.width(), image.height());
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (CodedFileInput::IsCodedFile(name)) return LoadCoded(path, session);
+    // The command line's reader of every format, so that the window and mozaro-cli
+    // see the same pixels.
+    PictureFile::Loaded picture = PictureFile::Load(name, PictureMemory::Question(session));
+    loaded.bitmap = std::move(picture.bitmap);
     if (!loaded.bitmap) {
-        loaded.status = tooLarge;
+        loaded.status = std::move(picture.status);
         return loaded;
     }
-    const PixelBuffer& px = loaded.bitmap->Pixels();
-    const std::size_t bytes = static_cast<std::size_t>(px.width) * 3;
-    for (int row = 0; row < px.height; ++row) {
-        std::uint8_t* out = px.Pixel(0, px.height - 1 - row);
-        const uchar* in = image.constScanLine(row);
-        if (!direct) {
-            std::memcpy(out, in, bytes);
-            continue;
-        }
-        for (int x = 0; x < px.width; ++x, in += 4, out += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-        }
-    }
+    QStringList notes;
+    if (picture.alphaDropped)
+        notes << QCoreApplication::translate("LabPictureFile", "The alpha channel was dropped.");
+    if (picture.sixteenBit)
+        notes << QCoreApplication::translate("LabPictureFile", "16-bit samples were rounded to 8 bits.");
+    loaded.note = notes.join(' ');
     return loaded;
 }
 
 QString OpenFilter() {
-    QStringList patterns;
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-        patterns << "*." + QString::fromLatin1(suffix);
-    if (!patterns.contains("*.bmp")) patterns << "*.bmp";
-    patterns << "*.mzc";
-    return QCoreApplication::translate("LabPictureFile", "Pictures (%1)").arg(patterns.join(' ')) + ";;" +
-           QCoreApplication::translate("LabPictureFile", "All files (*)");
+    // The names are only the dialog's; a file is read by its first bytes.
+    return QCoreApplication::translate("LabPictureFile", "Pictures (%1)")
+               .arg(QStringLiteral("*.bmp *.png *.jpg *.jpeg *.jpe *.jfif *.ppm *.pgm *.pnm *.mzc")) +
+           ";;" + QCoreApplication::translate("LabPictureFile", "All files (*)");
 }
 
 QString ExportFilter() {
@@ -228,25 +141,7 @@ Status SaveCoded(const QString& path, const PixelBuffer& loaded, const LabStep& 
 }
 
 Status Save(const QString& path, const PixelBuffer& pixels) {
-    if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) != 0)
-        return BmpWriter::SaveFile(QFile::encodeName(path).toStdString(), pixels);
-    // Memory row 0 is the bottom row: the image is built top row first.
-    QImage image(pixels.width, pixels.height, QImage::Format_BGR888);
-    if (image.isNull())
-        return Status::Error(QCoreApplication::translate("LabPictureFile", "picture too large for memory").toStdString());
-    const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
-    for (int row = 0; row < pixels.height; ++row)
-        std::memcpy(image.scanLine(row), pixels.Pixel(0, pixels.height - 1 - row), bytes);
-    // Encoded in memory, then written whole through the program's one writer, so a
-    // PNG follows the same rules as a BMP: links stay links, devices and FIFOs are
-    // written into, a file with other hard links is refused, nothing partial is left.
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    QImageWriter writer(&encoded, "png");
-    if (!writer.write(image)) return Status::Error(writer.errorString().toStdString());
-    const QByteArray& png = encoded.data();
-    return OutputFile::WriteWhole(QFile::encodeName(path).toStdString(), png.constData(),
-                                  static_cast<std::size_t>(png.size()));
+    return PictureFile::Save(QFile::encodeName(path).toStdString(), pixels);
 }
 
 }  // namespace LabPictureFile

@@ -10,14 +10,15 @@
 #include "lab/LabStep.h"
 #include "lab/coding/CodedFile.h"
 
-// Pictures in and out of the lab. BMP files go through the program's own reader and
-// writer; PNG, JPEG and the other formats Qt reads are converted once to the same
-// 24-bit layout (alpha dropped). Either kind is weighed against memory with what the
-// lab's session builds over it (PictureMemory) before its pixels are decoded, and
-// refused as "picture too large for memory" when that does not fit. Every save goes
-// to a temporary beside the target and is renamed over it, so a failure never leaves
-// a partial file. Coded files (.mzc, known by their first bytes) open as the picture
-// they decode to, read and weighed by CodedFileInput.
+// Pictures in and out of the lab, through the command line's own reader and writers
+// (adapters/pictures/PictureFile), so that the window and mozaro-cli see the same
+// pixels: BMP, PNG, JPEG and PPM/PGM files known by their first bytes, 16-bit samples
+// rounded and alpha dropped (with a note), weighed against memory with what the
+// lab's session builds over them (PictureMemory) before their pixels are allocated,
+// and refused as "picture too large for memory" when that does not fit. Every save
+// goes to a temporary beside the target and is renamed over it, so a failure never
+// leaves a partial file. Coded files (.mzc, known by their first bytes) open as the
+// picture they decode to, read and weighed by CodedFileInput.
 namespace LabPictureFile {
 
 struct Loaded {

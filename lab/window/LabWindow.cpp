@@ -7,10 +7,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -25,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -38,10 +42,13 @@
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/pictures/PictureFile.h"
 #include "codec/block/ColourConversion.h"
 #include "lab/HeatMap.h"
+#include "lab/Ssim.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
+#include "lab/window/CompareArea.h"
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
@@ -70,16 +77,39 @@ QString ShellQuote(const QString& s) {
     return '\'' + quoted + '\'';
 }
 
+// A dock's content in a scrolled pane of its own: however much the content needs, the
+// dock never holds the window larger than the screen, and the content scrolls where
+// the window is small.
+QScrollArea* Scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+// The first-run widths of the left dock and of the right one in a window `width` wide.
+int ControlsWidth(int width) { return std::clamp(width / 4, 210, 300); }
+int SideWidth(int width) { return std::clamp(width * 3 / 10, 240, 420); }
+
+// A combo box that may be narrower than its longest item (the item shows cut short).
+void LetShrink(QComboBox* box) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+}
+
 }  // namespace
 
 LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
-      m_view(new CompareView(this)) {
+      m_area(new CompareArea(this)),
+      m_view(m_area->View()) {
+    m_cliFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
-    setCentralWidget(m_view);
+    setCentralWidget(m_area);
     m_view->SetLabels(OriginalCaption(), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
@@ -97,6 +127,10 @@ LabWindow::LabWindow()
         // The session and the result picture are as before the change; so are the
         // steps, put back by sessionChanged.
         m_trialActive = m_trialBeforeChange;
+        if (m_numbersPanel->Stale()) {
+            const PixelBuffer& result = m_worker->Result();
+            m_numbersPanel->Show(m_worker->Numbers(), static_cast<double>(result.width) * result.height);
+        }
         UpdateRight(true);
         m_view->RefreshPictures();
         UpdateEnabled();
@@ -131,6 +165,8 @@ LabWindow::LabWindow()
         m_progress->hide();
         m_cancel->hide();
         if (m_complete) m_statusLabel->clear();
+        // Stopped before its numbers were measured: none are shown for it.
+        if (m_numbersPanel->Stale()) m_numbersPanel->Clear();
     });
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
     connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
@@ -143,6 +179,10 @@ LabWindow::LabWindow()
 
     m_pixelLabel = new QLabel(this);
     m_statusLabel = new QLabel(this);
+    // A long reading or message is cut short at the window's edge rather than making
+    // the window wider.
+    m_pixelLabel->setMinimumWidth(1);
+    m_statusLabel->setMinimumWidth(1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1000);
     m_progress->setMaximumWidth(160);
@@ -168,6 +208,17 @@ LabWindow::LabWindow()
     });
     statusBar()->addWidget(m_pixelLabel, 1);
     statusBar()->addPermanentWidget(m_statusLabel);
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName("zoomLabel");
+    m_zoomLabel->setToolTip(tr("Zoom (View > Zoom In, Zoom Out, Actual Size, Fit to Window)"));
+    statusBar()->addPermanentWidget(m_zoomLabel);
+    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
+    auto showZoom = [this] {
+        const QString percent = QString::number(m_view->Zoom() * 100, 'g', 3);
+        m_zoomLabel->setText(m_view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
+    };
+    connect(m_view, &CompareView::zoomChanged, this, showZoom);
+    showZoom();
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
 
@@ -189,6 +240,7 @@ void LabWindow::BuildControls() {
     auto* layout = new QVBoxLayout(panel);
 
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
@@ -223,7 +275,8 @@ void LabWindow::BuildControls() {
         OnControlsChanged();
     });
 
-    auto* buttons = new QHBoxLayout;
+    // One above the other, so the panel stays narrow.
+    auto* buttons = new QVBoxLayout;
     m_apply = new QPushButton(tr("&Apply"), panel);
     m_apply->setToolTip(tr("Add this step to the session"));
     connect(m_apply, &QPushButton::clicked, this, &LabWindow::Apply);
@@ -255,6 +308,7 @@ void LabWindow::BuildControls() {
     layout->addWidget(m_back);
 
     auto* show = new QFormLayout;
+    show->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_show = new QComboBox(panel);
     m_show->addItem(tr("Result"));
     m_show->addItem(tr("Difference (abs × gain)"));
@@ -283,16 +337,20 @@ void LabWindow::BuildControls() {
     });
     connect(m_gain, qOverload<int>(&QSpinBox::valueChanged), this, [this] { UpdateRight(true); });
 
-    auto* dock = new QDockWidget(tr("Controls"), this);
+    LetShrink(m_codec);
+    LetShrink(m_show);
+    m_controlsDock = new QDockWidget(tr("Controls"), this);
+    QDockWidget* dock = m_controlsDock;
     dock->setObjectName("controlsDock");
-    dock->setWidget(panel);
+    dock->setWidget(Scrolled(panel, dock));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 }
 
 void LabWindow::BuildNumbers() {
     m_numbersPanel = new NumbersPanel(this);
-    auto* dock = new QDockWidget(tr("Numbers"), this);
+    m_numbersDock = new QDockWidget(tr("Numbers"), this);
+    QDockWidget* dock = m_numbersDock;
     dock->setObjectName("numbersDock");
     dock->setWidget(m_numbersPanel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -304,7 +362,7 @@ void LabWindow::BuildInspector() {
     connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
     m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
     m_inspectorDock->setObjectName("inspectorDock");
-    m_inspectorDock->setWidget(m_inspector);
+    m_inspectorDock->setWidget(Scrolled(m_inspector, m_inspectorDock));
     m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, m_inspectorDock);
 }
@@ -315,9 +373,10 @@ void LabWindow::BuildCharts() {
     m_referenceCurves = new ReferenceCurves(m_charts);
     connect(m_referenceCurves, &ReferenceCurves::status, this,
             [this](const QString& message) { statusBar()->showMessage(message, 8000); });
-    auto* dock = new QDockWidget(tr("Charts"), this);
+    m_chartsDock = new QDockWidget(tr("Charts"), this);
+    QDockWidget* dock = m_chartsDock;
     dock->setObjectName("chartsDock");
-    dock->setWidget(m_charts);
+    dock->setWidget(Scrolled(m_charts, dock));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     // The charts and the inspector share a place; the charts come first.
@@ -334,6 +393,8 @@ void LabWindow::OnExportChart() {
     const Status exported = m_charts->ExportChart(path);
     if (!exported.Ok())
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
+    else
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
 }
 
 void LabWindow::OnPixelClicked(int x, int row) {
@@ -341,11 +402,18 @@ void LabWindow::OnPixelClicked(int x, int row) {
     if (!m_worker->HasSession() || m_view->Zoom() < 2.0) return;
     m_inspectAt = QPoint(x, m_worker->Session()->Original().height - 1 - row);
     UpdateInspector();
+    // Its tab is brought to the front (the charts share its place).
+    m_inspectorDock->show();
+    m_inspectorDock->raise();
 }
 
 QString LabWindow::InspectorText() const { return m_inspector->Text(); }
 
 QString LabWindow::NumbersText() const { return m_numbersPanel->Text(); }
+
+bool LabWindow::NumbersStale() const { return m_numbersPanel->Stale(); }
+
+QString LabWindow::NumbersNote() const { return m_numbersPanel->Note(); }
 
 void LabWindow::UpdateInspector() {
     if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
@@ -362,6 +430,8 @@ void LabWindow::BuildActions() {
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
+    m_exportOriginalAction = file->addAction(tr("Export Original as &BMP..."), this, &LabWindow::OnExportOriginal);
+    m_exportOriginalAction->setToolTip(tr("Write the picture as loaded as a BMP file, which mozaro-cli reads"));
     file->addSeparator();
     QAction* quit = file->addAction(tr("E&xit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -478,7 +548,12 @@ void LabWindow::RestoreSettings() {
         resize(size.boundedTo(room));
         if (size.width() > room.width() || size.height() > room.height()) setWindowState(Qt::WindowMaximized);
     }
-    restoreState(settings.value("window/state").toByteArray());
+    if (!restoreState(settings.value("window/state").toByteArray())) {
+        // The first run: the picture takes the larger share of the width, the numbers
+        // and the charts share the right side.
+        resizeDocks({m_controlsDock, m_numbersDock}, {ControlsWidth(width()), SideWidth(width())}, Qt::Horizontal);
+        resizeDocks({m_numbersDock, m_chartsDock}, {height() / 3, height() * 2 / 3}, Qt::Vertical);
+    }
     m_lastFolder = settings.value("files/lastFolder").toString();
     // A list in the old form becomes the first entries of the new one, once; the rest
     // of it is dropped, and the new list skips damaged values as it reads.
@@ -534,9 +609,11 @@ MetricChoice LabWindow::ChosenMetrics() const {
     choice.butteraugli = m_butteraugliAction->isEnabled() && m_butteraugliAction->isChecked();
     // As mozaro-cli --metrics=butteraugli takes it.
     if (choice.butteraugli)
-        choice.butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics) {
+        choice.butteraugliOf = [](const PixelBuffer& reference, const PixelBuffer& test, const MetricCancel& cancel,
+                                  Metrics* metrics) {
             JxlButteraugli::Result r;
-            if (const Status status = JxlButteraugli::Compare(reference, test, false, &r); !status.Ok()) return status;
+            if (const Status status = JxlButteraugli::Compare(reference, test, false, cancel, &r); !status.Ok())
+                return status;
             metrics->butteraugliMax = r.maxDistance;
             metrics->butteraugli3Norm = r.norm3;
             return Status{};
@@ -567,7 +644,7 @@ void LabWindow::RebuildRecentMenu() {
         QString name = QFileInfo(path).fileName();
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         m_recentMenu
-            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenFileInBackground(path); })
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenChosen(path); })
             ->setToolTip(Document::ShownPath(path));
     }
     m_recentMenu->setEnabled(m_recent.Count() > 0);
@@ -633,6 +710,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         return false;
     }
     m_path = path;
+    m_cliInput.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
@@ -684,6 +762,7 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         m_statusLabel->setText(tr("Coding %1:%2...").arg(QString::fromStdString(reference)).arg(m_quality->value()));
         m_progress->setRange(0, 0);
         m_progress->show();
+        m_numbersPanel->MarkMeasuring(ResultCaption());
         const QString coding = tr("%1 (coding...)");
         if (!m_view->RightLabel().endsWith(coding.arg(QString())))
             m_view->SetLabels(OriginalCaption(), coding.arg(m_view->RightLabel()));
@@ -704,6 +783,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         m_cancel->show();
     }
     if (change == LabWorker::Change::Apply) m_trialActive = false;
+    // The caption names the new result at once; its numbers come later.
+    m_numbersPanel->MarkMeasuring(ResultCaption());
     m_busy = true;
     m_statusLabel->setText(tr("Computing..."));
     UpdateEnabled();
@@ -763,14 +844,20 @@ QString LabWindow::OriginalCaption() const {
 
 QString LabWindow::CommandLine() const {
     if (m_path.isEmpty()) return QString();
+    const QFileInfo cli(QDir(m_cliFolder).filePath(QStringLiteral("mozaro-cli")));
+    const QString program =
+        cli.isFile() && cli.isExecutable() ? ShellQuote(cli.absoluteFilePath()) : QStringLiteral("mozaro-cli");
+    // Absolute, so the command runs from any folder; the result goes beside the picture
+    // opened.
     const QFileInfo in(m_path);
-    const QString out = in.dir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
+    const QString out = in.absoluteDir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
+    const QString input = m_cliInput.isEmpty() ? in.absoluteFilePath() : m_cliInput;
+    // A reference codec's live result: its round trip, which --code prints the numbers of.
     if (m_trialActive && !ControlsReference().empty())
-        return QStringList{ShellQuote(ReferenceChoice::CliProgram()), QStringLiteral("--code"), ShellQuote(m_path),
-                           ShellQuote(out),
+        return QStringList{program, QStringLiteral("--code"), ShellQuote(input), ShellQuote(out),
                            QStringLiteral("%1:%2").arg(QString::fromStdString(ControlsReference())).arg(m_quality->value())}
             .join(' ');
-    QStringList words{QStringLiteral("mozaro-cli"), ShellQuote(m_path), ShellQuote(out)};
+    QStringList words{program, ShellQuote(input), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) words << QString::fromStdString(ControlsStep().Text());
@@ -782,9 +869,34 @@ void LabWindow::CopyCommandLine() {
     if (command.isEmpty()) return;
     QApplication::clipboard()->setText(command);
     QString message = tr("Copied: %1").arg(command);
-    if (!m_path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        message += tr(" (mozaro-cli reads BMP files: export the original as BMP first)");
+    // mozaro-cli reads every picture file the window opens, but not a coded file.
+    if (m_cliInput.isEmpty() && !PictureFile::Recognise(QFile::encodeName(m_path).toStdString()))
+        message += tr(" (mozaro-cli reads picture files, not coded files: use File > Export Original as BMP first)");
     statusBar()->showMessage(message, 10000);
+}
+
+Status LabWindow::ExportOriginalBmp(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    // The picture as loaded never changes: it is read here while the worker runs.
+    const Status saved = LabPictureFile::Save(path, m_worker->Session()->Original());
+    if (saved.Ok()) m_cliInput = QFileInfo(path).absoluteFilePath();
+    return saved;
+}
+
+void LabWindow::OnExportOriginal() {
+    if (!m_worker->HasSession()) return;
+    const QString proposed = QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".bmp"));
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export Original as BMP"), proposed, tr("BMP picture (*.bmp)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
+    const Status exported = ExportOriginalBmp(path);
+    if (!exported.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
+        return;
+    }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    statusBar()->showMessage(tr("Saved %1; the command line reads it").arg(Document::ShownPath(path)), 8000);
 }
 
 void LabWindow::ShowSteps() {
@@ -874,9 +986,9 @@ void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
     m_heatName = butteraugli ? tr("Butteraugli") : tr("SSIMULACRA 2.1 error");
     // The map as mozaro-cli --compare --diff-mode=butteraugli draws it.
     LabMeasures::ButteraugliMapOf butteraugliMap = [](const PixelBuffer& a, const PixelBuffer& b,
-                                                      std::vector<float>* map) {
+                                                      const MetricCancel& cancel, std::vector<float>* map) {
         JxlButteraugli::Result r;
-        const Status status = JxlButteraugli::Compare(a, b, true, &r);
+        const Status status = JxlButteraugli::Compare(a, b, true, cancel, &r);
         if (status.Ok()) *map = std::move(r.map);
         return status;
     };
@@ -967,6 +1079,7 @@ void LabWindow::UpdateEnabled() {
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_exportOriginalAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
     m_back->setEnabled(m_backAction->isEnabled());
@@ -983,28 +1096,57 @@ void LabWindow::OnPixelHovered(int x, int row) {
     const std::uint8_t* a = original.Pixel(x, y);
     const std::uint8_t* b = result.Pixel(x, y);
     // Y, Cr and Cb as the block codec computes them, before its level shift.
-    const PlaneValues pv = ForwardConvert(b[0], b[1], b[2]);
-    m_pixelLabel->setText(tr("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   "
-                             "Y/Cr/Cb %9 %10 %11   error %12 %13 %14")
-                              .arg(x)
-                              .arg(row)
-                              .arg(a[2])
-                              .arg(a[1])
-                              .arg(a[0])
-                              .arg(b[2])
-                              .arg(b[1])
-                              .arg(b[0])
-                              .arg(static_cast<double>(pv.y) + 128.0, 0, 'f', 2)
-                              .arg(static_cast<double>(pv.cr) + 128.0, 0, 'f', 2)
-                              .arg(static_cast<double>(pv.cb) + 128.0, 0, 'f', 2)
-                              .arg(int{b[2]} - int{a[2]})
-                              .arg(int{b[1]} - int{a[1]})
-                              .arg(int{b[0]} - int{a[0]}));
+    auto colour = [this](const QString& whose, const std::uint8_t* p) {
+        const PlaneValues v = ForwardConvert(p[0], p[1], p[2]);
+        return tr("%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7")
+            .arg(whose)
+            .arg(p[2])
+            .arg(p[1])
+            .arg(p[0])
+            .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cr) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cb) + 128.0, 0, 'f', 2);
+    };
+    QStringList parts{tr("x %1, y %2").arg(x).arg(row), colour(tr("original"), a), colour(tr("result"), b),
+                      tr("error %1 %2 %3")
+                          .arg(int{b[2]} - int{a[2]})
+                          .arg(int{b[1]} - int{a[1]})
+                          .arg(int{b[0]} - int{a[0]})};
+    // What the right picture shows there, where it shows more than the result.
+    const int shown = m_show->currentIndex();
+    if ((shown == 1 || shown == 2) && m_diff) {
+        const std::uint8_t* d = m_diff->Pixels().Pixel(x, y);
+        parts << tr("%1 shows RGB %2 %3 %4").arg(m_show->currentText()).arg(d[2]).arg(d[1]).arg(d[0]);
+    } else if (shown == 3 && Ssim::Defined(original)) {
+        if (const std::optional<double> ssim = SsimAt(x, y)) parts << tr("SSIM-Y %1").arg(*ssim, 0, 'f', 4);
+    }
     if (!m_heatValues.empty() && m_heatValues.size() == static_cast<std::size_t>(original.width) * original.height)
-        m_pixelLabel->setText(m_pixelLabel->text() +
-                              tr("   %1 %2")
-                                  .arg(m_heatName)
-                                  .arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0, 'f', 4));
+        parts << tr("%1 %2").arg(m_heatName).arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0,
+                                                   'f', 4);
+    m_pixelLabel->setText(parts.join(QStringLiteral("   ")));
+    m_pixelLabel->setToolTip(m_pixelLabel->text());
+}
+
+std::optional<double> LabWindow::SsimAt(int x, int y) const {
+    // The map's value there (DiffPicture's SSIM map): the window centred on the pixel,
+    // moved inside the picture near its edges as the map's border repeats its nearest
+    // value; measured on a copy of the two windows alone.
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const PixelBuffer& result = m_worker->Result();
+    constexpr int kSide = Ssim::kWindow;
+    const int x0 = std::clamp(x - kSide / 2, 0, original.width - kSide);
+    const int y0 = std::clamp(y - kSide / 2, 0, original.height - kSide);
+    const std::unique_ptr<Bitmap> a = Bitmap::Create(kSide, kSide);
+    const std::unique_ptr<Bitmap> b = Bitmap::Create(kSide, kSide);
+    if (!a || !b) return std::nullopt;
+    for (int r = 0; r < kSide; ++r) {
+        std::copy_n(original.Pixel(x0, y0 + r), 3 * kSide, a->Pixels().Pixel(0, r));
+        std::copy_n(result.Pixel(x0, y0 + r), 3 * kSide, b->Pixels().Pixel(0, r));
+    }
+    const std::vector<double> map =
+        Ssim::Map(a->Pixels(), b->Pixels(), Ssim::Channel::Y, 1, CodecExecution::SimdFromEnvironment());
+    if (map.size() != 1) return std::nullopt;
+    return map[0];
 }
 
 QString LabWindow::PixelText() const { return m_pixelLabel->text(); }
@@ -1072,17 +1214,39 @@ Status LabWindow::ExportCoded(const QString& path, CodedFile::Coder blockCoder) 
 void LabWindow::OnOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
-    if (!path.isEmpty()) OpenFileInBackground(path);
+    if (!path.isEmpty()) OpenChosen(path);
 }
 
-void LabWindow::OnExport() {
-    if (!m_worker->HasSession()) return;
+void LabWindow::OpenChosen(const QString& path) {
+    if (m_worker->HasSession() && m_worker->History().Position() > 0) {
+        const StepHistory history = m_worker->History();
+        QStringList steps;
+        for (std::size_t i = 0; i < history.Position(); ++i) steps << QString::fromStdString(history.Steps()[i].Text());
+        QMessageBox box(QMessageBox::Question, tr("Mozaro Lab"),
+                        tr("Opening %1 drops the steps applied to %2 (%3).")
+                            .arg(QFileInfo(path).fileName(), QFileInfo(m_path).fileName(), steps.join(" + ")),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Save)->setText(tr("&Export Result First..."));
+        box.button(QMessageBox::Discard)->setText(tr("&Drop the Steps"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == box.button(QMessageBox::Save)) {
+            if (!OnExport()) return;
+        } else if (box.clickedButton() != box.button(QMessageBox::Discard)) {
+            return;
+        }
+    }
+    OpenFileInBackground(path);
+}
+
+bool LabWindow::OnExport() {
+    if (!m_worker->HasSession()) return false;
     const QFileInfo in(m_path);
     const QString proposed = QDir(m_lastFolder).filePath(in.completeBaseName() + QStringLiteral("-result.png"));
     QString filter;
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Export Result"), proposed, LabPictureFile::ExportFilter(), &filter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     // A coded filter writes a coded file whatever the name's suffix.
     const bool arithmetic = filter == LabPictureFile::CodedFilter(CodedFile::Coder::Arithmetic);
     const Status exported =
@@ -1091,10 +1255,11 @@ void LabWindow::OnExport() {
             : ExportResult(path);
     if (!exported.Ok()) {
         ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
-    } else {
-        m_lastFolder = QFileInfo(path).absolutePath();
-        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+        return false;
     }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+    return true;
 }
 
 void LabWindow::ShowError(const QString& text) {
@@ -1115,6 +1280,27 @@ void LabWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void LabWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    KeepPictureShare();
+}
+
+void LabWindow::KeepPictureShare() {
+    if (m_view->width() >= width() * 2 / 5) return;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        if (dock->isFloating() || !dock->isVisible() || !side) continue;
+        const int most = area == Qt::LeftDockWidgetArea ? ControlsWidth(width()) : SideWidth(width());
+        if (dock->width() <= most) continue;
+        docks << dock;
+        widths << most;
+    }
+    if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
+}
+
 void LabWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -1122,8 +1308,8 @@ void LabWindow::dragEnterEvent(QDragEnterEvent* event) {
 void LabWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            OpenFileInBackground(url.toLocalFile());
             event->acceptProposedAction();
+            OpenChosen(url.toLocalFile());
             return;
         }
     }

@@ -16,6 +16,7 @@
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
+class CompareArea;
 class InspectorPanel;
 class NumbersPanel;
 class QAction;
@@ -74,8 +75,16 @@ public:
     ReferenceCurves* ReferenceCurveRun() const { return m_referenceCurves; }
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
-    // The mozaro-cli command for the steps in force (and the live step).
+    // The mozaro-cli command for the steps in force (and the live step), with absolute
+    // paths: the program beside this one where it is there, else the name alone (found
+    // on PATH); the picture exported by ExportOriginalBmp where there is one, else the
+    // picture opened.
     QString CommandLine() const;
+    // The folder looked in for mozaro-cli; this program's own by default.
+    void SetCliFolder(const QString& folder) { m_cliFolder = folder; }
+    // Writes the picture as loaded as a BMP file (what mozaro-cli reads), which the
+    // command line then names; fails with the reason.
+    Status ExportOriginalBmp(const QString& path);
     // The right picture's caption: the steps in force and the live one.
     QString ResultCaption() const;
     // The left picture's caption: of a coded file, its name and step.
@@ -85,6 +94,10 @@ public:
     QString PixelText() const;
     QString InspectorText() const;
     QString NumbersText() const;
+    // Whether the numbers shown are of a result before the one shown (the shown one's
+    // are being measured), and the panel's note saying so.
+    bool NumbersStale() const;
+    QString NumbersNote() const;
     const LabMeasures::Numbers& ShownNumbers() const;
     // The picture shown on the right in place of the result (a difference or a
     // metric's map), or null when it shows the result.
@@ -101,6 +114,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // Keeps the quality spin box from taking the export shortcut for itself.
@@ -116,6 +130,10 @@ private:
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
     void RestoreSettings();
+    // Narrows the side docks, down to their first-run widths for this window's width,
+    // where the picture has less than two fifths of the width (a window made smaller
+    // takes the room from the picture first).
+    void KeepPictureShare();
     void SaveSettings() const;
     void AddRecent(const QString& path);
     void RebuildRecentMenu();
@@ -129,6 +147,8 @@ private:
     void OnResultReady(quint64 request, bool complete);
     void OnFailed(quint64 request, const QString& reason);
     void OnPixelHovered(int x, int row);
+    // The SSIM-Y map's value at column x, memory row y of the shown result.
+    std::optional<double> SsimAt(int x, int y) const;
     void UpdateRight(bool wholePicture);
     // Asks the worker for the metric's map of the shown result; the view keeps what it
     // shows (a map of the same metric, else the result) until OnMapReady.
@@ -140,7 +160,12 @@ private:
     void OnOpen();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
-    void OnExport();
+    // Exports the shown result as the user chooses; true once it is written.
+    bool OnExport();
+    // Opens a picture the user chose, once the user has said whether the steps applied
+    // to this one may go.
+    void OpenChosen(const QString& path);
+    void OnExportOriginal();
     void ShowError(const QString& text);
 
     std::unique_ptr<LabWorker> m_worker;
@@ -159,6 +184,9 @@ private:
     LabMeasures::HeatKind m_mapWantedKind = LabMeasures::HeatKind::Butteraugli;
     std::uint64_t m_mapWantedResult = 0;
     QString m_path;
+    // The picture as loaded, written as BMP for the command line (empty until then).
+    QString m_cliInput;
+    QString m_cliFolder;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;
     QString m_lastFolder;
@@ -173,6 +201,7 @@ private:
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole
 
+    CompareArea* m_area;
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;
     ReferenceCurves* m_referenceCurves = nullptr;
@@ -189,9 +218,13 @@ private:
     NumbersPanel* m_numbersPanel = nullptr;
     InspectorPanel* m_inspector = nullptr;
     QDockWidget* m_inspectorDock = nullptr;
+    QDockWidget* m_controlsDock = nullptr;
+    QDockWidget* m_numbersDock = nullptr;
+    QDockWidget* m_chartsDock = nullptr;
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_zoomLabel = nullptr;
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancel = nullptr;
     QComboBox* m_show = nullptr;
@@ -203,6 +236,7 @@ private:
     QAction* m_applyAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_exportAction = nullptr;
+    QAction* m_exportOriginalAction = nullptr;
     QAction* m_gridAction = nullptr;
     QAction* m_estimateAxisAction = nullptr;
     QAction* m_msssimAction = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <new>
 
 #include "lab/HeatMap.h"
@@ -32,6 +33,7 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
     m_result.reset();
     m_waveletRates.reset();
     m_referenceDecoded.reset();
+    m_applied.clear();
     m_session = std::move(session);
     if (m_session) {
         // Filled on the worker with the first request, after the window has painted.
@@ -200,10 +202,8 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         std::uint64_t request;
         ~Finish() { emit worker->finished(request); }
     } finish{this, request};
-    std::optional<LabMeasures::Numbers> applied;
     try {
         if (change != Change::None) {
-            m_waveletRates.reset();
             // Only an explicit Cancel stops a change: a newer request does not, as the
             // window queued its changes in order.
             LabSession::Control control;
@@ -213,22 +213,51 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             switch (change) {
             case Change::Apply:
                 if (trial) {
-                    // The live numbers of this very step on this very picture, whole,
-                    // stay with its result.
+                    // The step's rate and coded size stay with its result, and with the
+                    // result of the same steps undone and redone later: taken from its
+                    // live numbers on this very picture where they are whole, else
+                    // measured here, before the step replaces the picture they are of.
+                    std::optional<LabMeasures::Numbers> rate;
                     {
                         const std::lock_guard<std::mutex> lock(m_numbersLock);
-                        if (m_numbers.available && m_numbers.step == trial && !m_numbers.codedPending &&
-                            m_numbersHistory == m_session->History())
-                            applied = m_numbers;
+                        if (m_numbers.available && m_numbers.step == trial && m_numbersHistory == m_session->History())
+                            rate = m_numbers;
                     }
+                    // Short of memory for them, the step is applied without them.
+                    try {
+                        if (!rate) {
+                            const bool wavelet = trial->codec == LabStep::Codec::Wavelet;
+                            rate = LabMeasures::MeasureRate(
+                                m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, *trial,
+                                m_session->Threads(), wavelet ? m_waveletRates.get() : nullptr);
+                            rate->codedPending = rate->rate.available;
+                        }
+                        if (rate->codedPending) {
+                            rate->rate.coded = CodedStepSize::Of(*m_session, *trial);
+                            rate->rate.coder = trial->codec == LabStep::Codec::Cosine ? "huffman" : "context";
+                            rate->codedPending = false;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        rate.reset();
+                    }
+                    m_waveletRates.reset();
                     ran = m_session->Apply(*trial, control);
-                    if (!ran) applied.reset();
+                    if (ran && rate) Remember(m_session->History(), *rate);
                 }
                 trial.reset();
                 break;
-            case Change::Undo: ran = m_session->Undo(control); break;
-            case Change::Redo: ran = m_session->Redo(control); break;
-            case Change::BackToOriginal: ran = m_session->BackToOriginal(control); break;
+            case Change::Undo:
+                m_waveletRates.reset();
+                ran = m_session->Undo(control);
+                break;
+            case Change::Redo:
+                m_waveletRates.reset();
+                ran = m_session->Redo(control);
+                break;
+            case Change::BackToOriginal:
+                m_waveletRates.reset();
+                ran = m_session->BackToOriginal(control);
+                break;
             case Change::None: break;
             }
             changed = true;
@@ -277,12 +306,14 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         LabMeasures::Numbers numbers = LabMeasures::Measure(
             m_session->Original(), target, m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, trial,
             m_session->Threads(), tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
-        if (applied) {
-            numbers.applied = applied->step;
-            numbers.rate = applied->rate;
-            numbers.positionBits = applied->positionBits;
-            numbers.bandBpp = applied->bandBpp;
-        }
+        // The shown result is the session's own: the numbers of the last step in force.
+        if (!trial)
+            if (const LabMeasures::Numbers* last = Remembered(m_session->History())) {
+                numbers.applied = last->step;
+                numbers.rate = last->rate;
+                numbers.positionBits = last->positionBits;
+                numbers.bandBpp = last->bandBpp;
+            }
         // The coded file is measured last: the numbers above show without waiting.
         numbers.codedPending = trial && numbers.rate.available;
         const bool coded = numbers.codedPending;
@@ -321,6 +352,27 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
     }
 }
 
+void LabWorker::Remember(const StepHistory& history, const LabMeasures::Numbers& numbers) {
+    std::vector<LabStep> steps(history.Steps().begin(), history.Steps().begin() + history.Position());
+    for (auto& [kept, rate] : m_applied)
+        if (kept == steps) {
+            rate = numbers;
+            return;
+        }
+    // A long session keeps the latest: each is a few hundred bytes.
+    constexpr std::size_t kKept = 256;
+    if (m_applied.size() == kKept) m_applied.erase(m_applied.begin());
+    m_applied.emplace_back(std::move(steps), numbers);
+}
+
+const LabMeasures::Numbers* LabWorker::Remembered(const StepHistory& history) const {
+    if (history.Position() == 0) return nullptr;
+    const auto end = history.Steps().begin() + history.Position();
+    for (const auto& [kept, rate] : m_applied)
+        if (std::equal(kept.begin(), kept.end(), history.Steps().begin(), end)) return &rate;
+    return nullptr;
+}
+
 void LabWorker::MeasureCoded(std::uint64_t request, const LabStep& step) {
     CodedSize coded;
     // A newer request measures its own; an explicit Cancel leaves the size unmeasured.
@@ -347,11 +399,14 @@ void LabWorker::MeasureChosen(std::uint64_t request, const MetricChoice& choice)
     further.asked.butteraugliOf = nullptr;
     Status status;
     // As the coded size: a newer request measures its own, an explicit Cancel leaves
-    // them unmeasured (n/a).
-    if (!m_cancel.load() && request == m_latest.load()) {
+    // them unmeasured (n/a). Either stops the passes part-way too, between their bands.
+    const MetricCancel cancel([this, request] { return m_cancel.load() || request != m_latest.load(); });
+    if (!cancel.Asked()) {
         try {
             status = LabMeasures::MeasureFurther(m_session->Original(), m_result->Pixels(), choice,
-                                                 m_session->Threads(), &further);
+                                                 m_session->Threads(), &further, cancel);
+        } catch (const MetricCancelled&) {
+            // `further` is as it was: unmeasured.
         } catch (const std::bad_alloc&) {
             further.msssimY.reset();
             further.ssimulacra2.reset();
@@ -410,8 +465,9 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
     map.kind = kind;
     const PixelBuffer& shown = Result();
     try {
-        map.status =
-            LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli, &map.values);
+        // A map superseded while it is made stops between the metric's bands.
+        map.status = LabMeasures::HeatValues(m_session->Original(), shown, kind, m_session->Threads(), butteraugli,
+                                             &map.values, MetricCancel(superseded));
         if (map.status.Ok() && map.values.size() == static_cast<std::size_t>(shown.width) * shown.height) {
             map.picture = Bitmap::Create(shown.width, shown.height);
             if (!map.picture) throw std::bad_alloc();
@@ -419,6 +475,8 @@ void LabWorker::MakeMap(std::uint64_t mapRequest, std::uint64_t result, LabMeasu
         } else if (map.status.Ok()) {
             map.status = Status::Error(tr("no value for every pixel").toStdString());
         }
+    } catch (const MetricCancelled&) {
+        return;
     } catch (const std::bad_alloc&) {
         map.status = Status::Error(tr("not enough memory").toStdString());
     }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Bitmap.h"
@@ -24,7 +25,8 @@ class QThread;
 
 // Runs the session's steps and the live result on one thread of its own, so the
 // window never waits for a codec. Requests are numbered; a newer one cancels the
-// live result of older ones between pieces (session changes always run, in order).
+// live result of older ones between pieces, and their metrics and maps between the
+// metric passes' bands (session changes always run, in order).
 // The window reads the session and the result only after the signal for its request,
 // and never while a session change is queued.
 class LabWorker : public QObject {
@@ -127,6 +129,10 @@ private:
     void SettleChange(std::uint64_t request);
     // The live step's coded file size into the numbers, unless a newer request came.
     void MeasureCoded(std::uint64_t request, const LabStep& step);
+    // The numbers of a step just applied (its rate and their detail) for the result of
+    // `history`'s steps in force, and those of the result of the steps in force now.
+    void Remember(const StepHistory& history, const LabMeasures::Numbers& numbers);
+    const LabMeasures::Numbers* Remembered(const StepHistory& history) const;
     // The metrics of `choice` into the numbers, unless a newer request came.
     void MeasureChosen(std::uint64_t request, const MetricChoice& choice);
 
@@ -143,6 +149,9 @@ private:
     // The wavelet rate estimates of the session's planes at every threshold, made for
     // the first wavelet step tried and dropped with any change of the session.
     std::unique_ptr<WaveletRates> m_waveletRates;
+    // The numbers of each step applied, by the steps in force after it (read on the
+    // worker only, and by SetSession while it is idle).
+    std::vector<std::pair<std::vector<LabStep>, LabMeasures::Numbers>> m_applied;
     std::atomic<std::uint64_t> m_latest{0};
     std::atomic<bool> m_cancel{false};
     // Session changes of requests up to this number are cancelled.

@@ -1,7 +1,6 @@
 #include "lab/window/NumbersPanel.h"
 
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,9 +19,15 @@ QString Decibels(double db) {
 
 }  // namespace
 
-NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
+NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_note(new QLabel(this)), m_text(new QLabel) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_note->setObjectName("numbersNote");
+    m_note->setWordWrap(true);
+    m_note->setMargin(6);
+    m_note->setMinimumWidth(1);
+    m_note->hide();
+    layout->addWidget(m_note);
     // Scrolled where the window is short (a small screen), so that the panel does not
     // hold the window taller than the screen.
     m_scroll = new QScrollArea(this);
@@ -37,20 +42,38 @@ NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel
     m_text->setMargin(6);
 }
 
-QString NumbersPanel::Text() const { return m_text->text(); }
+QString NumbersPanel::Text() const {
+    return QString(m_text->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+}
+
+QString NumbersPanel::Note() const { return m_stale ? m_note->text() : QString(); }
+
+void NumbersPanel::MarkMeasuring(const QString& what) {
+    m_stale = true;
+    m_note->setText(m_numbers.available
+                        ? tr("Measuring %1... (the numbers below are of the result shown before)").arg(what)
+                        : tr("Measuring %1...").arg(what));
+    m_note->show();
+    m_text->setEnabled(false);  // greyed
+}
 
 void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
+    m_stale = false;
+    m_note->hide();
+    m_text->setEnabled(true);
     m_numbers = numbers;
     const LabMeasures::Numbers& n = m_numbers;
     if (!n.available) {
         m_text->setText(QString());
-        m_scroll->setMinimumHeight(0);
         return;
     }
     const Metrics& m = n.metrics;
     QString html = QStringLiteral("<table cellspacing=2>");
     auto row = [&html](const QString& name, const QString& value) {
-        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, value);
+        // A value is kept on one line; the names wrap where the panel is narrow.
+        QString whole = value;
+        whole.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        html += QStringLiteral("<tr><td>%1</td><td align=right><b>%2</b></td></tr>").arg(name, whole);
     };
     // The step and what it costs first, where a short window shows them without
     // scrolling; the metrics after. The step is the live one, or the one just applied
@@ -156,11 +179,4 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
         html += QStringLiteral("</table>");
     }
     m_text->setText(html);
-    // All of the numbers where the screen has room for them beside the charts below
-    // and the window's bars (about 450 pixels), at least a quarter of its height.
-    const QScreen* screen = this->screen();
-    const int tall = screen != nullptr ? screen->availableGeometry().height() : 800;
-    const int width = m_scroll->viewport()->width();
-    const int need = width > 0 ? m_text->heightForWidth(width) : m_text->sizeHint().height();
-    m_scroll->setMinimumHeight(std::min(need, std::max(tall - 450, tall / 4)));
 }

@@ -20,11 +20,20 @@ public:
     // nothing.
     void Show(const LabMeasures::Numbers& numbers, double pixels);
     void Clear() { Show(LabMeasures::Numbers{}, 0); }
+    // Another result is shown, `what` its caption, and its numbers are still being
+    // measured: the numbers shown stay, greyed, under a note saying they are of the
+    // result before, until Show or Clear.
+    void MarkMeasuring(const QString& what);
+    bool Stale() const { return m_stale; }
+    QString Note() const;
     const LabMeasures::Numbers& Shown() const { return m_numbers; }
+    // The panel's HTML, its spaces all plain ones.
     QString Text() const;
 
 private:
     LabMeasures::Numbers m_numbers;
+    bool m_stale = false;
+    QLabel* m_note;
     QLabel* m_text;
     QScrollArea* m_scroll;
 };

@@ -2,8 +2,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardItemModel>
 
 #include "adapters/codecs/ReferenceCodecs.h"
@@ -54,9 +52,4 @@ bool ReferenceChoice::Choose(QComboBox* box, const std::string& name) {
         if (!model->item(index)->isEnabled()) return false;
     box->setCurrentIndex(index);
     return true;
-}
-
-QString ReferenceChoice::CliProgram() {
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mozaro-cli")));
-    return beside.isFile() && beside.isExecutable() ? beside.absoluteFilePath() : QStringLiteral("mozaro-cli");
 }

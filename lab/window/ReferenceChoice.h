@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <string>
 
 class QComboBox;
@@ -21,8 +19,4 @@ public:
     // Chooses the codec called `name` in `box`; false when it is not there or cannot
     // be chosen.
     static bool Choose(QComboBox* box, const std::string& name);
-    // The mozaro-cli a reference step's command line runs (mozaro-cli --code IN OUT
-    // CODEC:Q): the one beside this program, by its absolute path, when there is one
-    // there; else "mozaro-cli", found on the PATH.
-    static QString CliProgram();
 };

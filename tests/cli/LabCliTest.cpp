@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "adapters/libpng/PngWriter.h"
+#include "adapters/pictures/PictureFile.h"
 #include "core/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
@@ -59,6 +61,51 @@ protected:
         ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / name).string(), px)));
     }
 };
+
+// A PNG and a PPM of a BMP's pixels are the same picture to every mode: the same
+// report, output, sweep and comparison; the pictures the lab modes write are PNG when
+// their names end in .png, the same pixels as the BMP beside them.
+TEST_F(LabCliTest, PngAndPpmInputsGiveTheBmpsNumbers) {
+    if (!PngWriter::Available()) GTEST_SKIP() << "built without libpng";
+    MakePicture("in.bmp", 41, 26);
+    const PictureFile::Loaded bmp = PictureFile::Load((dir / "in.bmp").string());
+    ASSERT_TRUE(bmp.bitmap);
+    ASSERT_TRUE(Succeeded(PngWriter::SaveFile((dir / "in.png").string(), bmp.bitmap->Pixels())));
+    const PixelBuffer& p = bmp.bitmap->Pixels();
+    std::string ppm = "P6 41 26 255\n";
+    for (int y = p.height - 1; y >= 0; --y)
+        for (int x = 0; x < p.width; ++x)
+            for (int k = 2; k >= 0; --k) ppm += static_cast<char>(p.Pixel(x, y)[k]);
+    std::ofstream(dir / "in.ppm", std::ios::binary) << ppm;
+
+    const Outcome expected = Run({"in.bmp", "out-bmp.bmp", "dct:50", "wavelet:30", "--report"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const Outcome sweep = Run({"--sweep", "in.bmp", "--qualities=20,80", "--csv"});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    for (const char* input : {"in.png", "in.ppm"}) {
+        SCOPED_TRACE(input);
+        const Outcome report = Run({input, "out.bmp", "dct:50", "wavelet:30", "--report"});
+        ASSERT_EQ(report.status, 0) << report.err;
+        EXPECT_EQ(report.out, expected.out);
+        EXPECT_EQ(ReadAll(dir / "out.bmp"), ReadAll(dir / "out-bmp.bmp"));
+        const Outcome swept = Run({"--sweep", input, "--qualities=20,80", "--csv"});
+        ASSERT_EQ(swept.status, 0) << swept.err;
+        EXPECT_EQ(swept.out, sweep.out);
+        const Outcome same = Run({"--compare", "in.bmp", input, "--diff=d.png"});
+        ASSERT_EQ(same.status, 0) << same.err;
+        EXPECT_NE(same.out.find("inf"), std::string::npos) << same.out;
+        EXPECT_EQ(ReadAll(dir / "d.png").substr(1, 3), "PNG");
+    }
+    ASSERT_EQ(Run({"--encode", "in.png", "in.mzc", "dct:40"}).status, 0);
+    ASSERT_EQ(Run({"--decode", "in.mzc", "back.bmp"}).status, 0);
+    ASSERT_EQ(Run({"--decode", "in.mzc", "back.PNG"}).status, 0);
+    EXPECT_EQ(ReadAll(dir / "back.PNG").substr(1, 3), "PNG");
+    const PictureFile::Loaded a = PictureFile::Load((dir / "back.bmp").string());
+    const PictureFile::Loaded b = PictureFile::Load((dir / "back.PNG").string());
+    ASSERT_TRUE(a.bitmap && b.bitmap);
+    for (int y = 0; y < a.bitmap->Height(); ++y)
+        ASSERT_EQ(std::memcmp(a.bitmap->Pixels().Pixel(0, y), b.bitmap->Pixels().Pixel(0, y), 41 * 3), 0) << y;
+}
 
 // --report changes nothing of the run: the same output picture; the table has a row
 // per step, the JSON the documented keys.

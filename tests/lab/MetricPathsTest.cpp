@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "core/CodecExecution.h"
 #include "lab/MetricKernels.h"
 #include "lab/Metrics.h"
+#include "lab/MetricCancel.h"
 #include "lab/MsSsim.h"
 #include "lab/Ssim.h"
 #include "tests/core/SimdPaths.h"
@@ -132,7 +134,9 @@ TYPED_TEST(MetricPathsTest, MsSsimMatchesThePlainPath) {
         LabPicture::FillBlur(a, c);
         const std::vector<const PixelBuffer*> tests = {&b.Pixels(), &c.Pixels(), &a.Pixels()};
         const auto plain = MsSsim::YEach(a.Pixels(), tests, 1, SimdPath::Plain);
-        const auto got = MsSsim::YEach(a.Pixels(), tests, TypeParam::kThreads, TypeParam::kSimd);
+        // With a cancel token that never says stop: asked at every band, it changes no bit.
+        const std::atomic<bool> never{false};
+        const auto got = MsSsim::YEach(a.Pixels(), tests, TypeParam::kThreads, TypeParam::kSimd, MetricCancel(&never));
         ASSERT_EQ(got.size(), plain.size());
         for (std::size_t t = 0; t < tests.size(); ++t) {
             ASSERT_TRUE(got[t].has_value() && plain[t].has_value());

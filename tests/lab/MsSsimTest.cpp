@@ -150,14 +150,21 @@ TEST(MsSsimTest, TestPicturesTogetherGiveTheirOwnValues) {
 }
 
 // A kept measurer reuses its planes for pictures of another size (smaller, then
-// larger again, then with more test pictures) and gives the values of a fresh one.
+// larger again, then with more test pictures) and gives the values of a fresh one;
+// so does one prepared for pictures of the same size, a larger one or none (too
+// small), and the shared measurer prepared ahead.
 TEST(MsSsimTest, AKeptMeasurerGivesTheValuesOfAFreshOne) {
     MsSsim measurer;
+    int round = 0;
     for (const Known& k : {kKnown[5], kKnown[0], kKnown[1], kKnown[5]}) {
         SCOPED_TRACE(Name(k.width, k.height));
         Bitmap a(k.width, k.height);
         Bitmap b(k.width, k.height);
         Make(k, a, b);
+        const int prepared[][2] = {{k.width, k.height}, {k.width + 9, k.height + 31}, {160, 400}, {0, 0}};
+        measurer.Prepare(prepared[round][0], prepared[round][1], 1 + round % 2, 3);
+        MsSsim::PrepareShared(prepared[round][0], prepared[round][1], 1, 3);
+        ++round;
         const auto kept = measurer.Measure(a.Pixels(), {&b.Pixels()}, 2, CodecExecution::SimdFromEnvironment());
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept[0], MsSsim::Y(a.Pixels(), b.Pixels(), 2));

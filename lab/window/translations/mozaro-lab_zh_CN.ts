@@ -269,12 +269,12 @@ Rate: %3 bpp
 <context>
     <name>LabPictureFile</name>
     <message>
-        <source>cannot open the file</source>
-        <translation>无法打开文件</translation>
-    </message>
-    <message>
         <source>The alpha channel was dropped.</source>
         <translation>已丢弃 Alpha 通道。</translation>
+    </message>
+    <message>
+        <source>16-bit samples were rounded to 8 bits.</source>
+        <translation>16 位样本已舍入为 8 位。</translation>
     </message>
     <message>
         <source>picture too large for memory</source>
@@ -596,10 +596,6 @@ Rate: %3 bpp
         <translation>已复制：%1</translation>
     </message>
     <message>
-        <source> (mozaro-cli reads BMP files: export the original as BMP first)</source>
-        <translation>（mozaro-cli 只读取 BMP 文件：请先将原图导出为 BMP）</translation>
-    </message>
-    <message>
         <source>Measuring...</source>
         <translation>正在测量...</translation>
     </message>
@@ -610,10 +606,6 @@ Rate: %3 bpp
     <message>
         <source>The SSIM map needs a picture of at least 11 x 11 pixels.</source>
         <translation>SSIM 图需要至少 11 × 11 像素的图片。</translation>
-    </message>
-    <message>
-        <source>x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   error %12 %13 %14</source>
-        <translation>x %1，y %2   原图 RGB %3 %4 %5   结果 RGB %6 %7 %8   Y/Cr/Cb %9 %10 %11   误差 %12 %13 %14</translation>
     </message>
     <message>
         <source>no picture</source>
@@ -748,10 +740,6 @@ Rate: %3 bpp
         <translation>没有 %1 图：%2</translation>
     </message>
     <message>
-        <source>   %1 %2</source>
-        <translation>   %1 %2</translation>
-    </message>
-    <message>
         <source>%1: %2 (measuring...)</source>
         <translation>%1：%2（正在测量...）</translation>
     </message>
@@ -764,8 +752,88 @@ Rate: %3 bpp
         <translation>导出图表数据点</translation>
     </message>
     <message>
+        <source>Export Original as &amp;BMP...</source>
+        <translation>将原图导出为 &amp;BMP...</translation>
+    </message>
+    <message>
+        <source>Write the picture as loaded as a BMP file, which mozaro-cli reads</source>
+        <translation>将载入的图片写为 mozaro-cli 可读取的 BMP 文件</translation>
+    </message>
+    <message>
+        <source>Export Original as BMP</source>
+        <translation>将原图导出为 BMP</translation>
+    </message>
+    <message>
+        <source>BMP picture (*.bmp)</source>
+        <translation>BMP 图片 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Saved %1; the command line reads it</source>
+        <translation>已保存 %1；命令行将读取它</translation>
+    </message>
+    <message>
+        <source>Zoom (View &gt; Zoom In, Zoom Out, Actual Size, Fit to Window)</source>
+        <translation>缩放（视图 &gt; 放大、缩小、实际大小、适合窗口）</translation>
+    </message>
+    <message>
+        <source>Fit %1 %</source>
+        <translation>适合窗口 %1 %</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>&amp;Export Result First...</source>
+        <translation>先导出结果(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>&amp;Drop the Steps</source>
+        <translation>丢弃步骤(&amp;D)</translation>
+    </message>
+    <message>
+        <source>%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7</source>
+        <translation>%1 RGB %2 %3 %4，Y/Cr/Cb %5 %6 %7</translation>
+    </message>
+    <message>
+        <source>x %1, y %2</source>
+        <translation>x %1，y %2</translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>error %1 %2 %3</source>
+        <translation>误差 %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 shows RGB %2 %3 %4</source>
+        <translation>%1 显示 RGB %2 %3 %4</translation>
+    </message>
+    <message>
+        <source>SSIM-Y %1</source>
+        <translation>SSIM-Y %1</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Opening %1 drops the steps applied to %2 (%3).</source>
+        <translation>打开 %1 将丢弃已应用于 %2 的步骤（%3）。</translation>
+    </message>
+    <message>
         <source>CSV table (*.csv)</source>
         <translation>CSV 表格 (*.csv)</translation>
+    </message>
+    <message>
+        <source> (mozaro-cli reads picture files, not coded files: use File &gt; Export Original as BMP first)</source>
+        <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先使用“文件 &gt; 将原图导出为 BMP”）</translation>
     </message>
     <message>
         <source>Generations run the lab&apos;s own codecs: choose DCT or Wavelet</source>
@@ -784,20 +852,20 @@ Rate: %3 bpp
         <translation>%1（编码中...）</translation>
     </message>
     <message>
-        <source>A reference codec&apos;s result cannot be applied as a step; export it, or copy its command line</source>
-        <translation>参考编解码器的结果不能作为步骤应用；可以导出它，或复制它的命令行</translation>
-    </message>
-    <message>
-        <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
-        <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
-    </message>
-    <message>
         <source>Result: %1:%2 (live)</source>
         <translation>结果：%1:%2（实时）</translation>
     </message>
     <message>
         <source>Result: %1:%2 (live, on the original)</source>
         <translation>结果：%1:%2（实时，对原图）</translation>
+    </message>
+    <message>
+        <source>A reference codec&apos;s result cannot be applied as a step; export it, or copy its command line</source>
+        <translation>参考编解码器的结果不能作为步骤应用；可以导出它，或复制它的命令行</translation>
+    </message>
+    <message>
+        <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
+        <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
     </message>
 </context>
 <context>
@@ -961,16 +1029,24 @@ Rate: %3 bpp
         <source>Not measured: %1</source>
         <translation>未测量：%1</translation>
     </message>
+    <message>
+        <source>Measuring %1... (the numbers below are of the result shown before)</source>
+        <translation>正在测量 %1...（下面的数值属于之前显示的结果）</translation>
+    </message>
+    <message>
+        <source>Measuring %1...</source>
+        <translation>正在测量 %1...</translation>
+    </message>
 </context>
 <context>
     <name>ReferenceChoice</name>
     <message>
-        <source>Not available: %1</source>
-        <translation>不可用：%1</translation>
-    </message>
-    <message>
         <source>%1: the whole picture through a real file and back. %2</source>
         <translation>%1：整张图片编码为真实的文件再解码。%2</translation>
+    </message>
+    <message>
+        <source>Not available: %1</source>
+        <translation>不可用：%1</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapters/libjxl/JxlButteraugli.h"
@@ -200,6 +202,71 @@ TEST_F(JxlButteraugliWithLibrary, SameMapForEveryThreadCount) {
     JxlButteraugli::Result fromEnvironment;
     ASSERT_TRUE(JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, &fromEnvironment).Ok());
     EXPECT_TRUE(SameMap(one.map, fromEnvironment.map));
+}
+
+// A cancel is asked as each band begins (72 x 1500 on 5 threads: 5 bands of 300
+// rows, on threads of their own) and by the waiting caller: a token that never says
+// stop gives the numbers and map of a call without one; one that says stop from the
+// start leaves every band out and ends the call as cancelled, nothing written; one
+// that says stop only to the waiting caller lets every band begin and still ends the
+// call as cancelled, at the caller's first question, and the next call waits for the
+// bands left behind and gives the whole numbers again.
+TEST_F(JxlButteraugliWithLibrary, CancelStopsTheBandsAndTheWait) {
+    Bitmap a(72, 1500);
+    Bitmap b(72, 1500);
+    MakePair(a, b, 5);
+    JxlButteraugli::Result plain;
+    ASSERT_TRUE(JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, &plain).Ok());
+
+    std::atomic<int> asked{0};
+    JxlButteraugli::Result result;
+    ASSERT_TRUE(
+        JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, MetricCancel([&] { return ++asked < 0; }), &result)
+            .Ok());
+    EXPECT_TRUE(SameMap(plain.map, result.map));
+    EXPECT_EQ(std::memcmp(&plain.norm3, &result.norm3, sizeof(double)), 0);
+    EXPECT_GE(asked.load(), 5);
+
+    result = JxlButteraugli::Result{};
+    result.maxDistance = -1.0;
+    EXPECT_THROW((void)JxlButteraugli::Compare(a.Pixels(), b.Pixels(), true, 5, MetricCancel([] { return true; }),
+                                               &result),
+                 MetricCancelled);
+    EXPECT_EQ(result.maxDistance, -1.0);
+    EXPECT_TRUE(result.map.empty());
+
+    // A taller pair, so that the bands outlast the caller's first question by far.
+    Bitmap tallA(200, 3000);
+    Bitmap tallB(200, 3000);
+    MakePair(tallA, tallB, 6);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> bandsAsked{0};
+    std::atomic<int> callerAsked{0};
+    const MetricCancel onlyTheCaller([&] {
+        if (std::this_thread::get_id() != caller) return ++bandsAsked < 0;
+        ++callerAsked;
+        return true;
+    });
+    EXPECT_THROW((void)JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), false, 5, onlyTheCaller, &result),
+                 MetricCancelled);
+    EXPECT_EQ(callerAsked.load(), 1);
+    // A call that comes while those bands run waits for them, and is cancelled too.
+    EXPECT_THROW((void)JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), false, 5,
+                                               MetricCancel([] { return true; }), &result),
+                 MetricCancelled);
+    JxlButteraugli::Result tall;
+    JxlButteraugli::Result tallOne;
+    ASSERT_TRUE(JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), true, 5, &tall).Ok());
+    EXPECT_LE(bandsAsked.load(), 5);  // no band asked after the caller had left
+    ASSERT_TRUE(JxlButteraugli::Compare(tallA.Pixels(), tallB.Pixels(), true, 1, &tallOne).Ok());
+    EXPECT_TRUE(SameMap(tall.map, tallOne.map));
+
+    // One band: the one question comes before the library's call, on the caller.
+    int one = 0;
+    EXPECT_THROW((void)JxlButteraugli::Compare(a.Pixels(), b.Pixels(), false, 1,
+                                               MetricCancel([&] { return ++one > 0; }), &result),
+                 MetricCancelled);
+    EXPECT_EQ(one, 1);
 }
 
 TEST_F(JxlButteraugliWithLibrary, RefusesWhatItCannotCompare) {

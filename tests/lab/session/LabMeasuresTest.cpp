@@ -10,7 +10,7 @@ namespace {
 // A stand-in for the window's Butteraugli adapter: numbers made from the pair, so a
 // mix-up of the two pictures or of the fields shows.
 MetricChoice::Adapter FakeButteraugli() {
-    return [](const PixelBuffer& reference, const PixelBuffer& test, Metrics* metrics) {
+    return [](const PixelBuffer& reference, const PixelBuffer& test, const MetricCancel&, Metrics* metrics) {
         metrics->butteraugliMax = reference.Pixel(0, 0)[0] + 0.5;
         metrics->butteraugli3Norm = test.Pixel(0, 0)[1] + 0.25;
         return Status{};
@@ -56,7 +56,7 @@ TEST(LabMeasuresTest, ButteraugliFailureKeepsTheOtherMetrics) {
     choice.butteraugli = true;
     for (const bool hook : {true, false}) {
         choice.butteraugliOf = nullptr;
-        if (hook) choice.butteraugliOf = [](const PixelBuffer&, const PixelBuffer&, Metrics*) {
+        if (hook) choice.butteraugliOf = [](const PixelBuffer&, const PixelBuffer&, const MetricCancel&, Metrics*) {
             return Status::Error("no library");
         };
         Metrics m;
@@ -69,6 +69,44 @@ TEST(LabMeasuresTest, ButteraugliFailureKeepsTheOtherMetrics) {
         EXPECT_FALSE(m.butteraugliMax || m.butteraugli3Norm);
         EXPECT_EQ(m.ssimulacra2, Ssimulacra2::Score(original->Pixels(), result->Pixels()));
     }
+}
+
+// A cancelled measurement is no measurement: MetricCancelled, the fields as they were
+// (at a pass's first question, after MS-SSIM and SSIMULACRA 2.1 have run, and in the
+// Butteraugli hook); the maps' passes take the token too.
+TEST(LabMeasuresTest, CancelledFurtherMetricsLeaveTheNumbersAlone) {
+    auto original = LabPictures::Pattern(170, 163, 2);
+    auto result = LabPictures::Pattern(170, 163, 4);
+    MetricChoice choice;
+    choice.msssim = true;
+    choice.ssimulacra2 = true;
+    choice.butteraugli = true;
+    choice.butteraugliOf = [](const PixelBuffer&, const PixelBuffer&, const MetricCancel& cancel, Metrics* m) {
+        cancel.Check();
+        m->butteraugliMax = 2.0;
+        return Status{};
+    };
+    int questions = 0;
+    MetricCancel never([&] { return ++questions < 0; });
+    Metrics whole;
+    ASSERT_TRUE(LabMeasures::MeasureFurther(original->Pixels(), result->Pixels(), choice, 1, &whole, never).Ok());
+    ASSERT_TRUE(whole.msssimY && whole.ssimulacra2 && whole.butteraugliMax);
+    for (const int stopAt : {1, questions - 1, questions}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        Metrics m;
+        m.ssimulacra2 = 7.0;
+        EXPECT_THROW((void)LabMeasures::MeasureFurther(original->Pixels(), result->Pixels(), choice, 1, &m,
+                                                       MetricCancel([&] { return ++asked >= stopAt; })),
+                     MetricCancelled);
+        EXPECT_EQ(m.ssimulacra2, 7.0);
+        EXPECT_FALSE(m.msssimY || m.butteraugliMax || m.asked.Any());
+    }
+    std::vector<float> values;
+    EXPECT_THROW((void)LabMeasures::HeatValues(original->Pixels(), result->Pixels(),
+                                               LabMeasures::HeatKind::Ssimulacra2, 1, nullptr, &values,
+                                               MetricCancel([] { return true; })),
+                 MetricCancelled);
 }
 
 // The maps: SSIMULACRA 2.1's needs 8 x 8 and Butteraugli's an adapter; a map that

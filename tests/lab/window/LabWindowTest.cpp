@@ -3,15 +3,25 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QScatterSeries>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QValueAxis>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QLabel>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -31,10 +41,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adapters/libjpeg/JpegCodec.h"
 #include "adapters/libjxl/JxlButteraugli.h"
+#include "adapters/libpng/PngReader.h"
+#include "adapters/pictures/PictureFile.h"
 #include "codec/block/CBlockCodec.h"
 #include "codec/block/ColourConversion.h"
 #include "codec/wavelet/CWaveletCodec.h"
+#include "lab/DiffPicture.h"
 #include "lab/HeatMap.h"
 #include "lab/Metrics.h"
 #include "lab/StepProbe.h"
@@ -220,9 +234,52 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
     EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
 }
 
+// The copied command runs as it is, from any folder: it names the mozaro-cli beside
+// the program where there is one (the name alone where there is none) and the
+// pictures by absolute, quoted paths; a picture mozaro-cli does not read is named by
+// its BMP once File > Export Original as BMP wrote it.
+TEST_F(LabWindowTest, CopiedCommandRunsAsItIsFromAnyFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+    const QString cli = dir.filePath("bin/mozaro-cli");
+    ASSERT_TRUE(QFile::link(QStringLiteral(MOZARO_CLI_PATH), cli));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("my pictures"));
+    const QString bmp = dir.filePath("my pictures/it's.bmp");
+    const QString png = dir.filePath("my pictures/it's.png");
+    ASSERT_TRUE(QFile::copy(path, bmp));
+    ASSERT_TRUE(Succeeded(LabPictureFile::Save(png, picture->Pixels())));
+    auto copied = [&] {
+        window.CopyCommandLine();
+        return QApplication::clipboard()->text();
+    };
+    ASSERT_TRUE(window.OpenFile(bmp));
+    EXPECT_TRUE(copied().startsWith("mozaro-cli ")) << copied().toStdString();  // none beside the tests
+    window.SetCliFolder(dir.filePath("bin"));
+    for (const QString& opened : {bmp, png}) {
+        SCOPED_TRACE(opened.toStdString());
+        ASSERT_TRUE(window.OpenFile(opened));
+        if (opened == png) {
+            EXPECT_TRUE(FailedWithReason(window.ExportOriginalBmp(dir.filePath("no/such/folder/it.bmp"))));
+            ASSERT_TRUE(Succeeded(window.ExportOriginalBmp(dir.filePath("my pictures/original.bmp"))));
+        }
+        window.SetControls({Codec::Wavelet, 35});
+        window.Apply();
+        window.SetControls({Codec::Cosine, 12});
+        const QString command = copied();
+        EXPECT_TRUE(command.startsWith(cli + ' ')) << command.toStdString();
+        EXPECT_TRUE(command.contains(opened == png ? "original.bmp" : "it'\\''s.bmp")) << command.toStdString();
+        QFile::remove(dir.filePath("my pictures/it's-lab.bmp"));
+        const QString run = QStringLiteral("cd / && ") + command;
+        ASSERT_EQ(std::system(run.toLocal8Bit().constData()), 0) << command.toStdString();
+        auto saved = BmpReader::LoadFile(dir.filePath("my pictures/it's-lab.bmp").toStdString()).bitmap;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
+    }
+}
+
 // Export writes the shown result; reading the file back gives the same pixels, as BMP
-// through the program's reader and as PNG through Qt's.
+// and as PNG.
 TEST_F(LabWindowTest, ExportRoundTrips) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 5});
     for (const char* name : {"out.bmp", "out.png"}) {
@@ -320,6 +377,7 @@ TEST_F(LabWindowTest, CodedFilesExportAndOpen) {
 // A PNG with alpha opens with its colours, top row first, and a note; a file that is
 // not a picture is refused and the open picture stays.
 TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     QImage image(20, 11, QImage::Format_ARGB32);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 20; ++x) image.setPixel(x, y, qRgba(x * 12, y * 20, 7, 100));
@@ -336,7 +394,7 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
         EXPECT_EQ(p[0], 7);
     }
 
-    // A grey picture goes through Qt's conversion instead.
+    // A grey picture's value is repeated into the three colours.
     QImage grey(7, 3, QImage::Format_Grayscale8);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 30 + y);
@@ -362,6 +420,61 @@ TEST_F(LabWindowTest, OpensQtFormatsAndRefusesBadFiles) {
     EXPECT_EQ(LabPictureFile::Load(fifo).status.Message(), "not a regular file");
     EXPECT_FALSE(window.OpenFile(dir.path()));
     EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+}
+
+// The window reads pictures as the command line does, pixel for pixel: a 16-bit PNG
+// with alpha (rounded, alpha dropped, both noted), a JPEG, a PPM; whatever their names.
+TEST_F(LabWindowTest, ReadsPicturesAsTheCommandLineDoes) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
+    QImage deep(9, 5, QImage::Format_RGBA64);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) deep.setPixelColor(x, y, QColor::fromRgba64(x * 7001, y * 13001 + 3, 40000, 20000));
+    ASSERT_TRUE(deep.save(dir.filePath("deep.png"), "png"));
+    const QString ppm = dir.filePath("grey.bmp");
+    {
+        QFile file(ppm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("P5\n3 2\n# grey\n1000\n");
+        for (int v = 0; v < 1000; v += 170) file.write(QByteArray(1, static_cast<char>(v >> 8)) + QByteArray(1, static_cast<char>(v & 255)));
+    }
+    QStringList names = {dir.filePath("deep.png"), ppm};
+    if (JpegCodec::Available()) {
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_TRUE(JpegCodec::Make("jpeg420")->Encode(picture->Pixels(), 60, 1, &jpeg).Ok());
+        QFile file(dir.filePath("photo.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+        names << file.fileName();
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const LabPictureFile::Loaded window = LabPictureFile::Load(name);
+        const PictureFile::Loaded cli = PictureFile::Load(QFile::encodeName(name).toStdString());
+        ASSERT_TRUE(window.bitmap) << window.status.Message();
+        ASSERT_TRUE(cli.bitmap) << cli.status.Message();
+        EXPECT_EQ(LabPictures::FirstDifference(window.bitmap->Pixels(), cli.bitmap->Pixels()), "");
+        EXPECT_EQ(window.note.contains("alpha"), cli.alphaDropped);
+        EXPECT_EQ(window.note.contains("16-bit"), cli.sixteenBit);
+    }
+    const LabPictureFile::Loaded deepLoaded = LabPictureFile::Load(dir.filePath("deep.png"));
+    ASSERT_TRUE(deepLoaded.bitmap);
+    EXPECT_TRUE(deepLoaded.note.contains("alpha") && deepLoaded.note.contains("16-bit"));
+    // Stored samples, not blended: (7001 * 255 + 32767) / 65535 = 27 red at x = 1.
+    EXPECT_EQ(deepLoaded.bitmap->Pixels().Pixel(1, 4)[2], 27);
+
+    // The copied command line runs on the PNG itself and saves the shown result.
+    ASSERT_TRUE(window.OpenFile(dir.filePath("deep.png")));
+    window.SetControls({Codec::Cosine, 12});
+    window.Apply();
+    window.CopyCommandLine();
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains("export the original"));
+    QString command = QApplication::clipboard()->text();
+    ASSERT_TRUE(command.startsWith("mozaro-cli "));
+    command.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+    auto saved = BmpReader::LoadFile(dir.filePath("deep-lab.bmp").toStdString()).bitmap;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
 }
 
 // A message names a file by a path of at most 120 characters, the file's name kept,
@@ -423,6 +536,7 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
         CBlockCodec codec(copy->Pixels());
         expectNumbers({{Codec::Cosine, 30}}, StepProbe::RunCosine(codec, 30));
     }
+    const std::uint64_t firstBytes = window.ShownNumbers().rate.coded.bytes;
     window.Apply();
     window.SetControls({Codec::Cosine, 60});
     {
@@ -450,9 +564,59 @@ TEST_F(LabWindowTest, NumbersAreTheLabCoresForTheShownResult) {
     // The step just applied keeps the rate it was shown with as a live step.
     EXPECT_EQ(window.ShownNumbers().applied, (LabStep{Codec::Wavelet, 75}));
     EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, liveBytes);
+    // Undone to the first step, the result is that step's, with its numbers again.
     window.Undo();
     window.WaitForResult();
+    EXPECT_FALSE(window.ShownNumbers().step);
+    EXPECT_EQ(window.ShownNumbers().applied, (LabStep{Codec::Cosine, 30}));
+    EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, firstBytes);
+    window.BackToOriginal();
+    window.WaitForResult();
     EXPECT_FALSE(window.ShownNumbers().step || window.ShownNumbers().applied);
+}
+
+// A step applied at once, before its live numbers are whole, still shows its rate and
+// coded size (measured as it is applied) and stays on the chart; so do the steps in
+// force after an undo or a redo.
+TEST_F(LabWindowTest, AppliedStepKeepsItsNumbersAndItsPointOnTheChart) {
+    ASSERT_TRUE(window.OpenFile(path));
+    QScatterSeries* marker = nullptr;
+    for (QAbstractSeries* series : window.Charts()->RateDistortionView()->chart()->series())
+        if (series->name() == "Shown result") marker = qobject_cast<QScatterSeries*>(series);
+    ASSERT_NE(marker, nullptr);
+    const std::vector<LabStep> steps = {{Codec::Cosine, 25}, {Codec::Wavelet, 40}};
+    std::vector<Rate> rates;
+    {
+        auto copy = LabPictures::Copy(picture->Pixels());
+        CBlockCodec codec(copy->Pixels());
+        rates.push_back(StepProbe::RunCosine(codec, 25));
+        // The wavelet codec starts from its planes as loaded, whatever block steps ran.
+        auto again = LabPictures::Copy(picture->Pixels());
+        CWaveletCodec wavelet(again->Pixels());
+        rates.push_back(StepProbe::RunWavelet(wavelet, 40));
+    }
+    auto expectApplied = [&](std::size_t i) {
+        SCOPED_TRACE(steps[i].Text());
+        window.WaitForResult();
+        const LabMeasures::Numbers& n = window.ShownNumbers();
+        EXPECT_FALSE(n.step);
+        EXPECT_EQ(n.applied, steps[i]);
+        ASSERT_TRUE(n.rate.available);
+        EXPECT_EQ(n.rate.bpp, rates[i].bpp);
+        ASSERT_TRUE(n.rate.coded.available);
+        EXPECT_EQ(n.rate.coded.bytes, rates[i].coded.bytes);
+        EXPECT_TRUE(window.NumbersText().contains(QStringLiteral("%1 bytes").arg(rates[i].coded.bytes)));
+        EXPECT_EQ(marker->count(), 1);
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        window.SetControls(steps[i]);
+        window.Apply();  // at once: the live numbers are not whole yet
+        expectApplied(i);
+    }
+    window.Undo();
+    expectApplied(0);
+    window.Redo();
+    expectApplied(1);
 }
 
 // The window's action with this (untranslated) text.
@@ -767,8 +931,8 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
     EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), after->Pixels()), "");
 }
 
-// Pictures Qt reads are weighed like BMP files, from the size their header declares,
-// before Qt decodes them: a PNG of a few hundred kilobytes may declare a picture whose
+// PNG files are weighed like BMP files, from the size their header declares, before
+// they are decoded: a PNG of a few hundred kilobytes may declare a picture whose
 // session cannot fit. 8000 x 8000 grey decodes to 64 MB and 6000 x 6000 16-bit RGBA
 // to 288 MB; with their conversion and the bitmap either read would fit in the room
 // allowed here, both codecs and the session's pictures (2.1 and 1.2 GB) do not. A
@@ -776,6 +940,7 @@ TEST_F(LabWindowTest, AStepShortOfMemoryChangesNothing) {
 // was. (No window here: its threads would not all start under the limit.)
 TEST(LabPictureFileTest, QtPicturesAreWeighedBeforeTheyAreDecoded) {
     if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -836,6 +1001,8 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
     QChartView* view = charts->RateDistortionView();
     ASSERT_NE(view, nullptr);
     charts->window()->resize(1400, 1000);
+    // Wide enough that each point has its own screen pixels.
+    window.resizeDocks({window.findChild<QDockWidget*>("chartsDock")}, {640}, Qt::Horizontal);
     QCoreApplication::processEvents();
     auto axisTitle = [&] { return view->chart()->axes(Qt::Horizontal).first()->titleText(); };
     EXPECT_FALSE(charts->EstimateAxis());
@@ -897,7 +1064,8 @@ TEST_F(LabWindowTest, ChartsSweepChooseAndExport) {
 }
 
 // The status bar reads the pixel under the cursor: its place counted from the top, the
-// original's and the result's RGB, the block codec's Y/Cr/Cb of the result, the error.
+// original's and the result's RGB and the block codec's Y/Cr/Cb of each, named, the
+// error; and in the difference and SSIM modes what the right picture shows there.
 TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
     ASSERT_TRUE(window.OpenFile(path));
     window.SetControls({Codec::Cosine, 10});
@@ -907,23 +1075,56 @@ TEST_F(LabWindowTest, StatusBarReadsThePixelUnderTheCursor) {
     const QPoint pixel = window.View()->PixelAt(at);
     ASSERT_GE(pixel.x(), 0);
     QTest::mouseMove(window.View(), at);
-    const std::uint8_t* a = picture->Pixels().Pixel(pixel.x(), 96 - pixel.y());
-    const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), 96 - pixel.y());
-    const PlaneValues v = ForwardConvert(b[0], b[1], b[2]);
-    const QString expected = QStringLiteral("x %1, y %2   original RGB %3 %4 %5   result RGB %6 %7 %8   Y/Cr/Cb %9 ")
+    const int memoryRow = 96 - pixel.y();
+    const std::uint8_t* a = picture->Pixels().Pixel(pixel.x(), memoryRow);
+    const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), memoryRow);
+    auto colour = [](const char* whose, const std::uint8_t* p) {
+        const PlaneValues v = ForwardConvert(p[0], p[1], p[2]);
+        return QStringLiteral("%1 RGB %2 %3 %4, Y/Cr/Cb %5 %6 %7")
+            .arg(QLatin1String(whose))
+            .arg(p[2])
+            .arg(p[1])
+            .arg(p[0])
+            .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cr) + 128.0, 0, 'f', 2)
+            .arg(static_cast<double>(v.cb) + 128.0, 0, 'f', 2);
+    };
+    const QString expected = QStringLiteral("x %1, y %2   %3   %4   error %5 %6 %7")
                                  .arg(pixel.x())
                                  .arg(pixel.y())
-                                 .arg(a[2])
-                                 .arg(a[1])
-                                 .arg(a[0])
-                                 .arg(b[2])
-                                 .arg(b[1])
-                                 .arg(b[0])
-                                 .arg(static_cast<double>(v.y) + 128.0, 0, 'f', 2);
-    EXPECT_TRUE(window.PixelText().startsWith(expected)) << window.PixelText().toStdString();
-    EXPECT_TRUE(window.PixelText().endsWith(
-        QStringLiteral("error %1 %2 %3").arg(int{b[2]} - a[2]).arg(int{b[1]} - a[1]).arg(int{b[0]} - a[0])))
-        << window.PixelText().toStdString();
+                                 .arg(colour("original", a), colour("result", b))
+                                 .arg(int{b[2]} - a[2])
+                                 .arg(int{b[1]} - a[1])
+                                 .arg(int{b[0]} - a[0]);
+    EXPECT_EQ(window.PixelText(), expected);
+
+    // The difference modes read the shown picture's value, the SSIM map its SSIM.
+    auto* show = window.findChild<QComboBox*>("showBox");
+    ASSERT_NE(show, nullptr);
+    auto shown = std::make_unique<Bitmap>(150, 97);
+    for (int index : {1, 2, 3}) {
+        SCOPED_TRACE(index);
+        show->setCurrentIndex(index);
+        QTest::mouseMove(window.View(), at + QPoint(1, 0));
+        QTest::mouseMove(window.View(), at);
+        const QString text = window.PixelText();
+        EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+        const auto mode = index == 1 ? DiffPicture::Mode::Abs : index == 2 ? DiffPicture::Mode::Signed
+                                                                           : DiffPicture::Mode::Ssim;
+        DiffPicture::Make(picture->Pixels(), window.Worker().Result(), mode, index == 1 ? 8 : 1, shown->Pixels());
+        const std::uint8_t* d = shown->Pixels().Pixel(pixel.x(), memoryRow);
+        if (index < 3) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral(" shows RGB %1 %2 %3").arg(d[2]).arg(d[1]).arg(d[0])))
+                << text.toStdString();
+        } else {
+            static const QRegularExpression ssim(QStringLiteral("SSIM-Y (-?[0-9.]+)$"));
+            const QRegularExpressionMatch m = ssim.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            // The map draws 255 x max(0, SSIM), rounded.
+            EXPECT_NEAR(255.0 * std::max(0.0, m.captured(1).toDouble()), d[0], 0.5 + 255 * 0.00005)
+                << text.toStdString();
+        }
+    }
 }
 
 // A click on a zoomed-in block shows that block's quantised coefficients as the codec
@@ -1199,3 +1400,430 @@ TEST(CompareViewTest, CentredPictureAtOneToOneShowsEveryPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window at a screen's size in one language, through the actions that used to
+// make it grow: each leaves its size as the user set it and its minimum within a
+// small screen.
+void CheckWindowKeepsItsSize(const QString& path, const QSize& screen, const char* language) {
+    SCOPED_TRACE(testing::Message() << language << " " << screen.width() << "x" << screen.height());
+    QSettings().clear();
+    LabWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    // A first run: 1280 x 800, or the whole screen, frame and all, where that is less
+    // (ctest runs this on screens of 800 x 600 and 1600 x 1000).
+    const QSize room = window.screen()->availableGeometry().size();
+    if (room.width() < 1280 || room.height() < 800) {
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_LE(window.frameGeometry().width(), room.width());
+        EXPECT_LE(window.frameGeometry().height(), room.height());
+    } else {
+        EXPECT_EQ(window.size(), QSize(1280, 800));
+    }
+    // Then at the size of each screen.
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    window.resize(screen);
+    QCoreApplication::processEvents();
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QCoreApplication::processEvents();
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        EXPECT_LE(least.width(), 800) << least.width() << "x" << least.height();
+        EXPECT_LE(least.height(), 600) << least.width() << "x" << least.height();
+        EXPECT_EQ(window.size(), screen);
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>()) {
+            const QSize dockLeast = dock->minimumSizeHint().expandedTo(dock->minimumSize());
+            EXPECT_LE(dockLeast.width(), 300) << dock->objectName().toStdString();
+            EXPECT_LE(dockLeast.height(), 200) << dock->objectName().toStdString();
+        }
+        // The picture keeps the larger share of the width.
+        EXPECT_GE(window.View()->width(), screen.width() * 2 / 5);
+    };
+    check("opened empty");
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    check("picture");
+    window.SetControls({Codec::Wavelet, 30});
+    window.WaitForResult();
+    check("wavelet");
+    window.SetControls({Codec::Cosine, 40});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    const QPoint block(window.View()->width() / 4, window.View()->height() / 2);
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, block);
+    QCoreApplication::processEvents();
+    check("block inspected");
+    // The inspector comes to the front, its numbers in a scrolled pane.
+    auto* inspector = window.findChild<QDockWidget*>("inspectorDock");
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->visibleRegion().isEmpty());
+    EXPECT_NE(inspector->findChild<QScrollArea*>(), nullptr);
+    window.Charts()->RunGenerations({Codec::Cosine, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Charts()->Busy(); }, 120000));
+    check("generations");
+    window.Apply();
+    window.WaitForResult();
+    check("applied");
+    window.close();
+}
+
+}  // namespace
+
+// The window fits a small screen in both languages, its docks scroll rather than hold
+// it larger, and nothing it shows makes it grow by itself; labwin_screen_* run it on
+// screens of 800 x 600 and 1600 x 1000.
+TEST(LabWindowSizeTest, FitsSmallScreensAndKeepsItsSize) {
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("in.bmp");
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), LabPictures::Pattern(320, 200, 4)->Pixels())));
+    for (const char* language : {"en", "zh_CN"}) {
+        QTranslator translator;
+        const bool chinese = std::string_view(language) == "zh_CN";
+        if (chinese) {
+            ASSERT_TRUE(LabTranslations::Load(translator, QLocale(QLocale::Chinese, QLocale::China)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        for (const QSize screen : {QSize(800, 600), QSize(1600, 1000)}) CheckWindowKeepsItsSize(path, screen, language);
+        if (chinese) QCoreApplication::removeTranslator(&translator);
+    }
+}
+
+// The captions never overlap nor leave the view, whatever its width and mode: cut
+// short to fit their pane, the result's below the original's where the two would meet
+// in a swipe, and side by side where there is room.
+TEST(CompareViewTest, CaptionsNeverOverlap) {
+    TestApplication();
+    auto picture = LabPictures::Pattern(40, 30, 8);
+    CompareView view;
+    view.SetPictures(picture->Pixels(), picture->Pixels());
+    view.SetLabels(QStringLiteral("原图：photo.mzc — dct:50（霍夫曼）"),
+                   QStringLiteral("结果：dct:50 + wavelet:30 + dct:70（实时）"));
+    for (CompareView::Mode mode :
+         {CompareView::Mode::Swipe, CompareView::Mode::SideBySide, CompareView::Mode::Flicker})
+        for (int width : {90, 260, 420, 1400}) {
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", width " << width);
+            view.SetMode(mode);
+            view.resize(width, 300);
+            const std::vector<CompareView::Caption> captions = view.Captions();
+            ASSERT_EQ(captions.size(), mode == CompareView::Mode::Flicker ? 1u : 2u);
+            for (const CompareView::Caption& c : captions)
+                EXPECT_TRUE(view.rect().contains(c.box)) << c.text.toStdString();
+            if (captions.size() == 2) {
+                EXPECT_FALSE(captions[0].box.intersects(captions[1].box));
+                // Whole and in one row where the view is wide.
+                if (width == 1400) {
+                    EXPECT_EQ(captions[0].box.top(), captions[1].box.top());
+                    EXPECT_FALSE(captions[1].text.endsWith(QChar(0x2026)));
+                }
+            }
+        }
+}
+
+// Fit to Window shows the whole of a picture far larger than the pane (here 15 times
+// as wide), and Zoom Out goes on to 1/64.
+TEST(CompareViewTest, FitShowsAWholeLargePicture) {
+    TestApplication();
+    auto picture = std::make_unique<Bitmap>(3000, 2000);
+    CompareView view;
+    view.resize(200, 150);
+    view.SetMode(CompareView::Mode::Flicker);
+    view.SetPictures(picture->Pixels(), picture->Pixels());
+    view.FitToWindow();
+    EXPECT_DOUBLE_EQ(view.Zoom(), 200.0 / 3000);
+    const RegionCoding::Rect visible = view.VisibleRect();
+    EXPECT_EQ(visible.x, 0);
+    EXPECT_EQ(visible.y, 0);
+    EXPECT_EQ(visible.w, 3000);
+    EXPECT_EQ(visible.h, 2000);
+    for (int i = 0; i < 10; ++i) view.ZoomOut();
+    EXPECT_DOUBLE_EQ(view.Zoom(), 1.0 / 64);
+}
+
+// The generation chart, empty and after a run, labels its generations with whole
+// numbers, none twice, and both charts' titles fit their width in lines.
+TEST(ChartPanelTest, GenerationAxisIsWholeAndTitlesFit) {
+    TestApplication();
+    auto picture = LabPictures::Pattern(48, 40, 2);
+    ChartPanel panel;
+    panel.resize(414, 300);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        auto* axis = qobject_cast<QValueAxis*>(panel.GenerationView()->chart()->axes(Qt::Horizontal).first());
+        ASSERT_NE(axis, nullptr);
+        QStringList labels;
+        const double step = axis->tickType() == QValueAxis::TicksDynamic
+                                ? axis->tickInterval()
+                                : (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        const double first = axis->tickType() == QValueAxis::TicksDynamic ? axis->tickAnchor() : axis->min();
+        for (double v = first; v <= axis->max() + 1e-9; v += step) {
+            EXPECT_EQ(v, std::round(v)) << v;
+            labels << QString::asprintf(axis->labelFormat().toLatin1().constData(), static_cast<int>(v));
+        }
+        EXPECT_GE(labels.size(), 2);
+        EXPECT_LE(labels.size(), 11);
+        EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(' ').toStdString();
+        EXPECT_GE(axis->max(), 1.0);
+        // The rate-distortion chart is untitled on screen (its tab names it).
+        for (QChartView* view : {panel.GenerationView()}) {
+            const QString title = view->chart()->title();
+            EXPECT_FALSE(title.isEmpty());
+            const QFontMetrics metrics(view->chart()->titleFont());
+            for (const QString& line : title.split(QStringLiteral("<br>")))
+                EXPECT_LE(metrics.horizontalAdvance(line), view->width() - 8) << line.toStdString();
+        }
+    };
+    check("empty");
+    panel.SetPicture(picture->Pixels());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 120000));
+    panel.RunGenerations({Codec::Cosine, 30});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy() && !panel.GenerationResult().points.empty(); }, 120000));
+    check("after a run");
+    panel.resize(250, 300);
+    check("narrow");
+    panel.Stop();
+}
+
+// A chart exports at the size asked for, laid out again at that size (not the screen's
+// drawing in a corner), and the view keeps its own layout.
+TEST(ChartPanelTest, ChartsExportAtTheSizeAskedFor) {
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto picture = LabPictures::Pattern(48, 40, 2);
+    ChartPanel panel;
+    panel.resize(414, 300);
+    panel.show();
+    panel.SetPicture(picture->Pixels());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.SweepDone(); }, 120000));
+    QChart* chart = panel.RateDistortionView()->chart();
+    const QRectF plot = chart->plotArea();
+    const QString title = chart->title();
+    const QString png = dir.filePath("chart.png");
+    ASSERT_TRUE(Succeeded(panel.ExportChart(png, QSize(1200, 800))));
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(1200, 800));
+    // The points' colours reach across the picture.
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.saturation() < 120 || c.value() < 80) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(right - left, 800) << left << ".." << right;
+    EXPECT_GT(bottom - top, 450) << top << ".." << bottom;
+    EXPECT_EQ(chart->plotArea(), plot);
+    EXPECT_EQ(chart->title(), title);
+    const QString svg = dir.filePath("chart.svg");
+    ASSERT_TRUE(Succeeded(panel.ExportChart(svg, QSize(1500, 900))));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("viewBox=\"0 0 1500 900\"")) << bytes.left(600).toStdString();
+    panel.Stop();
+}
+
+// The picture is reached and worked from the keyboard and the wheel: Tab reaches it,
+// the arrows pan it at once, [ and ] (or Shift with the arrows) move the divider, the
+// plain wheel scrolls and Ctrl with the wheel zooms; scroll bars show where the
+// picture is larger than the view, and the zoom reads in the status bar.
+TEST_F(LabWindowTest, PictureWorksFromTheKeyboardAndTheWheel) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    CompareView* view = window.View();
+    auto* gain = window.findChildren<QSpinBox*>().last();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    gain->setFocus();
+    for (int i = 0; i < 40 && !view->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(view->hasFocus());
+
+    auto* zoomLabel = window.findChild<QLabel*>("zoomLabel");
+    ASSERT_NE(zoomLabel, nullptr);
+    EXPECT_TRUE(zoomLabel->text().contains(QString::number(view->Zoom() * 100, 'g', 3)))
+        << zoomLabel->text().toStdString();
+    auto bars = [&] {
+        int shown = 0;
+        for (QScrollBar* bar : window.findChildren<QScrollBar*>())
+            if (bar->isVisible() && bar->parentWidget() == view->parentWidget()) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(bars(), 0);  // the picture fits
+    view->SetZoom(8.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bars(), 2);
+    EXPECT_TRUE(zoomLabel->text().contains(QStringLiteral("800"))) << zoomLabel->text().toStdString();
+
+    auto keyMoves = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        const RegionCoding::Rect before = view->VisibleRect();
+        QTest::keyClick(view, key, modifiers);
+        const RegionCoding::Rect after = view->VisibleRect();
+        return QPoint(after.x - before.x, after.y - before.y);
+    };
+    view->SetZoom(8.0);  // about the centre: room to pan every way
+    EXPECT_GT(keyMoves(Qt::Key_Right, {}).x(), 0);
+    EXPECT_LT(keyMoves(Qt::Key_Left, {}).x(), 0);
+    EXPECT_NE(keyMoves(Qt::Key_Down, {}).y(), 0);
+    const double divider = view->Divider();
+    QTest::keyClick(view, Qt::Key_BracketRight);
+    EXPECT_GT(view->Divider(), divider);
+    QTest::keyClick(view, Qt::Key_BracketLeft);
+    QTest::keyClick(view, Qt::Key_BracketLeft);
+    EXPECT_LT(view->Divider(), divider);
+    const double before = view->Divider();
+    EXPECT_EQ(keyMoves(Qt::Key_Right, Qt::ShiftModifier), QPoint(0, 0));
+    EXPECT_GT(view->Divider(), before);
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    const int top = view->VisibleRect().y;
+    wheel(120, {});  // away from the user: towards the top, higher memory rows
+    EXPECT_GT(view->VisibleRect().y, top);
+    EXPECT_EQ(view->Zoom(), 8.0);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_LT(view->Zoom(), 8.0);
+}
+
+// Opening another picture (here from the recent files, and by dropping it) asks first
+// where steps are applied, and keeps them unless told to drop them; with none applied
+// it opens without asking.
+TEST_F(LabWindowTest, OpeningAnotherPictureAsksBeforeDroppingSteps) {
+    const QString other = dir.filePath("other.bmp");
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(other.toStdString(), LabPictures::Pattern(60, 40, 3)->Pixels())));
+    ASSERT_TRUE(window.OpenFile(other));
+    ASSERT_TRUE(window.OpenFile(path));  // the recent list: path, then other
+    QMenu* recent = nullptr;
+    for (QMenu* m : window.findChildren<QMenu*>())
+        if (m->title() == "Open &Recent") recent = m;
+    ASSERT_NE(recent, nullptr);
+    auto openOther = [&](bool drop) {
+        if (drop) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(other)});
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            // Straight to the window: the application passes on drops of a real drag only.
+            static_cast<QObject&>(window).event(&event);
+        } else {
+            recent->actions().at(1)->trigger();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Loading(); }, 30000));
+        window.WaitForResult();
+    };
+    // Answers the question with the button of that role, and notes that it was asked.
+    int asked = 0;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&asked, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                box->button(button)->click();
+            }
+        });
+    };
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "recent");
+        ASSERT_TRUE(window.OpenFile(path));
+        window.SetControls({Codec::Cosine, 30});
+        window.Apply();
+        window.WaitForResult();
+        asked = 0;
+        answer(QMessageBox::Cancel);
+        openOther(drop);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(window.Worker().History().Position(), 1u);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 150);
+        answer(QMessageBox::Discard);
+        openOther(drop);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 60);
+        // No steps applied: no question.
+        ASSERT_TRUE(window.OpenFile(path));
+        answer(QMessageBox::Cancel);
+        openOther(drop);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(window.Worker().Session()->Original().width, 60);
+        QCoreApplication::processEvents();  // the unused answer
+    }
+}
+
+// From the moment the caption names a new result until its numbers arrive, the
+// numbers panel says that its numbers are being measured and that those shown are of
+// the result before; a result stopped before it was measured shows none.
+TEST_F(LabWindowTest, NumbersSayWhenTheyAreOfTheResultBefore) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.WaitForResult();
+    EXPECT_FALSE(window.NumbersStale());
+    EXPECT_TRUE(window.NumbersNote().isEmpty());
+    for (const auto& [name, change] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"live step", [&] { window.SetControls({Codec::Cosine, 20}); }},
+             {"apply", [&] { window.Apply(); }},
+             {"undo", [&] { window.Undo(); }}}) {
+        SCOPED_TRACE(name);
+        const QString before = window.NumbersText();
+        change();
+        EXPECT_TRUE(window.NumbersStale());
+        EXPECT_EQ(window.NumbersText(), before);  // kept, greyed
+        EXPECT_TRUE(window.NumbersNote().contains(window.ResultCaption())) << window.NumbersNote().toStdString();
+        EXPECT_TRUE(window.NumbersNote().contains("of the result shown before")) << window.NumbersNote().toStdString();
+        window.WaitForResult();
+        EXPECT_FALSE(window.NumbersStale());
+        EXPECT_TRUE(window.NumbersNote().isEmpty());
+    }
+    // Stopped before it was measured.
+    window.SetControls({Codec::Cosine, 70});
+    window.Worker().Cancel();
+    window.WaitForResult();
+    EXPECT_FALSE(window.NumbersStale());
+}
+
+// Charts > Export Chart asks for the file, then for the size (1200 x 800 at first, then
+// the size chosen last), and writes the chart at that size.
+TEST_F(LabWindowTest, ExportChartAsksForTheSize) {
+    ASSERT_TRUE(window.OpenFile(path));
+    QAction* exportChart = ActionNamed(window, "&Export Chart...");
+    ASSERT_NE(exportChart, nullptr);
+    const QString out = dir.filePath("asked.png");
+    for (const QSize& chosen : {QSize(900, 500), QSize()}) {
+        QSize offered;
+        int answered = 0;
+        // Answers each dialog as it opens: the file first, then the size.
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // Typed in, as a person would (selectFile leaves the name proposed).
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(out);
+                static_cast<QDialog*>(files)->accept();
+                ++answered;
+            } else if (auto* w = modal ? modal->findChild<QSpinBox*>("exportWidth") : nullptr) {
+                auto* h = modal->findChild<QSpinBox*>("exportHeight");
+                offered = QSize(w->value(), h->value());
+                if (chosen.isValid()) {
+                    w->setValue(chosen.width());
+                    h->setValue(chosen.height());
+                }
+                static_cast<QDialog*>(modal)->accept();
+                ++answered;
+            }
+        });
+        timer.start(20);
+        QFile::remove(out);
+        exportChart->trigger();
+        timer.stop();
+        EXPECT_EQ(answered, 2);
+        EXPECT_EQ(offered, chosen.isValid() ? QSize(1200, 800) : QSize(900, 500));
+        EXPECT_EQ(QImage(out).size(), chosen.isValid() ? chosen : QSize(900, 500))
+            << window.statusBar()->currentMessage().toStdString();
+    }
+}

@@ -1,0 +1,5 @@
+#include "lab/MetricCancel.h"
+
+void MetricCancel::Check() const {
+    if (Asked()) throw MetricCancelled();
+}
