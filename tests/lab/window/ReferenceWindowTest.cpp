@@ -4,7 +4,9 @@
 #include <QChart>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,15 +59,21 @@ protected:
         return nullptr;
     }
 
-    // The copied command line run as written (the program's own mozaro-cli for the one
-    // on the PATH), with --json into a file; its one step's numbers.
+    // The copied command line, run as written from another folder through the
+    // mozaro-cli beside the program (here a link to the tests' one), with --json into
+    // a file; its one step's numbers.
     QJsonObject RunCopied() {
+        const QString cli = dir.filePath("bin/mozaro-cli");
+        if (!QFileInfo::exists(cli)) {
+            EXPECT_TRUE(QDir(dir.path()).mkpath("bin"));
+            EXPECT_TRUE(QFile::link(QStringLiteral(MOZARO_CLI_PATH), cli));
+        }
+        window.SetCliFolder(dir.filePath("bin"));
         window.CopyCommandLine();
         QString command = QApplication::clipboard()->text();
-        EXPECT_TRUE(command.contains(" --code ")) << command.toStdString();
-        if (command.startsWith("mozaro-cli ")) command.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+        EXPECT_TRUE(command.startsWith(cli + " --code ")) << command.toStdString();
         const QString json = dir.filePath("code.json");
-        command += " --json=" + json;
+        command = QStringLiteral("cd / && ") + command + " --json=" + json;
         EXPECT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
         QFile file(json);
         if (!file.open(QIODevice::ReadOnly)) return {};
