@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <new>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "lab/HeatMap.h"
 #include "lab/session/BlockRateTally.h"
 #include "lab/session/CodedStepSize.h"
 #include "lab/session/LabSession.h"
 #include "lab/session/PreviewRun.h"
 #include "lab/window/ReferenceResult.h"
-#include "adapters/codecs/ReferenceCodecs.h"
 
 LabWorker::LabWorker() : m_thread(new QThread) {
     m_thread->setObjectName(QStringLiteral("lab worker"));

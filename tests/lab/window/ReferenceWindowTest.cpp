@@ -321,6 +321,7 @@ TEST_F(ReferenceWindowTest, CancelStopsTheBackgroundSweep) {
     EXPECT_TRUE(finished.last().at(0).toBool());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(curves->Points().size(), 2 * ChartPanel::SweepQualities().size());
+    while (curves->Busy()) QTest::qWait(5);  // the one left behind has ended too
 
     // A new picture stops the sweep under way and starts the chosen codecs' again.
     std::atomic<int> points{0};
