@@ -370,6 +370,9 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    connect(m_charts, &ChartPanel::referenceChosen, this, [this](const QString& codec, int quality) {
+        if (ReferenceChoice::Choose(m_codec, codec.toStdString())) m_quality->setValue(quality);
+    });
     m_referenceCurves = new ReferenceCurves(m_charts);
     connect(m_referenceCurves, &ReferenceCurves::status, this,
             [this](const QString& message) { statusBar()->showMessage(message, 8000); });

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QChart>
 #include <QClipboard>
+#include <QChartView>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,6 +274,19 @@ TEST_F(ReferenceWindowTest, ReferenceCurvesAreTheSweepsPoints) {
             if (s->name() == QString::fromStdString(name)) named = true;
         EXPECT_TRUE(named) << name;
     }
+    // A click on one of their points takes that codec and quality.
+    QChartView* view = window.Charts()->RateDistortionView();
+    window.resize(1400, 1000);
+    window.resizeDocks({window.findChild<QDockWidget*>("chartsDock")}, {640}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    const SweepPoint& target = expected[expected.size() - 4];
+    const QPointF at = view->chart()->mapToPosition(QPointF(target.rate.coded.bpp, target.metrics.psnr));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
+    EXPECT_EQ(window.ControlsReference(), target.reference);
+    window.WaitForResult();
+    EXPECT_EQ(window.ShownNumbers().reference, target.Text());
+    EXPECT_EQ(window.ShownNumbers().rate.coded.bytes, target.rate.coded.bytes);
+
     // Unchecked, the curves go.
     for (QAction* a : menu->actions()) a->setChecked(false);
     for (const RdCurves::Series& s : window.Charts()->Series())
