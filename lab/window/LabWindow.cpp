@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
@@ -52,6 +53,8 @@
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
 #include "lab/window/SessionFiles.h"
+#include "lab/window/ReferenceChoice.h"
+#include "lab/window/ReferenceCurves.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -160,6 +163,9 @@ LabWindow::LabWindow()
         if ((n.step || n.applied) && n.rate.available) {
             current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics};
             if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
+        } else if (!n.reference.empty() && n.rate.coded.available) {
+            // A reference codec's file has no estimate: marked on the coded axis only.
+            current = ChartPanel::Current{std::numeric_limits<double>::quiet_NaN(), n.rate.coded.bpp, n.metrics};
         }
         m_charts->SetCurrent(current);
     });
@@ -233,6 +239,7 @@ LabWindow::LabWindow()
 
 LabWindow::~LabWindow() {
     JoinLoader();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();
@@ -248,6 +255,7 @@ void LabWindow::BuildControls() {
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
+    ReferenceChoice::AddTo(m_codec);
     form->addRow(tr("&Codec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
@@ -374,6 +382,12 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    connect(m_charts, &ChartPanel::referenceChosen, this, [this](const QString& codec, int quality) {
+        if (ReferenceChoice::Choose(m_codec, codec.toStdString())) m_quality->setValue(quality);
+    });
+    m_referenceCurves = new ReferenceCurves(m_charts);
+    connect(m_referenceCurves, &ReferenceCurves::status, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     m_chartsDock = new QDockWidget(tr("Charts"), this);
     QDockWidget* dock = m_chartsDock;
     dock->setObjectName("chartsDock");
@@ -489,8 +503,14 @@ void LabWindow::BuildActions() {
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
-    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this,
-                                             [this] { m_charts->RunGenerations(ControlsStep()); });
+    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this, [this] {
+        // A reference codec's file is not one of the lab's steps, which generations repeat.
+        if (!ControlsReference().empty()) {
+            statusBar()->showMessage(tr("Generations run the lab's own codecs: choose DCT or Wavelet"), 8000);
+            return;
+        }
+        m_charts->RunGenerations(ControlsStep());
+    });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
     charts->addAction(tr("Export Chart &Points as CSV..."), this, [this] {
@@ -502,6 +522,8 @@ void LabWindow::BuildActions() {
         if (const Status exported = m_charts->ExportCsv(path); !exported.Ok())
             ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     });
+    m_referenceCurveMenu = charts->addMenu(tr("&Reference Curves"));
+    m_referenceCurves->FillMenu(m_referenceCurveMenu);
     charts->addSeparator();
     // The rate axis is the coded files' bits per pixel unless this is checked.
     m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
@@ -630,6 +652,7 @@ void LabWindow::RestoreSettings() {
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
+    m_referenceCurves->Choose(settings.value("charts/referenceCurves").toStringList());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
     m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
     // Kept as asked even in a build without libjxl, where it stays off.
@@ -648,6 +671,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
+    settings.setValue("charts/referenceCurves", m_referenceCurves->ChosenNames());
     settings.setValue("metrics/msssim", m_msssimAction->isChecked());
     settings.setValue("metrics/ssimulacra2", m_ssimulacra2Action->isChecked());
     if (m_butteraugliAction->isEnabled()) settings.setValue("metrics/butteraugli", m_butteraugliAction->isChecked());
@@ -675,6 +699,7 @@ MetricChoice LabWindow::ChosenMetrics() const {
 void LabWindow::OnMetricsChosen() {
     m_worker->SetMetricChoice(ChosenMetrics());
     m_charts->SetMetricChoice(ChosenMetrics());
+    m_referenceCurves->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
 }
@@ -869,6 +894,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_worker->Cancel();
     m_worker->DropMaps();
     m_worker->WaitIdle();
+    m_referenceCurves->SetPicture(PixelBuffer{});
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
@@ -904,6 +930,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
                                        .arg(info.absoluteFilePath())
                                        .arg(info.size())
                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+    m_referenceCurves->SetPicture(original);
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();
@@ -927,8 +954,26 @@ void LabWindow::OnControlsChanged() {
     RequestResult(LabWorker::Change::None);
 }
 
+std::string LabWindow::ControlsReference() const { return ReferenceChoice::Chosen(m_codec); }
+
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
+    const std::string reference = ControlsReference();
+    if (change == LabWorker::Change::None && m_trialActive && !reference.empty()) {
+        // The whole picture through the codec's file: shown once done, the result
+        // before it kept until then and marked as being replaced.
+        m_worker->PostReference(reference, m_quality->value());
+        m_busy = true;
+        m_statusLabel->setText(tr("Coding %1:%2...").arg(QString::fromStdString(reference)).arg(m_quality->value()));
+        m_progress->setRange(0, 0);
+        m_progress->show();
+        m_numbersPanel->MarkMeasuring(ResultCaption());
+        const QString coding = tr("%1 (coding...)");
+        if (!m_view->RightLabel().endsWith(coding.arg(QString())))
+            m_view->SetLabels(OriginalCaption(), coding.arg(m_view->RightLabel()));
+        UpdateEnabled();
+        return;
+    }
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
     // The worker moves the session's history as it queues the change, so the list and
     // the actions follow at once, never reading the session while it changes.
@@ -951,7 +996,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
 }
 
 void LabWindow::Apply() {
-    if (!m_worker->HasSession()) return;
+    // A reference codec's result is not a step of the session: see UpdateEnabled.
+    if (!m_worker->HasSession() || !ControlsReference().empty()) return;
     KeepTrialForCancel();
     RequestResult(LabWorker::Change::Apply);
 }
@@ -985,6 +1031,12 @@ QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
+    // A reference codec codes the picture as loaded, whatever steps are in force (said
+    // where there are some).
+    if (m_trialActive && !ControlsReference().empty())
+        return (history.Position() == 0 ? tr("Result: %1:%2 (live)") : tr("Result: %1:%2 (live, on the original)"))
+            .arg(QString::fromStdString(ControlsReference()))
+            .arg(m_quality->value());
     for (std::size_t i = 0; i < history.Position(); ++i)
         steps << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
@@ -1005,6 +1057,11 @@ QString LabWindow::CommandLine() const {
     const QFileInfo in(m_path);
     const QString out = in.absoluteDir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
     const QString input = m_cliInput.isEmpty() ? in.absoluteFilePath() : m_cliInput;
+    // A reference codec's live result: its round trip, which --code prints the numbers of.
+    if (m_trialActive && !ControlsReference().empty())
+        return QStringList{program, QStringLiteral("--code"), ShellQuote(input), ShellQuote(out),
+                           QStringLiteral("%1:%2").arg(QString::fromStdString(ControlsReference())).arg(m_quality->value())}
+            .join(' ');
     QStringList words{program, ShellQuote(input), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
@@ -1213,8 +1270,17 @@ void LabWindow::UpdateEnabled() {
     m_undoAction->setEnabled(has && history.CanUndo());
     m_redoAction->setEnabled(has && history.CanRedo());
     m_backAction->setEnabled(has && history.CanUndo());
-    m_applyAction->setEnabled(has);
-    m_apply->setEnabled(has);
+    // A reference codec's result is shown, measured and exported, never applied: the
+    // session's steps are the lab's own codecs, each re-run from its step on undo and
+    // redo and written as a step on the command line, and a library's file is neither.
+    const bool reference = !ControlsReference().empty();
+    m_applyAction->setEnabled(has && !reference);
+    m_apply->setEnabled(has && !reference);
+    const QString applyTip = reference ? tr("A reference codec's result cannot be applied as a step; export it, "
+                                            "or copy its command line")
+                                       : tr("Add this step to the session");
+    m_apply->setToolTip(applyTip);
+    m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
@@ -1327,6 +1393,12 @@ Status LabWindow::ExportResult(const QString& path) {
 std::optional<LabStep> LabWindow::CodedStep(QString* why) const {
     // The history as queued: what the window shows, whatever the worker still runs.
     const StepHistory history = m_worker->History();
+    if (m_trialActive && !ControlsReference().empty()) {
+        if (why != nullptr)
+            *why = tr("a reference codec's result is not one of the lab's coded files; export it as a picture, "
+                      "or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE");
+        return std::nullopt;
+    }
     if (m_trialActive && history.Position() == 0) return ControlsStep();
     if (!m_trialActive && history.Position() == 1) return history.Steps()[0];
     if (why != nullptr)
@@ -1407,6 +1479,7 @@ void LabWindow::ShowError(const QString& text) {
 
 void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();

@@ -31,6 +31,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+class ReferenceCurves;
 
 // The lab's main window: the compare view in the middle, the controls and the list of
 // steps on the left, the numbers on the right, the pixel under the cursor and the
@@ -79,6 +80,10 @@ public:
     // Blocks until the live result and the map asked for are shown (tests).
     void WaitForMap();
     LabStep ControlsStep() const;
+    // The reference codec chosen in the Codec list ("webp"), empty for the lab's own.
+    std::string ControlsReference() const;
+    // The reference codecs' curves on the chart (Charts > Reference Curves).
+    ReferenceCurves* ReferenceCurveRun() const { return m_referenceCurves; }
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
     // The mozaro-cli command for the steps in force (and the live step), with absolute
@@ -221,6 +226,8 @@ private:
     CompareArea* m_area;
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;
+    ReferenceCurves* m_referenceCurves = nullptr;
+    QMenu* m_referenceCurveMenu = nullptr;
     QComboBox* m_codec = nullptr;
     QSlider* m_slider = nullptr;
     QSpinBox* m_quality = nullptr;

@@ -999,6 +999,38 @@ Rate: %3 bpp
         <source>the picture %1 has changed since it was opened: open it again first</source>
         <translation>图片 %1 自打开以来已被更改：请先重新打开它</translation>
     </message>
+    <message>
+        <source>Generations run the lab&apos;s own codecs: choose DCT or Wavelet</source>
+        <translation>代际测试只运行实验室自己的编解码器：请选择 DCT 或小波</translation>
+    </message>
+    <message>
+        <source>&amp;Reference Curves</source>
+        <translation>参考曲线(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Coding %1:%2...</source>
+        <translation>正在编码 %1:%2...</translation>
+    </message>
+    <message>
+        <source>%1 (coding...)</source>
+        <translation>%1（编码中...）</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live)</source>
+        <translation>结果：%1:%2（实时）</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live, on the original)</source>
+        <translation>结果：%1:%2（实时，对原图）</translation>
+    </message>
+    <message>
+        <source>A reference codec&apos;s result cannot be applied as a step; export it, or copy its command line</source>
+        <translation>参考编解码器的结果不能作为步骤应用；可以导出它，或复制它的命令行</translation>
+    </message>
+    <message>
+        <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
+        <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -1168,6 +1200,52 @@ Rate: %3 bpp
     <message>
         <source>Measuring %1...</source>
         <translation>正在测量 %1...</translation>
+    </message>
+</context>
+<context>
+    <name>ReferenceChoice</name>
+    <message>
+        <source>%1: the whole picture through a real file and back. %2</source>
+        <translation>%1：整张图片编码为真实的文件再解码。%2</translation>
+    </message>
+    <message>
+        <source>Not available: %1</source>
+        <translation>不可用：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ReferenceCurves</name>
+    <message>
+        <source>Not available: %1</source>
+        <translation>不可用：%1</translation>
+    </message>
+    <message>
+        <source>Draw %1&apos;s curve, swept in the background at the chart&apos;s qualities</source>
+        <translation>绘制 %1 的曲线，在后台按图表的各个质量扫描</translation>
+    </message>
+    <message>
+        <source>No %1 curve: %2</source>
+        <translation>没有 %1 曲线：%2</translation>
+    </message>
+    <message>
+        <source>Sweeping the reference codecs...</source>
+        <translation>正在扫描参考编解码器...</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped.</source>
+        <translation>参考曲线已停止。</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped: %1</source>
+        <translation>参考曲线已停止：%1</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped: not enough memory.</source>
+        <translation>参考曲线已停止：内存不足。</translation>
+    </message>
+    <message>
+        <source>Reference curves done.</source>
+        <translation>参考曲线已完成。</translation>
     </message>
 </context>
 <context>
