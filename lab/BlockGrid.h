@@ -19,6 +19,8 @@ public:
     // Metrics pools the MSE (so a picture of one block gives Metrics' mse).
     static BlockGrid MeanSquaredError(const PixelBuffer& a, const PixelBuffer& b);
 
+    std::int32_t Width() const { return m_width; }
+    std::int32_t Height() const { return m_height; }
     std::int32_t Columns() const { return m_columns; }
     std::int32_t Rows() const { return m_rows; }
     bool Empty() const { return m_values.empty(); }
