@@ -968,13 +968,13 @@ void LabWindow::UpdateRight(bool wholePicture) {
     }
     if ((index == 1 || index == 2) && m_planes.IsGrey()) {
         // One plane's difference has one value a pixel: false colour, with its key.
-        m_diff.reset();
-        const PixelBuffer* difference = m_planes.Difference(original, m_worker->Result());
-        if (difference == nullptr) return;
+        if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
+        if (!m_diff) return;
+        m_planes.Difference(original, m_worker->Result(), m_diff->Pixels());
         m_heatValues = m_planes.DifferenceValues();
         m_heatName = tr("|difference| on %1").arg(PlaneView::Name(m_planes.Current()));
         m_view->SetKey(m_planes.DifferenceKey());
-        m_view->SetRight(*difference);
+        m_view->SetRight(m_diff->Pixels());
         m_view->SetLabels(WithPlane(OriginalCaption()), m_heatName + QStringLiteral(": ") + ResultCaption());
         return;
     }
@@ -1199,7 +1199,7 @@ void LabWindow::OnPixelHovered(int x, int row) {
                           .arg(int{b[0]} - int{a[0]})};
     // What the right picture shows there, where it shows more than the result.
     const int shown = m_show->currentIndex();
-    if ((shown == 1 || shown == 2) && m_diff) {
+    if ((shown == 1 || shown == 2) && m_diff && !m_planes.IsGrey()) {
         const std::uint8_t* d = m_diff->Pixels().Pixel(x, y);
         parts << tr("%1 shows RGB %2 %3 %4").arg(m_show->currentText()).arg(d[2]).arg(d[1]).arg(d[0]);
     } else if (shown == 3 && Ssim::Defined(original)) {

@@ -41,7 +41,6 @@ void PlaneView::SetPlane(Plane plane) {
 void PlaneView::Reset() {
     m_left.reset();
     m_right.reset();
-    m_difference.reset();
     m_values.clear();
 }
 
@@ -62,12 +61,9 @@ const PixelBuffer& PlaneView::Right(const PixelBuffer& result) {
     return *out;
 }
 
-const PixelBuffer* PlaneView::Difference(const PixelBuffer& original, const PixelBuffer& result) {
-    const PixelBuffer* out = SizedLike(m_difference, original);
-    if (out == nullptr) return nullptr;
+void PlaneView::Difference(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& out) {
     m_values = PlanePicture::Difference(original, result, m_plane);
-    HeatMap::Draw(m_values, PlanePicture::kDifferenceScale, *out);
-    return out;
+    HeatMap::Draw(m_values, PlanePicture::kDifferenceScale, out);
 }
 
 CompareView::Key PlaneView::DifferenceKey() const {

@@ -32,9 +32,9 @@ public:
     const PixelBuffer& Left(const PixelBuffer& original);
     // The result, or its grey plane made afresh (the result changes as it is made).
     const PixelBuffer& Right(const PixelBuffer& result);
-    // The plane's difference in false colour (null when it cannot be had), and the
-    // value of each pixel (top row first) for the readout.
-    const PixelBuffer* Difference(const PixelBuffer& original, const PixelBuffer& result);
+    // The plane's difference in false colour into `out` (the same size), and the value
+    // of each pixel (top row first) for the readout.
+    void Difference(const PixelBuffer& original, const PixelBuffer& result, const PixelBuffer& out);
     const std::vector<float>& DifferenceValues() const { return m_values; }
     CompareView::Key DifferenceKey() const;
 
@@ -45,6 +45,5 @@ private:
     Plane m_plane = Plane::Rgb;
     std::unique_ptr<Bitmap> m_left;
     std::unique_ptr<Bitmap> m_right;
-    std::unique_ptr<Bitmap> m_difference;
     std::vector<float> m_values;
 };
