@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "codec/block/ColourConversion.h"
+
 double PlanePicture::Value(Plane plane, const std::uint8_t* p) {
     // The metrics' Y: the same products, added in the same order.
     const double y = 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
@@ -13,6 +15,9 @@ double PlanePicture::Value(Plane plane, const std::uint8_t* p) {
     case Plane::B: return p[0];
     case Plane::Cr: return (p[2] - y) / 1.402 + 128.0;
     case Plane::Cb: return (p[0] - y) / 1.772 + 128.0;
+    case Plane::CodecY: return static_cast<double>(ForwardConvert(p[0], p[1], p[2]).y) + 128.0;
+    case Plane::CodecCr: return static_cast<double>(ForwardConvert(p[0], p[1], p[2]).cr) + 128.0;
+    case Plane::CodecCb: return static_cast<double>(ForwardConvert(p[0], p[1], p[2]).cb) + 128.0;
     case Plane::Rgb:
     case Plane::Y: break;
     }

@@ -6,16 +6,17 @@
 #include "core/PixelBuffer.h"
 #include "lab/HeatMap.h"
 
-// One plane of a picture, for looking at it alone: R, G or B as stored, or Y, Cr and
-// Cb of the lab's own conversion. Y is the metrics' luma, 0.299 R + 0.587 G + 0.114 B
+// One plane of a picture, for looking at it alone: R, G or B as stored, Y, Cr and Cb
+// of the lab's own conversion, or the block codec's own Y, Cr and Cb. Y is the metrics' luma, 0.299 R + 0.587 G + 0.114 B
 // in double (the same expression PSNR-Y and SSIM-Y take); Cr and Cb are the
 // full-range colour differences around that same Y, (R - Y) / 1.402 + 128 and
-// (B - Y) / 1.772 + 128, so that each runs over 0..255 as Y does. (Neither codec
-// codes these planes: the wavelet codec codes R, G and B, the block codec its own
-// Y, Cr and Cb.)
+// (B - Y) / 1.772 + 128, so that each runs over 0..255 as Y does. Neither codec codes
+// these: the wavelet codec codes R, G and B, and the block codec its own planes,
+// ForwardConvert's values with the level shift undone (its Y, 0.3 R - 0.6 G + 0.1 B,
+// runs from -153 to 102, so its grey picture is black below 0).
 class PlanePicture {
 public:
-    enum class Plane { Rgb, R, G, B, Y, Cr, Cb };
+    enum class Plane { Rgb, R, G, B, Y, Cr, Cb, CodecY, CodecCr, CodecCb };
 
     // The plane's value at one pixel (blue, green, red bytes); Rgb gives Y.
     static double Value(Plane plane, const std::uint8_t* bgr);

@@ -515,6 +515,7 @@ void LabWindow::BuildActions() {
     planes->setToolTipsVisible(true);
     m_planeGroup = new QActionGroup(this);
     for (PlanePicture::Plane plane : PlaneView::Planes()) {
+        if (plane == PlanePicture::Plane::CodecY) planes->addSeparator();
         QAction* a = planes->addAction(PlaneView::Name(plane));
         a->setCheckable(true);
         a->setChecked(plane == m_planes.Current());
@@ -525,6 +526,10 @@ void LabWindow::BuildActions() {
                    plane == PlanePicture::Plane::Cb) {
             a->setToolTip(tr("The plane in grey, from the metrics' Y (0.299 R + 0.587 G + 0.114 B); the difference in "
                              "false colour"));
+        } else if (plane == PlanePicture::Plane::CodecY || plane == PlanePicture::Plane::CodecCr ||
+                   plane == PlanePicture::Plane::CodecCb) {
+            a->setToolTip(tr("The plane the block codec codes, as the readout's Y/Cr/Cb, in grey (black below 0); "
+                             "the difference in false colour"));
         } else {
             a->setToolTip(tr("The channel in grey (the wavelet codec codes R, G and B); the difference in false colour"));
         }

@@ -15,7 +15,8 @@ const PixelBuffer* SizedLike(std::unique_ptr<Bitmap>& kept, const PixelBuffer& l
 
 const std::vector<PlaneView::Plane>& PlaneView::Planes() {
     static const std::vector<Plane> planes = {Plane::Rgb, Plane::R, Plane::G, Plane::B,
-                                              Plane::Y,   Plane::Cr, Plane::Cb};
+                                              Plane::Y,   Plane::Cr, Plane::Cb, Plane::CodecY,
+                                              Plane::CodecCr, Plane::CodecCb};
     return planes;
 }
 
@@ -28,6 +29,9 @@ QString PlaneView::Name(Plane plane) {
     case Plane::Y: return QCoreApplication::translate("PlaneView", "Y");
     case Plane::Cr: return QCoreApplication::translate("PlaneView", "Cr");
     case Plane::Cb: return QCoreApplication::translate("PlaneView", "Cb");
+    case Plane::CodecY: return QCoreApplication::translate("PlaneView", "Block codec Y");
+    case Plane::CodecCr: return QCoreApplication::translate("PlaneView", "Block codec Cr");
+    case Plane::CodecCb: return QCoreApplication::translate("PlaneView", "Block codec Cb");
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "codec/block/ColourConversion.h"
 #include "lab/BlockGrid.h"
 #include "lab/PlanePicture.h"
 #include "lab/RegionMetrics.h"
@@ -54,6 +55,11 @@ TEST(PlanePicture, PlanesAreTheMetricsConversionAndGreyRoundsAndClamps) {
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::B, bgr), 10.0);
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::Cr, bgr), (250 - y) / 1.402 + 128);
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::Cb, bgr), (10 - y) / 1.772 + 128);
+    // The block codec's planes are its conversion's values, the level shift undone.
+    const PlaneValues codec = ForwardConvert(10, 200, 250);
+    EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecY, bgr), static_cast<double>(codec.y) + 128.0);
+    EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecCr, bgr), static_cast<double>(codec.cr) + 128.0);
+    EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecCb, bgr), static_cast<double>(codec.cb) + 128.0);
     // Grey and white stay where they are in every plane: Cr and Cb at 128.
     const std::uint8_t white[3] = {255, 255, 255};
     EXPECT_NEAR(PlanePicture::Value(PlanePicture::Plane::Cr, white), 128.0, 1e-9);
@@ -66,7 +72,8 @@ TEST(PlanePicture, PlanesAreTheMetricsConversionAndGreyRoundsAndClamps) {
         for (int k = 0; k < 3; ++k) p->Pixels().Pixel(i % 3, i / 3)[k] = colours[i][k];
     std::unique_ptr<Bitmap> grey = Bitmap::Create(3, 2);
     for (PlanePicture::Plane plane : {PlanePicture::Plane::R, PlanePicture::Plane::G, PlanePicture::Plane::B,
-                                      PlanePicture::Plane::Y, PlanePicture::Plane::Cr, PlanePicture::Plane::Cb}) {
+                                      PlanePicture::Plane::Y, PlanePicture::Plane::Cr, PlanePicture::Plane::Cb,
+                                      PlanePicture::Plane::CodecY, PlanePicture::Plane::CodecCb}) {
         PlanePicture::Grey(p->Pixels(), plane, grey->Pixels());
         for (int i = 0; i < 6; ++i) {
             const std::uint8_t* g = grey->Pixels().Pixel(i % 3, i / 3);

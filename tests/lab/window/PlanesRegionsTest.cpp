@@ -91,7 +91,7 @@ TEST_F(PlanesRegionsTest, PlanesShowGreyPicturesAndTheirDifference) {
     const std::uint8_t* b = window.Worker().Result().Pixel(pixel.x(), y);
     auto* show = window.findChild<QComboBox*>("showBox");
     ASSERT_NE(show, nullptr);
-    for (Plane plane : {Plane::R, Plane::G, Plane::B, Plane::Y, Plane::Cr, Plane::Cb}) {
+    for (Plane plane : {Plane::R, Plane::G, Plane::B, Plane::Y, Plane::Cr, Plane::Cb, Plane::CodecY, Plane::CodecCr}) {
         SCOPED_TRACE(static_cast<int>(plane));
         QAction* action = ActionNamed(window, PlaneView::Name(plane));
         ASSERT_NE(action, nullptr);
