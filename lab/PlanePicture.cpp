@@ -24,6 +24,15 @@ double PlanePicture::Value(Plane plane, const std::uint8_t* p) {
     return y;
 }
 
+double PlanePicture::GreyOffset(Plane plane) {
+    switch (plane) {
+    case Plane::CodecY: return 153.0;
+    case Plane::CodecCr: return 16.0;
+    case Plane::CodecCb: return 38.0;
+    default: return 0.0;
+    }
+}
+
 void PlanePicture::Grey(const PixelBuffer& picture, Plane plane, const PixelBuffer& out) {
     for (std::int32_t y = 0; y < picture.height; ++y) {
         const std::uint8_t* in = picture.Pixel(0, y);
@@ -32,8 +41,9 @@ void PlanePicture::Grey(const PixelBuffer& picture, Plane plane, const PixelBuff
             std::copy_n(in, 3 * static_cast<std::size_t>(picture.width), o);
             continue;
         }
+        const double offset = GreyOffset(plane);
         for (std::int32_t x = 0; x < picture.width; ++x) {
-            const double v = std::clamp(std::floor(Value(plane, in + 3 * x) + 0.5), 0.0, 255.0);
+            const double v = std::clamp(std::floor(Value(plane, in + 3 * x) + offset + 0.5), 0.0, 255.0);
             o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = static_cast<std::uint8_t>(v);
         }
     }

@@ -528,8 +528,8 @@ void LabWindow::BuildActions() {
                              "false colour"));
         } else if (plane == PlanePicture::Plane::CodecY || plane == PlanePicture::Plane::CodecCr ||
                    plane == PlanePicture::Plane::CodecCb) {
-            a->setToolTip(tr("The plane the block codec codes, as the readout's Y/Cr/Cb, in grey (black below 0); "
-                             "the difference in false colour"));
+            a->setToolTip(tr("The plane the block codec codes, as the readout's Y/Cr/Cb, in grey (shifted to start "
+                             "at black); the difference in false colour"));
         } else {
             a->setToolTip(tr("The channel in grey (the wavelet codec codes R, G and B); the difference in false colour"));
         }

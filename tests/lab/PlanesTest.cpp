@@ -60,6 +60,11 @@ TEST(PlanePicture, PlanesAreTheMetricsConversionAndGreyRoundsAndClamps) {
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecY, bgr), static_cast<double>(codec.y) + 128.0);
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecCr, bgr), static_cast<double>(codec.cr) + 128.0);
     EXPECT_EQ(PlanePicture::Value(PlanePicture::Plane::CodecCb, bgr), static_cast<double>(codec.cb) + 128.0);
+    // Shifted, the block codec's planes fit a byte at their ends: pure green is its
+    // lowest Y, then 0; magenta its highest, then 255.
+    const std::uint8_t green[3] = {0, 255, 0}, magenta[3] = {255, 0, 255};
+    EXPECT_NEAR(PlanePicture::Value(PlanePicture::Plane::CodecY, green) + 153, 0.0, 1e-4);
+    EXPECT_NEAR(PlanePicture::Value(PlanePicture::Plane::CodecY, magenta) + 153, 255.0, 1e-4);
     // Grey and white stay where they are in every plane: Cr and Cb at 128.
     const std::uint8_t white[3] = {255, 255, 255};
     EXPECT_NEAR(PlanePicture::Value(PlanePicture::Plane::Cr, white), 128.0, 1e-9);
@@ -77,7 +82,7 @@ TEST(PlanePicture, PlanesAreTheMetricsConversionAndGreyRoundsAndClamps) {
         PlanePicture::Grey(p->Pixels(), plane, grey->Pixels());
         for (int i = 0; i < 6; ++i) {
             const std::uint8_t* g = grey->Pixels().Pixel(i % 3, i / 3);
-            const double v = PlanePicture::Value(plane, colours[i]);
+            const double v = PlanePicture::Value(plane, colours[i]) + PlanePicture::GreyOffset(plane);
             const double want = std::min(255.0, std::max(0.0, std::floor(v + 0.5)));
             EXPECT_EQ(g[0], want) << static_cast<int>(plane) << " " << i;
             EXPECT_TRUE(g[0] == g[1] && g[1] == g[2]);

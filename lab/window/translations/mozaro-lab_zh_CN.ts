@@ -919,8 +919,8 @@ Rate: %3 bpp
         <translation>%1：原图 %2，结果 %3</translation>
     </message>
     <message>
-        <source>The plane the block codec codes, as the readout&apos;s Y/Cr/Cb, in grey (black below 0); the difference in false colour</source>
-        <translation>块编解码器所编码的平面（即读数中的 Y/Cr/Cb），以灰度显示（低于 0 为黑色）；差异以伪彩色显示</translation>
+        <source>The plane the block codec codes, as the readout&apos;s Y/Cr/Cb, in grey (shifted to start at black); the difference in false colour</source>
+        <translation>块编解码器所编码的平面（即读数中的 Y/Cr/Cb），以灰度显示（平移后从黑色开始）；差异以伪彩色显示</translation>
     </message>
 </context>
 <context>

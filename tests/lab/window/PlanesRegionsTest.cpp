@@ -100,7 +100,7 @@ TEST_F(PlanesRegionsTest, PlanesShowGreyPicturesAndTheirDifference) {
         show->setCurrentIndex(0);
         for (bool original : {true, false}) {
             view->SetShowsOriginal(original);
-            const double v = PlanePicture::Value(plane, original ? a : b);
+            const double v = PlanePicture::Value(plane, original ? a : b) + PlanePicture::GreyOffset(plane);
             const int grey = static_cast<int>(std::min(255.0, std::max(0.0, std::floor(v + 0.5))));
             EXPECT_EQ(DrawnAt(at), QColor(grey, grey, grey)) << original;
         }
