@@ -140,7 +140,8 @@ TEST_F(PlanesRegionsTest, RegionNumbersAreTheCommandLinesOfTheCrops) {
     ssimulacra2->setChecked(true);
     window.WaitForResult();
     CompareView* view = window.View();
-    view->SetZoom(2.0);
+    view->SetZoom(4.0);  // wider than the view: a plain drag would pan
+    ASSERT_GT(150 * 4, view->width());
     const struct {
         QPoint from, to;
         bool ssim;
@@ -152,10 +153,12 @@ TEST_F(PlanesRegionsTest, RegionNumbersAreTheCommandLinesOfTheCrops) {
         const QPoint p0 = view->PixelAt(drag.from);
         const QPoint p1 = view->PixelAt(drag.to);
         ASSERT_TRUE(p0.x() >= 0 && p1.x() >= 0);
+        const QPointF offset = view->Offset();
         QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, drag.from);
         QTest::mouseMove(view, (drag.from + drag.to) / 2);
         QTest::mouseMove(view, drag.to);
         QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, drag.to);
+        EXPECT_EQ(view->Offset(), offset);  // a region drag does not pan
         const RegionCoding::Rect r = window.Region();
         ASSERT_EQ(r.x, p0.x());
         ASSERT_EQ(r.w, p1.x() - p0.x() + 1);
