@@ -230,7 +230,7 @@ const char kHelp[] =
     "  mozaro-cli --decode photo.mzc back.bmp\n"
     "  mozaro-cli --code photo.bmp back.bmp dct:50 --keep=kept.mzc\n"
     "  mozaro-cli --compare photo.bmp out.bmp --diff=diff.bmp --diff-mode=abs\n"
-    "  mozaro-cli --sweep photo.bmp --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
+    "  mozaro-cli --sweep photo.bmp --codec=all --qualities=10-90/10 --csv=sweep.csv --svg=rd.svg\n"
     "  mozaro-cli --generations photo.bmp dct:75 --count=20\n"
     "  mozaro-cli --bdrate sweep.csv sweep.csv --codec=dct,wavelet\n"
     "  mozaro-cli --bdrate sweep.csv --anchor=dct --csv=bd.csv\n";

@@ -95,6 +95,33 @@ void CompareView::SetGrid(bool on, int unit) {
     update();
 }
 
+void CompareView::SetOutline(std::optional<RegionCoding::Rect> outline) {
+    m_outline = outline;
+    update();
+}
+
+void CompareView::SetScroll(QPointF offset) {
+    m_offset = offset;
+    ClampOffset();
+    update();
+    emit visibleRectChanged();
+}
+
+void CompareView::EnsureVisible(const RegionCoding::Rect& r) {
+    const double paneW = PaneWidth() / m_zoom;
+    const double paneH = height() / m_zoom;
+    // Display rows of memory rows r.y .. r.y + r.h - 1.
+    const double top = m_height - r.y - r.h;
+    QPointF to = m_offset;
+    auto axis = [](double offset, double first, double size, double pane) {
+        if (first + size > offset + pane) offset = first + size - pane;
+        return first < offset ? first : offset;
+    };
+    to.setX(axis(to.x(), r.x, r.w, paneW));
+    to.setY(axis(to.y(), top, r.h, paneH));
+    if (to != m_offset) SetScroll(to);
+}
+
 void CompareView::SetShowsOriginal(bool original) {
     m_flickerOriginal = original;
     update();
@@ -258,6 +285,22 @@ void CompareView::DrawGrid(QPainter& painter, const QRect& clip, int paneX) cons
     painter.restore();
 }
 
+void CompareView::DrawOutline(QPainter& painter, const QRect& clip, int paneX) const {
+    if (!m_outline) return;
+    painter.save();
+    painter.setClipRect(clip);
+    // Memory rows y .. y + h - 1 are display rows height - y - h .. height - y - 1.
+    const QRectF box(paneX + (m_outline->x - m_offset.x()) * m_zoom,
+                     (m_height - m_outline->y - m_outline->h - m_offset.y()) * m_zoom, m_outline->w * m_zoom,
+                     m_outline->h * m_zoom);
+    // Dark under light, so that the outline shows on any picture.
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 3));
+    painter.drawRect(box.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.setPen(QPen(QColor(0, 230, 255), 1));
+    painter.drawRect(box.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.restore();
+}
+
 CompareView::Caption CompareView::CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const {
     const QFontMetrics metrics(font());
     constexpr int kPad = 12;  // the box's room around the text, both sides together
@@ -353,6 +396,7 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawPicture(painter, m_left, all & QRect(0, 0, split, height()), 0);
         DrawPicture(painter, m_right, all & QRect(split, 0, width() - split, height()), 0);
         DrawGrid(painter, all, 0);
+        DrawOutline(painter, all, 0);
         painter.setPen(QPen(Qt::white, 2));
         painter.drawLine(split, 0, split, height());
         painter.setBrush(Qt::white);
@@ -364,6 +408,8 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawPicture(painter, m_right, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         DrawGrid(painter, all & QRect(0, 0, paneW, height()), 0);
         DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
+        DrawOutline(painter, all & QRect(0, 0, paneW, height()), 0);
+        DrawOutline(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         painter.setPen(QPen(QColor(20, 20, 20), 2));
         painter.drawLine(paneW, 0, paneW, height());
         break;
@@ -371,6 +417,7 @@ void CompareView::paintEvent(QPaintEvent* event) {
     case Mode::Flicker:
         DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
         DrawGrid(painter, all, 0);
+        DrawOutline(painter, all, 0);
         break;
     }
     if (m_region.w > 0 && m_region.h > 0) {

@@ -59,6 +59,10 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return m_mode; }
     void SetGrid(bool on, int unit);
+    // A rectangle of the picture (memory coordinates) outlined in every pane: the
+    // inspected block or tile; none to draw nothing.
+    void SetOutline(std::optional<RegionCoding::Rect> outline);
+    const std::optional<RegionCoding::Rect>& Outline() const { return m_outline; }
     bool ShowsOriginal() const { return m_flickerOriginal; }
     void SetShowsOriginal(bool original);
 
@@ -80,6 +84,13 @@ public:
     void SetOffset(QPointF offset);
     double Divider() const { return m_divider; }
     void SetDivider(double fraction);
+    // The picture point (column, display row) at a pane's top-left corner, which the
+    // view keeps inside the picture as it pans.
+    QPointF Scroll() const { return m_offset; }
+    void SetScroll(QPointF offset);
+    // Scrolls as little as brings a rectangle of the picture (memory coordinates) on
+    // screen, as much of it as fits.
+    void EnsureVisible(const RegionCoding::Rect& r);
 
     // The region outlined over both pictures (memory coordinates, rows from the
     // bottom); an empty one draws none.
@@ -125,6 +136,7 @@ private:
     // with alignRight, its top-right corner at (x, y).
     Caption CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
+    void DrawOutline(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
     // The rectangle between two picture points (column, display row), corners
     // included, in memory coordinates.
@@ -134,6 +146,7 @@ private:
     static QImage Wrap(const PixelBuffer& pixels);
 
     std::optional<Key> m_key;
+    std::optional<RegionCoding::Rect> m_outline;
     QString m_leftLabel;
     QString m_rightLabel;
     QImage m_left;

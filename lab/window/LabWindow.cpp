@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
@@ -53,6 +54,9 @@
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
 #include "lab/window/RegionPanel.h"
+#include "lab/window/SessionFiles.h"
+#include "lab/window/ReferenceChoice.h"
+#include "lab/window/ReferenceCurves.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -63,6 +67,15 @@ constexpr int kMaxRecent = 8;
 const QString kRecentGroup = QStringLiteral("recentFiles");
 const QString kRecentEntry = QStringLiteral("file%1");
 const QString kOldRecentKey = QStringLiteral("files/recent");
+// The session files saved and opened, kept the same way.
+const QString kRecentSessionGroup = QStringLiteral("recentSessions");
+const QString kRecentSessionEntry = QStringLiteral("session%1");
+
+// The size and time of change of the file at `path`, to tell whether it changed.
+QString PictureStamp(const QString& path) {
+    const QFileInfo info(path);
+    return QStringLiteral("%1|%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
 
 // A path as one word for a POSIX shell.
 QString ShellQuote(const QString& s) {
@@ -103,6 +116,7 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
+      m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent),
       m_area(new CompareArea(this)),
       m_view(m_area->View()) {
     m_cliFolder = QCoreApplication::applicationDirPath();
@@ -151,6 +165,9 @@ LabWindow::LabWindow()
         if ((n.step || n.applied) && n.rate.available) {
             current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics};
             if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
+        } else if (!n.reference.empty() && n.rate.coded.available) {
+            // A reference codec's file has no estimate: marked on the coded axis only.
+            current = ChartPanel::Current{std::numeric_limits<double>::quiet_NaN(), n.rate.coded.bpp, n.metrics};
         }
         m_charts->SetCurrent(current);
     });
@@ -225,6 +242,7 @@ LabWindow::LabWindow()
 
 LabWindow::~LabWindow() {
     JoinLoader();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();
@@ -240,6 +258,7 @@ void LabWindow::BuildControls() {
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
+    ReferenceChoice::AddTo(m_codec);
     form->addRow(tr("&Codec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
@@ -370,7 +389,8 @@ void LabWindow::BuildNumbers() {
 void LabWindow::BuildInspector() {
     m_inspector = new InspectorPanel(this);
     connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
-    m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
+    connect(m_inspector, &InspectorPanel::stepRequested, this, &LabWindow::StepInspector);
+    m_inspectorDock = new QDockWidget(tr("Inspector"), this);
     m_inspectorDock->setObjectName("inspectorDock");
     m_inspectorDock->setWidget(Scrolled(m_inspector, m_inspectorDock));
     m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -380,6 +400,12 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    connect(m_charts, &ChartPanel::referenceChosen, this, [this](const QString& codec, int quality) {
+        if (ReferenceChoice::Choose(m_codec, codec.toStdString())) m_quality->setValue(quality);
+    });
+    m_referenceCurves = new ReferenceCurves(m_charts);
+    connect(m_referenceCurves, &ReferenceCurves::status, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     m_chartsDock = new QDockWidget(tr("Charts"), this);
     QDockWidget* dock = m_chartsDock;
     dock->setObjectName("chartsDock");
@@ -423,11 +449,41 @@ bool LabWindow::NumbersStale() const { return m_numbersPanel->Stale(); }
 QString LabWindow::NumbersNote() const { return m_numbersPanel->Note(); }
 
 void LabWindow::UpdateInspector() {
-    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
-    // The block as the next block step finds it: the session's current picture, read
-    // only while no change of it is queued (live results only read it too).
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) {
+        m_inspector->Clear();
+        m_view->SetOutline(std::nullopt);
+        return;
+    }
+    // The unit as the live step finds it: the session's current picture (a block step),
+    // or the wavelet planes that the steps in force left, read only while no change of
+    // the session is queued (live results only read it too).
     if (m_changesQueued > 0) return;
-    m_inspector->Show(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
+    const LabSession& session = *m_worker->Session();
+    const LabStep step = ControlsStep();
+    if (step.codec == LabStep::Codec::Cosine) {
+        m_inspector->Show(session.Current(), m_inspectAt.x(), m_inspectAt.y(), step.quality);
+    } else {
+        // Until a wavelet step is in force the planes are the picture as loaded, and
+        // the session need not make them.
+        bool planes = false;
+        for (std::size_t i = 0; i < session.Position(); ++i)
+            planes = planes || session.Steps()[i].codec == LabStep::Codec::Wavelet;
+        m_inspector->ShowTile(session.Original(), planes ? session.WaveletPlanes() : nullptr, m_inspectAt.x(),
+                              m_inspectAt.y(), step.quality);
+    }
+    m_view->SetOutline(m_inspector->Shown());
+}
+
+void LabWindow::StepInspector(int dx, int dy) {
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const int unit = ControlsStep().codec == LabStep::Codec::Cosine ? 8 : 16;
+    // Down the screen is toward memory row 0; the unit's first pixel stays inside.
+    const int x = std::clamp(m_inspectAt.x() / unit * unit + dx * unit, 0, (original.width - 1) / unit * unit);
+    const int y = std::clamp(m_inspectAt.y() / unit * unit - dy * unit, 0, (original.height - 1) / unit * unit);
+    m_inspectAt = QPoint(x, y);
+    UpdateInspector();
+    if (const std::optional<RegionCoding::Rect> shown = m_inspector->Shown()) m_view->EnsureVisible(*shown);
 }
 
 void LabWindow::BuildActions() {
@@ -435,6 +491,15 @@ void LabWindow::BuildActions() {
     QAction* open = file->addAction(tr("&Open..."), this, &LabWindow::OnOpen);
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open &Recent"));
+    file->addSeparator();
+    QAction* openSession = file->addAction(tr("Open &Session..."), this, &LabWindow::OnOpenSession);
+    openSession->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+    m_recentSessionMenu = file->addMenu(tr("Open Recent Se&ssion"));
+    m_saveSessionAction = file->addAction(tr("Sa&ve Session"), this, [this] { OnSaveSession(false); });
+    m_saveSessionAction->setShortcut(QKeySequence::Save);
+    m_saveSessionAsAction = file->addAction(tr("Save Session &As..."), this, [this] { OnSaveSession(true); });
+    m_saveSessionAsAction->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+    file->addSeparator();
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
     m_exportOriginalAction = file->addAction(tr("Export Original as &BMP..."), this, &LabWindow::OnExportOriginal);
@@ -456,8 +521,14 @@ void LabWindow::BuildActions() {
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
-    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this,
-                                             [this] { m_charts->RunGenerations(ControlsStep()); });
+    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this, [this] {
+        // A reference codec's file is not one of the lab's steps, which generations repeat.
+        if (!ControlsReference().empty()) {
+            statusBar()->showMessage(tr("Generations run the lab's own codecs: choose DCT or Wavelet"), 8000);
+            return;
+        }
+        m_charts->RunGenerations(ControlsStep());
+    });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
     charts->addAction(tr("Export Chart &Points as CSV..."), this, [this] {
@@ -469,6 +540,8 @@ void LabWindow::BuildActions() {
         if (const Status exported = m_charts->ExportCsv(path); !exported.Ok())
             ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     });
+    m_referenceCurveMenu = charts->addMenu(tr("&Reference Curves"));
+    m_referenceCurves->FillMenu(m_referenceCurveMenu);
     charts->addSeparator();
     // The rate axis is the coded files' bits per pixel unless this is checked.
     m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
@@ -539,6 +612,25 @@ void LabWindow::BuildActions() {
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
+    // The inspected unit's neighbours, from anywhere in the window (the plain arrows
+    // pan the view, and move the unit while the inspector has the focus).
+    QMenu* inspect = view->addMenu(tr("&Inspector"));
+    const struct {
+        const char* text;
+        Qt::Key key;
+        int dx;
+        int dy;
+    } moves[] = {
+        {QT_TR_NOOP("Unit to the &Left"), Qt::Key_Left, -1, 0},
+        {QT_TR_NOOP("Unit to the &Right"), Qt::Key_Right, 1, 0},
+        {QT_TR_NOOP("Unit &Above"), Qt::Key_Up, 0, -1},
+        {QT_TR_NOOP("Unit &Below"), Qt::Key_Down, 0, 1},
+    };
+    for (const auto& m : moves) {
+        QAction* a = inspect->addAction(tr(m.text), this, [this, dx = m.dx, dy = m.dy] { StepInspector(dx, dy); });
+        a->setShortcut(QKeySequence(Qt::AltModifier | m.key));
+    }
+
     QMenu* metrics = view->addMenu(tr("&Metrics"));
     metrics->setToolTipsVisible(true);
     m_msssimAction = metrics->addAction(tr("&MS-SSIM (Y)"));
@@ -591,6 +683,7 @@ void LabWindow::RestoreSettings() {
         settings.endGroup();
     }
     m_recent.ReadList(settings);
+    m_recentSessions.ReadList(settings);
     const int mode = settings.value("view/mode", 0).toInt();
     for (QAction* a : m_modeGroup->actions())
         if (a->data().toInt() == mode) a->trigger();
@@ -602,12 +695,14 @@ void LabWindow::RestoreSettings() {
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
+    m_referenceCurves->Choose(settings.value("charts/referenceCurves").toStringList());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
     m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
     // Kept as asked even in a build without libjxl, where it stays off.
     m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() &&
                                     settings.value("metrics/butteraugli", false).toBool());
     RebuildRecentMenu();
+    RebuildRecentSessionMenu();
 }
 
 void LabWindow::SaveSettings() const {
@@ -619,6 +714,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
+    settings.setValue("charts/referenceCurves", m_referenceCurves->ChosenNames());
     settings.setValue("metrics/msssim", m_msssimAction->isChecked());
     settings.setValue("metrics/ssimulacra2", m_ssimulacra2Action->isChecked());
     if (m_butteraugliAction->isEnabled()) settings.setValue("metrics/butteraugli", m_butteraugliAction->isChecked());
@@ -646,6 +742,7 @@ MetricChoice LabWindow::ChosenMetrics() const {
 void LabWindow::OnMetricsChosen() {
     m_worker->SetMetricChoice(ChosenMetrics());
     m_charts->SetMetricChoice(ChosenMetrics());
+    m_referenceCurves->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
     UpdateRegion();
@@ -670,6 +767,133 @@ void LabWindow::RebuildRecentMenu() {
             ->setToolTip(Document::ShownPath(path));
     }
     m_recentMenu->setEnabled(m_recent.Count() > 0);
+}
+
+void LabWindow::AddRecentSession(const QString& path) {
+    m_recentSessions.Add(QFileInfo(path).absoluteFilePath());
+    QSettings settings;
+    m_recentSessions.WriteList(settings);
+    RebuildRecentSessionMenu();
+}
+
+void LabWindow::RebuildRecentSessionMenu() {
+    m_recentSessionMenu->clear();
+    for (int i = 0; i < m_recentSessions.Count(); ++i) {
+        const QString path = m_recentSessions.Path(i);
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        m_recentSessionMenu
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenSession(path); })
+            ->setToolTip(Document::ShownPath(path));
+    }
+    m_recentSessionMenu->setEnabled(m_recentSessions.Count() > 0);
+}
+
+Status LabWindow::SaveSession(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    // The hash is taken now, so it must be of the bytes the steps ran on.
+    if (PictureStamp(m_path) != m_pictureStamp)
+        return Status::Error(tr("the picture %1 has changed since it was opened: open it again first")
+                                 .arg(Document::ShownPath(m_path))
+                                 .toStdString());
+    LabSessionFile session;
+    const StepHistory history = m_worker->History();
+    session.steps = history.Steps();
+    session.position = history.Position();
+    session.live = ControlsStep();
+    session.liveShown = m_trialActive;
+    session.compare = static_cast<LabSessionFile::Compare>(m_view->GetMode());  // the same order
+    if (!m_view->FitsWindow()) session.zoom = m_view->Zoom();
+    session.scrollX = m_view->Scroll().x();
+    session.scrollY = m_view->Scroll().y();
+    session.divider = m_view->Divider();
+    session.msssim = m_msssimAction->isChecked();
+    session.ssimulacra2 = m_ssimulacra2Action->isChecked();
+    session.butteraugli = m_butteraugliAction->isChecked();
+    if (const Status written = SessionFiles::Write(path, session, m_path); !written.Ok()) return written;
+    m_sessionPath = path;
+    AddRecentSession(path);
+    return {};
+}
+
+bool LabWindow::OpenSession(const QString& path) {
+    QString why;
+    const std::optional<SessionFiles::Opened> opened = SessionFiles::Read(path, &why);
+    if (!opened) {
+        ShowError(tr("Cannot open the session %1: %2").arg(Document::ShownPath(path), why));
+        return false;
+    }
+    if (opened->pictureChanged) {
+        QMessageBox ask(QMessageBox::Question, tr("Mozaro Lab"),
+                        tr("The picture %1 has changed since the session was saved (its SHA-256 differs). Run the "
+                           "session's steps on the picture as it is now?")
+                            .arg(Document::ShownPath(opened->picture)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setDefaultButton(QMessageBox::No);
+        if (ask.exec() != QMessageBox::Yes) return false;
+    }
+    if (m_loading) {
+        // A picture still being read is dropped when it arrives.
+        ++m_loadJob;
+        m_loading = false;
+        m_progress->hide();
+        m_cancel->hide();
+        m_statusLabel->clear();
+    }
+    if (!OpenFile(opened->picture)) return false;
+    const LabSessionFile& session = opened->session;
+    m_msssimAction->setChecked(session.msssim);
+    m_ssimulacra2Action->setChecked(session.ssimulacra2);
+    m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() && session.butteraugli);
+    // The steps run as the user ran them: applied in order, then those past the
+    // position undone; the worker queues them all.
+    for (const LabStep& step : session.steps) {
+        SetControls(step);
+        Apply();
+    }
+    for (std::size_t i = session.position; i < session.steps.size(); ++i) Undo();
+    SetControls(session.live);
+    m_trialActive = session.liveShown;
+    RequestResult(LabWorker::Change::None);
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == static_cast<int>(session.compare)) a->trigger();
+    if (session.zoom) {
+        m_view->SetZoom(*session.zoom);
+        m_view->SetScroll(QPointF(session.scrollX, session.scrollY));
+    } else {
+        m_view->FitToWindow();
+    }
+    m_view->SetDivider(session.divider);
+    m_sessionPath = path;
+    AddRecentSession(path);
+    if (!opened->unknown.isEmpty())
+        statusBar()->showMessage(tr("Skipped what this lab does not know: %1").arg(opened->unknown.join(", ")), 8000);
+    return true;
+}
+
+void LabWindow::OnOpenSession() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Session"), m_lastFolder,
+                                                      tr("Lab sessions (*.mozlab)") + ";;" + tr("All files (*)"));
+    if (!path.isEmpty()) OpenSession(path);
+}
+
+void LabWindow::OnSaveSession(bool askName) {
+    if (!m_worker->HasSession()) return;
+    QString path = m_sessionPath;
+    if (askName || path.isEmpty()) {
+        const QString proposed =
+            !m_sessionPath.isEmpty()
+                ? m_sessionPath
+                : QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".mozlab"));
+        path = QFileDialog::getSaveFileName(this, tr("Save Session"), proposed, tr("Lab sessions (*.mozlab)"));
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".mozlab");
+    }
+    if (const Status saved = SaveSession(path); !saved.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(saved.Message())));
+    } else {
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+    }
 }
 
 bool LabWindow::OpenFile(const QString& path) { return Adopt(LabPictureFile::Load(path), path); }
@@ -714,6 +938,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_worker->Cancel();
     m_worker->DropMaps();
     m_worker->WaitIdle();
+    m_referenceCurves->SetPicture(PixelBuffer{});
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
@@ -734,10 +959,12 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         return false;
     }
     m_path = path;
+    m_sessionPath.clear();
     m_cliInput.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
+    UpdateInspector();
     const PixelBuffer& original = m_worker->Session()->Original();
     m_codedCaption =
         loaded.step.isEmpty() ? QString() : QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), loaded.step);
@@ -745,10 +972,12 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(tr("Result")));
     m_view->SetPictures(m_planes.Left(original), m_planes.Right(m_worker->Result()));
     const QFileInfo info(path);
+    m_pictureStamp = PictureStamp(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
                                        .arg(info.absoluteFilePath())
                                        .arg(info.size())
                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+    m_referenceCurves->SetPicture(original);
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();
@@ -772,8 +1001,26 @@ void LabWindow::OnControlsChanged() {
     RequestResult(LabWorker::Change::None);
 }
 
+std::string LabWindow::ControlsReference() const { return ReferenceChoice::Chosen(m_codec); }
+
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
+    const std::string reference = ControlsReference();
+    if (change == LabWorker::Change::None && m_trialActive && !reference.empty()) {
+        // The whole picture through the codec's file: shown once done, the result
+        // before it kept until then and marked as being replaced.
+        m_worker->PostReference(reference, m_quality->value());
+        m_busy = true;
+        m_statusLabel->setText(tr("Coding %1:%2...").arg(QString::fromStdString(reference)).arg(m_quality->value()));
+        m_progress->setRange(0, 0);
+        m_progress->show();
+        m_numbersPanel->MarkMeasuring(ResultCaption());
+        const QString coding = tr("%1 (coding...)");
+        if (!m_view->RightLabel().endsWith(coding.arg(QString())))
+            m_view->SetLabels(WithPlane(OriginalCaption()), coding.arg(m_view->RightLabel()));
+        UpdateEnabled();
+        return;
+    }
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
     // The worker moves the session's history as it queues the change, so the list and
     // the actions follow at once, never reading the session while it changes.
@@ -796,7 +1043,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
 }
 
 void LabWindow::Apply() {
-    if (!m_worker->HasSession()) return;
+    // A reference codec's result is not a step of the session: see UpdateEnabled.
+    if (!m_worker->HasSession() || !ControlsReference().empty()) return;
     KeepTrialForCancel();
     RequestResult(LabWorker::Change::Apply);
 }
@@ -830,6 +1078,12 @@ QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
+    // A reference codec codes the picture as loaded, whatever steps are in force (said
+    // where there are some).
+    if (m_trialActive && !ControlsReference().empty())
+        return (history.Position() == 0 ? tr("Result: %1:%2 (live)") : tr("Result: %1:%2 (live, on the original)"))
+            .arg(QString::fromStdString(ControlsReference()))
+            .arg(m_quality->value());
     for (std::size_t i = 0; i < history.Position(); ++i)
         steps << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
@@ -850,6 +1104,11 @@ QString LabWindow::CommandLine() const {
     const QFileInfo in(m_path);
     const QString out = in.absoluteDir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
     const QString input = m_cliInput.isEmpty() ? in.absoluteFilePath() : m_cliInput;
+    // A reference codec's live result: its round trip, which --code prints the numbers of.
+    if (m_trialActive && !ControlsReference().empty())
+        return QStringList{program, QStringLiteral("--code"), ShellQuote(input), ShellQuote(out),
+                           QStringLiteral("%1:%2").arg(QString::fromStdString(ControlsReference())).arg(m_quality->value())}
+            .join(' ');
     QStringList words{program, ShellQuote(input), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
@@ -1164,11 +1423,22 @@ void LabWindow::UpdateEnabled() {
     m_undoAction->setEnabled(has && history.CanUndo());
     m_redoAction->setEnabled(has && history.CanRedo());
     m_backAction->setEnabled(has && history.CanUndo());
-    m_applyAction->setEnabled(has);
-    m_apply->setEnabled(has);
+    // A reference codec's result is shown, measured and exported, never applied: the
+    // session's steps are the lab's own codecs, each re-run from its step on undo and
+    // redo and written as a step on the command line, and a library's file is neither.
+    const bool reference = !ControlsReference().empty();
+    m_applyAction->setEnabled(has && !reference);
+    m_apply->setEnabled(has && !reference);
+    const QString applyTip = reference ? tr("A reference codec's result cannot be applied as a step; export it, "
+                                            "or copy its command line")
+                                       : tr("Add this step to the session");
+    m_apply->setToolTip(applyTip);
+    m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_saveSessionAction->setEnabled(has);
+    m_saveSessionAsAction->setEnabled(has);
     m_exportOriginalAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
@@ -1284,6 +1554,12 @@ Status LabWindow::ExportResult(const QString& path) {
 std::optional<LabStep> LabWindow::CodedStep(QString* why) const {
     // The history as queued: what the window shows, whatever the worker still runs.
     const StepHistory history = m_worker->History();
+    if (m_trialActive && !ControlsReference().empty()) {
+        if (why != nullptr)
+            *why = tr("a reference codec's result is not one of the lab's coded files; export it as a picture, "
+                      "or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE");
+        return std::nullopt;
+    }
     if (m_trialActive && history.Position() == 0) return ControlsStep();
     if (!m_trialActive && history.Position() == 1) return history.Steps()[0];
     if (why != nullptr)
@@ -1364,6 +1640,7 @@ void LabWindow::ShowError(const QString& text) {
 
 void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();

@@ -34,6 +34,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+class ReferenceCurves;
 
 // The lab's main window: the compare view in the middle, the controls and the list of
 // steps on the left, the numbers on the right, the pixel under the cursor and the
@@ -50,6 +51,17 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
+    // Writes the session (the picture's path and hash, the steps, the live step, the
+    // view) as a session file (docs/lab-session-file.md); fails with the reason.
+    Status SaveSession(const QString& path);
+    // Opens a session file: its picture, its steps and position, its live step and view.
+    // False, with the reason in a message, when the file is refused or its picture is
+    // missing; a picture changed since the session was saved is said, and opened only
+    // when the user agrees.
+    bool OpenSession(const QString& path);
+    // The session file last saved or opened, empty when the picture was opened alone.
+    const QString& SessionPath() const { return m_sessionPath; }
+
     // Exports the shown result; fails with the reason. A name ending in .mzc writes the
     // shown step as a coded file (ExportCoded, Huffman codes for a block step).
     Status ExportResult(const QString& path);
@@ -71,6 +83,10 @@ public:
     // Blocks until the live result and the map asked for are shown (tests).
     void WaitForMap();
     LabStep ControlsStep() const;
+    // The reference codec chosen in the Codec list ("webp"), empty for the lab's own.
+    std::string ControlsReference() const;
+    // The reference codecs' curves on the chart (Charts > Reference Curves).
+    ReferenceCurves* ReferenceCurveRun() const { return m_referenceCurves; }
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
     // The mozaro-cli command for the steps in force (and the live step), with absolute
@@ -136,6 +152,8 @@ private:
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
+    // The inspector moves `dx` units right and `dy` down the screen, staying inside.
+    void StepInspector(int dx, int dy);
     void RestoreSettings();
     // Narrows the side docks, down to their first-run widths for this window's width,
     // where the picture has less than two fifths of the width (a window made smaller
@@ -144,6 +162,10 @@ private:
     void SaveSettings() const;
     void AddRecent(const QString& path);
     void RebuildRecentMenu();
+    void AddRecentSession(const QString& path);
+    void RebuildRecentSessionMenu();
+    void OnOpenSession();
+    void OnSaveSession(bool askName);
 
     void OnControlsChanged();
     void RequestResult(LabWorker::Change change);
@@ -209,6 +231,11 @@ private:
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
     RecentFileList m_recent;
+    RecentFileList m_recentSessions;
+    QString m_sessionPath;
+    // The picture file's size and time of change when it was opened (a session saved
+    // later hashes the file, which must still be the one opened).
+    QString m_pictureStamp;
     bool m_trialActive = false;
     // Whether a live step was shown before the first of the changes now queued: a
     // cancelled change shows it again.
@@ -220,6 +247,8 @@ private:
     CompareArea* m_area;
     CompareView* m_view;
     ChartPanel* m_charts = nullptr;
+    ReferenceCurves* m_referenceCurves = nullptr;
+    QMenu* m_referenceCurveMenu = nullptr;
     QComboBox* m_codec = nullptr;
     QSlider* m_slider = nullptr;
     QSpinBox* m_quality = nullptr;
@@ -261,4 +290,7 @@ private:
     QActionGroup* m_modeGroup = nullptr;
     QActionGroup* m_planeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_recentSessionMenu = nullptr;
+    QAction* m_saveSessionAction = nullptr;
+    QAction* m_saveSessionAsAction = nullptr;
 };
