@@ -1,5 +1,7 @@
 #include "lab/window/CompareView.h"
 
+#include "lab/window/RegionOutline.h"
+
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -213,6 +215,28 @@ QPoint CompareView::PixelAt(QPointF p) const {
     return QPoint(px, py);
 }
 
+QPoint CompareView::ClampedPixelAt(QPointF p) const {
+    double x = p.x();
+    if (m_mode == Mode::SideBySide && x >= PaneWidth()) x -= PaneWidth();
+    const int px = static_cast<int>(std::floor(m_offset.x() + x / m_zoom));
+    const int py = static_cast<int>(std::floor(m_offset.y() + p.y() / m_zoom));
+    return QPoint(std::clamp(px, 0, std::max(0, m_width - 1)), std::clamp(py, 0, std::max(0, m_height - 1)));
+}
+
+RegionCoding::Rect CompareView::RegionBetween(QPoint a, QPoint b) const {
+    const int x0 = std::min(a.x(), b.x());
+    const int x1 = std::max(a.x(), b.x()) + 1;
+    const int r0 = std::min(a.y(), b.y());
+    const int r1 = std::max(a.y(), b.y()) + 1;
+    // Display rows r0..r1 from the top are memory rows height - r1 .. height - r0.
+    return RegionCoding::Rect{x0, m_height - r1, x1 - x0, r1 - r0};
+}
+
+void CompareView::SetRegion(const RegionCoding::Rect& region) {
+    m_region = region;
+    update();
+}
+
 void CompareView::DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const {
     if (image.isNull()) return;
     painter.save();
@@ -396,6 +420,15 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawOutline(painter, all, 0);
         break;
     }
+    if (m_region.w > 0 && m_region.h > 0) {
+        // The rectangle's display rows from the top, in screen pixels of each pane.
+        const double top = (m_height - m_region.y - m_region.h - m_offset.y()) * m_zoom;
+        const QRectF box(-m_offset.x() * m_zoom + m_region.x * m_zoom, top, m_region.w * m_zoom,
+                         m_region.h * m_zoom);
+        RegionOutline::Draw(painter, box, QRect(0, 0, paneW, height()));
+        if (m_mode == Mode::SideBySide)
+            RegionOutline::Draw(painter, box.translated(paneW, 0), QRect(paneW, 0, width() - paneW, height()));
+    }
     for (const Caption& caption : Captions()) {
         painter.fillRect(caption.box, QColor(0, 0, 0, 150));
         painter.setPen(Qt::white);
@@ -452,6 +485,13 @@ void CompareView::mousePressEvent(QMouseEvent* event) {
     m_pressAt = event->position();
     m_pressOffset = m_offset;
     m_moved = false;
+    if ((event->modifiers() & Qt::ShiftModifier) && m_width > 0 && PixelAt(event->position()).x() >= 0) {
+        m_drag = Drag::Region;
+        m_regionFrom = ClampedPixelAt(event->position());
+        SetRegion(RegionBetween(m_regionFrom, m_regionFrom));
+        setCursor(Qt::CrossCursor);
+        return;
+    }
     const double split = m_divider * width();
     m_drag =
         m_mode == Mode::Swipe && std::abs(event->position().x() - split) <= kDividerGrab ? Drag::Divider : Drag::Pan;
@@ -460,7 +500,9 @@ void CompareView::mousePressEvent(QMouseEvent* event) {
 
 void CompareView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
-    if (m_drag == Drag::Divider) {
+    if (m_drag == Drag::Region) {
+        SetRegion(RegionBetween(m_regionFrom, ClampedPixelAt(p)));
+    } else if (m_drag == Drag::Divider) {
         m_moved = true;
         SetDivider(p.x() / std::max(1, width()));
     } else if (m_drag == Drag::Pan) {
@@ -479,6 +521,13 @@ void CompareView::mouseMoveEvent(QMouseEvent* event) {
 void CompareView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = !m_moved && m_drag == Drag::Pan;
+    if (m_drag == Drag::Region) {
+        SetRegion(RegionBetween(m_regionFrom, ClampedPixelAt(event->position())));
+        m_drag = Drag::None;
+        unsetCursor();
+        emit regionSelected(m_region);
+        return;
+    }
     m_drag = Drag::None;
     unsetCursor();
     if (click) {

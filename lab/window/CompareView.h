@@ -92,6 +92,11 @@ public:
     // screen, as much of it as fits.
     void EnsureVisible(const RegionCoding::Rect& r);
 
+    // The region outlined over both pictures (memory coordinates, rows from the
+    // bottom); an empty one draws none.
+    void SetRegion(const RegionCoding::Rect& region);
+    const RegionCoding::Rect& Region() const { return m_region; }
+
     // The part of the picture on screen, in memory coordinates (rows counted from the
     // bottom), for computing it first.
     RegionCoding::Rect VisibleRect() const;
@@ -107,6 +112,8 @@ signals:
     void pixelHovered(int x, int row);
     // A click without dragging on a picture pixel.
     void pixelClicked(int x, int row);
+    // A rectangle dragged with Shift held (memory coordinates, within the picture).
+    void regionSelected(const RegionCoding::Rect& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,6 +138,11 @@ private:
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawOutline(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
+    // The rectangle between two picture points (column, display row), corners
+    // included, in memory coordinates.
+    RegionCoding::Rect RegionBetween(QPoint a, QPoint b) const;
+    // The picture point under a widget point, kept within the picture.
+    QPoint ClampedPixelAt(QPointF widgetPoint) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
     std::optional<Key> m_key;
@@ -151,7 +163,10 @@ private:
     QPointF m_offset;
     double m_divider = 0.5;
 
-    enum class Drag { None, Pan, Divider };
+    RegionCoding::Rect m_region{};
+    QPoint m_regionFrom;  // the picture point a region drag started at
+
+    enum class Drag { None, Pan, Divider, Region };
     Drag m_drag = Drag::None;
     QPointF m_pressAt;
     QPointF m_pressOffset;

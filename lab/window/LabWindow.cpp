@@ -45,6 +45,7 @@
 #include "adapters/pictures/PictureFile.h"
 #include "codec/block/ColourConversion.h"
 #include "lab/HeatMap.h"
+#include "lab/RegionMetrics.h"
 #include "lab/Ssim.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
@@ -52,6 +53,7 @@
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
+#include "lab/window/RegionPanel.h"
 #include "lab/window/SessionFiles.h"
 #include "lab/window/ReferenceChoice.h"
 #include "lab/window/ReferenceCurves.h"
@@ -121,7 +123,7 @@ LabWindow::LabWindow()
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
     setCentralWidget(m_area);
-    m_view->SetLabels(OriginalCaption(), tr("Result"));
+    m_view->SetLabels(WithPlane(OriginalCaption()), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
         --m_changesQueued;
@@ -181,6 +183,7 @@ LabWindow::LabWindow()
     });
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
     connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
+    connect(m_view, &CompareView::regionSelected, this, &LabWindow::SetRegion);
 
     BuildControls();
     BuildNumbers();
@@ -327,9 +330,14 @@ void LabWindow::BuildControls() {
     m_show->addItem(tr("SSIM map"));
     m_show->addItem(tr("Butteraugli map"));
     m_show->addItem(tr("SSIMULACRA 2.1 map"));
+    m_show->addItem(tr("Block error (8 × 8 MSE)"));
+    m_show->addItem(tr("Coded bits per block"));
     m_show->setObjectName("showBox");
     m_show->setItemData(4, tr("Butteraugli's distance at each pixel (through libjxl)"), Qt::ToolTipRole);
     m_show->setItemData(5, tr("The largest of SSIMULACRA 2.1's nine full-scale error maps at each pixel"),
+                        Qt::ToolTipRole);
+    m_show->setItemData(6, tr("The mean squared error of each 8 × 8 block over its three channels"), Qt::ToolTipRole);
+    m_show->setItemData(7, tr("The bits each 8 × 8 block costs in the block step's coded file (Huffman codes)"),
                         Qt::ToolTipRole);
     if (!JxlButteraugli::Available()) {
         if (auto* model = qobject_cast<QStandardItemModel*>(m_show->model())) model->item(4)->setEnabled(false);
@@ -366,6 +374,16 @@ void LabWindow::BuildNumbers() {
     dock->setWidget(m_numbersPanel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    m_regionPanel = new RegionPanel(this);
+    connect(m_regionPanel, &RegionPanel::clearRequested, this, [this] { SetRegion(RegionCoding::Rect{}); });
+    m_regionDock = new QDockWidget(tr("Region"), this);
+    m_regionDock->setObjectName("regionDock");
+    m_regionDock->setWidget(Scrolled(m_regionPanel, m_regionDock));
+    m_regionDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, m_regionDock);
+    tabifyDockWidget(m_numbersDock, m_regionDock);
+    m_numbersDock->raise();
 }
 
 void LabWindow::BuildInspector() {
@@ -566,6 +584,31 @@ void LabWindow::BuildActions() {
     m_gridAction->setShortcut(QKeySequence(tr("G")));
     connect(m_gridAction, &QAction::toggled, this,
             [this](bool on) { m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16); });
+    QMenu* planes = view->addMenu(tr("&Plane"));
+    planes->setToolTipsVisible(true);
+    m_planeGroup = new QActionGroup(this);
+    for (PlanePicture::Plane plane : PlaneView::Planes()) {
+        if (plane == PlanePicture::Plane::CodecY) planes->addSeparator();
+        QAction* a = planes->addAction(PlaneView::Name(plane));
+        a->setCheckable(true);
+        a->setChecked(plane == m_planes.Current());
+        a->setData(static_cast<int>(plane));
+        if (plane == PlanePicture::Plane::Rgb) {
+            a->setToolTip(tr("The pictures in colour"));
+        } else if (plane == PlanePicture::Plane::Y || plane == PlanePicture::Plane::Cr ||
+                   plane == PlanePicture::Plane::Cb) {
+            a->setToolTip(tr("The plane in grey, from the metrics' Y (0.299 R + 0.587 G + 0.114 B); the difference in "
+                             "false colour"));
+        } else if (plane == PlanePicture::Plane::CodecY || plane == PlanePicture::Plane::CodecCr ||
+                   plane == PlanePicture::Plane::CodecCb) {
+            a->setToolTip(tr("The plane the block codec codes, as the readout's Y/Cr/Cb, in grey (shifted to start "
+                             "at black); the difference in false colour"));
+        } else {
+            a->setToolTip(tr("The channel in grey (the wavelet codec codes R, G and B); the difference in false colour"));
+        }
+        m_planeGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, plane] { SetPlane(plane); });
+    }
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
@@ -702,6 +745,7 @@ void LabWindow::OnMetricsChosen() {
     m_referenceCurves->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
+    UpdateRegion();
 }
 
 void LabWindow::AddRecent(const QString& path) {
@@ -898,6 +942,9 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
+    m_planes.Reset();
+    m_blockMap.Clear();
+    SetRegion(RegionCoding::Rect{});
     m_heatShown.reset();
     m_heatValues.clear();
     m_mapWanted = 0;
@@ -922,8 +969,8 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_codedCaption =
         loaded.step.isEmpty() ? QString() : QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), loaded.step);
     setWindowTitle(tr("%1 - Mozaro Lab").arg(m_codedCaption.isEmpty() ? QFileInfo(path).fileName() : m_codedCaption));
-    m_view->SetLabels(OriginalCaption(), tr("Result"));
-    m_view->SetPictures(original, m_worker->Result());
+    m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(tr("Result")));
+    m_view->SetPictures(m_planes.Left(original), m_planes.Right(m_worker->Result()));
     const QFileInfo info(path);
     m_pictureStamp = PictureStamp(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
@@ -970,7 +1017,7 @@ void LabWindow::RequestResult(LabWorker::Change change) {
         m_numbersPanel->MarkMeasuring(ResultCaption());
         const QString coding = tr("%1 (coding...)");
         if (!m_view->RightLabel().endsWith(coding.arg(QString())))
-            m_view->SetLabels(OriginalCaption(), coding.arg(m_view->RightLabel()));
+            m_view->SetLabels(WithPlane(OriginalCaption()), coding.arg(m_view->RightLabel()));
         UpdateEnabled();
         return;
     }
@@ -1140,6 +1187,7 @@ void LabWindow::OnResultReady(quint64 request, bool complete) {
     m_statusLabel->setText(complete ? tr("Measuring...") : tr("Result incomplete (cancelled)"));
     UpdateRight(true);
     m_view->RefreshPictures();
+    UpdateRegion();
     if (!complete) {
         m_numbersPanel->Clear();
     }
@@ -1153,13 +1201,15 @@ void LabWindow::OnFailed(quint64, const QString& reason) {
 }
 
 void LabWindow::UpdateRight(bool wholePicture) {
-    // Difference pictures are made of the whole result, once it is done.
-    if (!wholePicture && m_show->currentIndex() != 0) return;
-    if (!m_worker->HasSession()) return;
     const int index = m_show->currentIndex();
-    m_gain->setEnabled(index == 1 || index == 2);
+    // Difference pictures are made of the whole result, once it is done; the result
+    // itself (or its plane) is shown as it comes.
+    if (!wholePicture && index != 0) return;
+    if (!m_worker->HasSession()) return;
+    m_gain->setEnabled((index == 1 || index == 2) && !m_planes.IsGrey());
     const PixelBuffer& original = m_worker->Session()->Original();
-    if (index >= 4) {
+    if (index == 4 || index == 5) {
+        m_blockMap.Clear();
         RequestHeat(index == 4 ? LabMeasures::HeatKind::Butteraugli : LabMeasures::HeatKind::Ssimulacra2);
         return;
     }
@@ -1168,10 +1218,28 @@ void LabWindow::UpdateRight(bool wholePicture) {
     m_heatShown.reset();
     m_heatValues.clear();
     m_view->SetKey(std::nullopt);
+    if (index < 6) m_blockMap.Clear();
     if (index == 0) {
         m_diff.reset();
-        m_view->SetRight(m_worker->Result());
-        m_view->SetLabels(OriginalCaption(), ResultCaption());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
+        m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(ResultCaption()));
+        return;
+    }
+    if (index >= 6) {
+        m_diff.reset();
+        ShowBlockMap(index == 6 ? BlockMapView::Kind::Error : BlockMapView::Kind::Bits);
+        return;
+    }
+    if ((index == 1 || index == 2) && m_planes.IsGrey()) {
+        // One plane's difference has one value a pixel: false colour, with its key.
+        if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
+        if (!m_diff) return;
+        m_planes.Difference(original, m_worker->Result(), m_diff->Pixels());
+        m_heatValues = m_planes.DifferenceValues();
+        m_heatName = tr("|difference| on %1").arg(PlaneView::Name(m_planes.Current()));
+        m_view->SetKey(m_planes.DifferenceKey());
+        m_view->SetRight(m_diff->Pixels());
+        m_view->SetLabels(WithPlane(OriginalCaption()), m_heatName + QStringLiteral(": ") + ResultCaption());
         return;
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
@@ -1183,7 +1251,92 @@ void LabWindow::UpdateRight(bool wholePicture) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
-    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->SetLabels(WithPlane(OriginalCaption()), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+}
+
+void LabWindow::ShowBlockMap(BlockMapView::Kind kind) {
+    const PixelBuffer& original = m_worker->Session()->Original();
+    bool made = false;
+    QString caption = m_show->currentText();
+    if (kind == BlockMapView::Kind::Error) {
+        made = m_blockMap.MakeError(original, m_worker->Result());
+    } else {
+        // The coded file's blocks: one block step on the picture as loaded, which
+        // never changes (read here while the worker runs).
+        QString why;
+        const std::optional<LabStep> step = CodedStep(&why);
+        if (step && (step->codec != LabStep::Codec::Cosine || step->quality > 99))
+            why = tr("the coded file of a block step at quality 1 to 99 has blocks; the step shown is %1")
+                      .arg(QString::fromStdString(step->Text()));
+        if (why.isEmpty() && step) {
+            made = m_blockMap.MakeBits(original, step->quality, m_worker->Session()->Threads());
+            caption += QStringLiteral(" (%1)").arg(QString::fromStdString(step->Text()));
+        } else {
+            m_blockMap.Clear();
+            statusBar()->showMessage(tr("No coded bits: %1").arg(why), 8000);
+        }
+    }
+    if (made) {
+        m_view->SetKey(m_blockMap.Key());
+        m_view->SetRight(m_blockMap.Picture());
+        m_view->SetLabels(WithPlane(OriginalCaption()), caption + QStringLiteral(": ") + ResultCaption());
+    } else {
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
+        m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(ResultCaption()));
+    }
+}
+
+QString LabWindow::WithPlane(const QString& caption) const {
+    if (!m_planes.IsGrey()) return caption;
+    return tr("%1 [%2]").arg(caption, PlaneView::Name(m_planes.Current()));
+}
+
+const PixelBuffer* LabWindow::ShownMap() const {
+    if (m_blockMap.Shown()) return &m_blockMap.Picture();
+    return m_diff ? &m_diff->Pixels() : nullptr;
+}
+
+void LabWindow::SetPlane(PlanePicture::Plane plane) {
+    m_planes.SetPlane(plane);
+    for (QAction* a : m_planeGroup->actions()) a->setChecked(a->data().toInt() == static_cast<int>(plane));
+    if (!m_worker->HasSession()) return;
+    m_view->SetPictures(m_planes.Left(m_worker->Session()->Original()), m_planes.Right(m_worker->Result()));
+    UpdateRight(true);
+}
+
+void LabWindow::SetRegion(const RegionCoding::Rect& region) {
+    m_region = region;
+    m_view->SetRegion(region);
+    if (region.Empty()) {
+        m_regionPanel->Clear();
+        return;
+    }
+    UpdateRegion();
+    m_regionDock->show();
+    m_regionDock->raise();
+}
+
+void LabWindow::UpdateRegion() {
+    if (m_region.Empty() || !m_worker->HasSession()) return;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const RegionMetrics::Rect rect =
+        RegionMetrics::Clip(RegionMetrics::Rect{m_region.x, m_region.y, m_region.w, m_region.h},
+                            original.width, original.height);
+    if (rect.Empty()) {
+        SetRegion(RegionCoding::Rect{});
+        return;
+    }
+    // Measured as mozaro-cli --compare measures the two crops, with the metrics View >
+    // Metrics asks for.
+    try {
+        const Metrics m = RegionMetrics::Measure(original, m_worker->Result(), rect, m_worker->Session()->Threads(),
+                                                 ChosenMetrics());
+        m_regionPanel->Show(rect, original.height, m);
+    } catch (const MetricFailure& failure) {
+        m_regionPanel->Clear(tr("Not measured: %1").arg(QString::fromUtf8(failure.what())));
+    } catch (const std::bad_alloc&) {
+        m_regionPanel->Clear(tr("Not measured: out of memory"));
+    }
 }
 
 void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
@@ -1207,12 +1360,12 @@ void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
     // A map of another metric, or a difference, would be read as this one's.
     if (m_heatShown != kind) {
         m_view->SetKey(std::nullopt);
-        m_view->SetRight(m_worker->Result());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
         m_diff.reset();
         m_heatShown.reset();
         m_heatValues.clear();
     }
-    m_view->SetLabels(OriginalCaption(),
+    m_view->SetLabels(WithPlane(OriginalCaption()),
                       tr("%1: %2 (measuring...)").arg(m_show->currentText(), ResultCaption()));
 }
 
@@ -1241,14 +1394,14 @@ void LabWindow::OnMapReady(quint64 mapRequest) {
         m_heatShown = map->kind;
     } else {
         m_view->SetKey(std::nullopt);
-        m_view->SetRight(m_worker->Result());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
         m_diff.reset();
         m_heatShown.reset();
         m_heatValues.clear();
         statusBar()->showMessage(
             tr("No %1 map: %2").arg(m_heatName, QString::fromStdString(map->status.Message())), 8000);
     }
-    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->SetLabels(WithPlane(OriginalCaption()), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
     m_view->RefreshPictures();
 }
 
@@ -1321,12 +1474,20 @@ void LabWindow::OnPixelHovered(int x, int row) {
                           .arg(int{b[0]} - int{a[0]})};
     // What the right picture shows there, where it shows more than the result.
     const int shown = m_show->currentIndex();
-    if ((shown == 1 || shown == 2) && m_diff) {
+    if ((shown == 1 || shown == 2) && m_diff && !m_planes.IsGrey()) {
         const std::uint8_t* d = m_diff->Pixels().Pixel(x, y);
         parts << tr("%1 shows RGB %2 %3 %4").arg(m_show->currentText()).arg(d[2]).arg(d[1]).arg(d[0]);
     } else if (shown == 3 && Ssim::Defined(original)) {
         if (const std::optional<double> ssim = SsimAt(x, y)) parts << tr("SSIM-Y %1").arg(*ssim, 0, 'f', 4);
     }
+    if (m_planes.IsGrey()) {
+        const PlanePicture::Plane plane = m_planes.Current();
+        parts << tr("%1: original %2, result %3")
+                     .arg(PlaneView::Name(plane))
+                     .arg(PlanePicture::Value(plane, a), 0, 'f', 2)
+                     .arg(PlanePicture::Value(plane, b), 0, 'f', 2);
+    }
+    if (const QString block = m_blockMap.Readout(x, y); !block.isEmpty()) parts << block;
     if (!m_heatValues.empty() && m_heatValues.size() == static_cast<std::size_t>(original.width) * original.height)
         parts << tr("%1 %2").arg(m_heatName).arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0,
                                                    'f', 4);

@@ -10,9 +10,11 @@
 
 #include "lab/LabStep.h"
 #include "lab/session/LabMeasures.h"
+#include "lab/window/BlockMapView.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabWorker.h"
+#include "lab/window/PlaneView.h"
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
@@ -27,6 +29,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class RegionPanel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -112,7 +115,16 @@ public:
     const LabMeasures::Numbers& ShownNumbers() const;
     // The picture shown on the right in place of the result (a difference or a
     // metric's map), or null when it shows the result.
-    const PixelBuffer* ShownMap() const { return m_diff ? &m_diff->Pixels() : nullptr; }
+    const PixelBuffer* ShownMap() const;
+    // The plane View > Plane shows (RGB for the pictures themselves).
+    PlanePicture::Plane ShownPlane() const { return m_planes.Current(); }
+    void SetPlane(PlanePicture::Plane plane);
+    // The region measured (memory coordinates; empty for none), as dragged with Shift.
+    void SetRegion(const RegionCoding::Rect& region);
+    const RegionCoding::Rect& Region() const { return m_region; }
+    RegionPanel* Regions() const { return m_regionPanel; }
+    // The per-block map shown (Block error or Coded bits), if one is.
+    const BlockMapView& BlockMap() const { return m_blockMap; }
     // The metrics View > Metrics asks for, with the Butteraugli adapter's hook.
     MetricChoice ChosenMetrics() const;
 
@@ -167,6 +179,12 @@ private:
     // The SSIM-Y map's value at column x, memory row y of the shown result.
     std::optional<double> SsimAt(int x, int y) const;
     void UpdateRight(bool wholePicture);
+    // The Show list's per-block maps (Block error, Coded bits) in place of the result.
+    void ShowBlockMap(BlockMapView::Kind kind);
+    // Measures the region again, of the result shown.
+    void UpdateRegion();
+    // A caption with the plane shown, where it is not RGB.
+    QString WithPlane(const QString& caption) const;
     // Asks the worker for the metric's map of the shown result; the view keeps what it
     // shows (a map of the same metric, else the result) until OnMapReady.
     void RequestHeat(LabMeasures::HeatKind kind);
@@ -190,6 +208,9 @@ private:
     std::uint64_t m_loadJob = 0;  // the read whose picture is wanted
     bool m_loading = false;
     std::unique_ptr<Bitmap> m_diff;
+    PlaneView m_planes;
+    BlockMapView m_blockMap;
+    RegionCoding::Rect m_region{};
     // The values of the metric's map shown (one a pixel, top row first), for the
     // readout under the cursor; empty when no map is shown.
     std::vector<float> m_heatValues;
@@ -243,6 +264,8 @@ private:
     QDockWidget* m_controlsDock = nullptr;
     QDockWidget* m_numbersDock = nullptr;
     QDockWidget* m_chartsDock = nullptr;
+    QDockWidget* m_regionDock = nullptr;
+    RegionPanel* m_regionPanel = nullptr;
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
@@ -265,6 +288,7 @@ private:
     QAction* m_ssimulacra2Action = nullptr;
     QAction* m_butteraugliAction = nullptr;
     QActionGroup* m_modeGroup = nullptr;
+    QActionGroup* m_planeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_recentSessionMenu = nullptr;
     QAction* m_saveSessionAction = nullptr;

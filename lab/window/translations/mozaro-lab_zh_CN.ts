@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BlockMapView</name>
+    <message>
+        <source>MSE per 8 × 8 block</source>
+        <translation>每个 8 × 8 块的 MSE</translation>
+    </message>
+    <message>
+        <source>Coded bits per 8 × 8 block</source>
+        <translation>每个 8 × 8 块的编码位数</translation>
+    </message>
+    <message>
+        <source>block %1, %2: MSE %3</source>
+        <translation>块 %1, %2：MSE %3</translation>
+    </message>
+    <message>
+        <source>block %1, %2: %3 bits</source>
+        <translation>块 %1, %2：%3 位</translation>
+    </message>
+</context>
+<context>
     <name>ChartMetric</name>
     <message>
         <source>PSNR</source>
@@ -1031,6 +1050,74 @@ Rate: %3 bpp
         <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
         <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
     </message>
+    <message>
+        <source>Block error (8 × 8 MSE)</source>
+        <translation>块误差（8 × 8 MSE）</translation>
+    </message>
+    <message>
+        <source>Coded bits per block</source>
+        <translation>每块编码位数</translation>
+    </message>
+    <message>
+        <source>The mean squared error of each 8 × 8 block over its three channels</source>
+        <translation>每个 8 × 8 块在三个通道上的均方误差</translation>
+    </message>
+    <message>
+        <source>The bits each 8 × 8 block costs in the block step&apos;s coded file (Huffman codes)</source>
+        <translation>每个 8 × 8 块在块编码步骤的编码文件中所占的位数（霍夫曼编码）</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>&amp;Plane</source>
+        <translation>平面(&amp;P)</translation>
+    </message>
+    <message>
+        <source>The pictures in colour</source>
+        <translation>彩色显示图片</translation>
+    </message>
+    <message>
+        <source>The plane in grey, from the metrics&apos; Y (0.299 R + 0.587 G + 0.114 B); the difference in false colour</source>
+        <translation>以灰度显示该平面，基于指标所用的 Y（0.299 R + 0.587 G + 0.114 B）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>The plane the block codec codes, as the readout&apos;s Y/Cr/Cb, in grey (shifted to start at black); the difference in false colour</source>
+        <translation>块编解码器所编码的平面（即读数中的 Y/Cr/Cb），以灰度显示（平移后从黑色开始）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>The channel in grey (the wavelet codec codes R, G and B); the difference in false colour</source>
+        <translation>以灰度显示该通道（小波编解码器对 R、G、B 编码）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>|difference| on %1</source>
+        <translation>%1 上的 |差异|</translation>
+    </message>
+    <message>
+        <source>the coded file of a block step at quality 1 to 99 has blocks; the step shown is %1</source>
+        <translation>只有质量 1 到 99 的块编码步骤的编码文件才有块；当前显示的步骤是 %1</translation>
+    </message>
+    <message>
+        <source>No coded bits: %1</source>
+        <translation>无编码位数：%1</translation>
+    </message>
+    <message>
+        <source>%1 [%2]</source>
+        <translation>%1 [%2]</translation>
+    </message>
+    <message>
+        <source>Not measured: %1</source>
+        <translation>未测量：%1</translation>
+    </message>
+    <message>
+        <source>Not measured: out of memory</source>
+        <translation>未测量：内存不足</translation>
+    </message>
+    <message>
+        <source>%1: original %2, result %3</source>
+        <translation>%1：原图 %2，结果 %3</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -1203,6 +1290,53 @@ Rate: %3 bpp
     </message>
 </context>
 <context>
+    <name>PlaneView</name>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Cr</source>
+        <translation>Cr</translation>
+    </message>
+    <message>
+        <source>Cb</source>
+        <translation>Cb</translation>
+    </message>
+    <message>
+        <source>Block codec Y</source>
+        <translation>块编解码器 Y</translation>
+    </message>
+    <message>
+        <source>Block codec Cr</source>
+        <translation>块编解码器 Cr</translation>
+    </message>
+    <message>
+        <source>Block codec Cb</source>
+        <translation>块编解码器 Cb</translation>
+    </message>
+    <message>
+        <source>|difference| on %1</source>
+        <translation>%1 上的 |差异|</translation>
+    </message>
+</context>
+<context>
     <name>ReferenceChoice</name>
     <message>
         <source>%1: the whole picture through a real file and back. %2</source>
@@ -1246,6 +1380,73 @@ Rate: %3 bpp
     <message>
         <source>Reference curves done.</source>
         <translation>参考曲线已完成。</translation>
+    </message>
+</context>
+<context>
+    <name>RegionPanel</name>
+    <message>
+        <source>Clear Region</source>
+        <translation>清除区域</translation>
+    </message>
+    <message>
+        <source>Shift+drag over the picture to measure a region.</source>
+        <translation>在图片上按住 Shift 拖动以测量一个区域。</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>x %1, y %2, %3 × %4</source>
+        <translation>x %1，y %2，%3 × %4</translation>
+    </message>
+    <message>
+        <source>PSNR</source>
+        <translation>PSNR</translation>
+    </message>
+    <message>
+        <source>PSNR Y</source>
+        <translation>PSNR Y</translation>
+    </message>
+    <message>
+        <source>SSIM-Y</source>
+        <translation>SSIM-Y</translation>
+    </message>
+    <message>
+        <source>n/a (below 11 × 11)</source>
+        <translation>不适用（小于 11 × 11）</translation>
+    </message>
+    <message>
+        <source>SSIM-RGB</source>
+        <translation>SSIM-RGB</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不适用</translation>
+    </message>
+    <message>
+        <source>MS-SSIM Y</source>
+        <translation>MS-SSIM Y</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1</source>
+        <translation>SSIMULACRA 2.1</translation>
+    </message>
+    <message>
+        <source>Butteraugli max</source>
+        <translation>Butteraugli 最大值</translation>
+    </message>
+    <message>
+        <source>Butteraugli 3-norm</source>
+        <translation>Butteraugli 3-范数</translation>
+    </message>
+    <message>
+        <source>MSE</source>
+        <translation>MSE</translation>
+    </message>
+    <message>
+        <source>Maximum error</source>
+        <translation>最大误差</translation>
     </message>
 </context>
 <context>
