@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "adapters/codecs/ReferenceCodecs.h"
+#include "adapters/pictures/PictureFile.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
 #include "cli/MetricOptions.h"
@@ -39,6 +40,21 @@ namespace {
 // keep every thread busy, and several of them at once would need several times the
 // memory. Smaller ones run side by side, one thread each.
 constexpr std::int64_t kLargePixels = std::int64_t{1} << 21;
+
+// Whether a picture of `pixels` runs alone on all threads.
+bool RunsAlone(int jobs, std::int64_t pixels) { return jobs == 1 || pixels >= kLargePixels; }
+
+// A picture's pixels as its file's header gives them, without decoding it (the reader
+// asks whether they fit before it allocates any, and is told no); 0 for a file that
+// cannot be read, whose failure its turn reports.
+std::int64_t HeaderPixels(const std::string& path) {
+    std::int64_t pixels = 0;
+    PictureFile::Load(path, [&](std::int32_t width, std::int32_t height) {
+        pixels = std::int64_t{width} * height;
+        return false;
+    });
+    return pixels;
+}
 
 // Bound of a CSV file that --merge reads whole: about five million points.
 constexpr std::uint64_t kMergeBytes = std::uint64_t{1} << 30;
@@ -351,7 +367,7 @@ Status DatasetMode::Run(const Options& options, Result* result) {
             std::unique_ptr<Bitmap> loaded;
             if (const Status read = LabInput::Load(e.path, weigh, &loaded); !read.Ok()) return read;
             const PixelBuffer& px = loaded->Pixels();
-            const bool alone = jobs == 1 || std::int64_t{px.width} * px.height >= kLargePixels;
+            const bool alone = RunsAlone(jobs, std::int64_t{px.width} * px.height);
             const std::uint64_t bytes = PictureMemory::Need(px.width, px.height, alone ? weighAlone : weigh);
             gate.Acquire(bytes, alone);
             struct Release {
@@ -408,18 +424,37 @@ Status DatasetMode::Run(const Options& options, Result* result) {
         progress.Picture();
         return {};
     };
+    const auto attempt = [&](std::size_t i) {
+        try {
+            failures[i] = work(i);
+        } catch (const std::bad_alloc&) {
+            failures[i] = Status::Error(pictures[i].path + ": picture too large for memory");
+        } catch (const std::exception& error) {
+            failures[i] = Status::Error(pictures[i].path + ": " + error.what());
+        }
+        if (!failures[i].Ok()) failed = true;
+    };
+    // The order of the work (the table's is the set's whatever it is): the pictures
+    // that run alone first, one after another on all threads, so that no worker waits
+    // for the others to drain before each; then the others side by side, largest
+    // first, so that the last to finish is a small one. Sizes from the files' headers.
+    std::vector<std::size_t> alone;
+    std::vector<std::pair<std::int64_t, std::size_t>> side;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::int64_t pixels = HeaderPixels(pictures[i].path);
+        if (RunsAlone(jobs, pixels))
+            alone.push_back(i);
+        else
+            side.push_back({-pixels, i});
+    }
+    std::sort(side.begin(), side.end());
+    for (const std::size_t i : alone)
+        if (!failed.load()) attempt(i);
     const auto worker = [&] {
         while (!failed.load()) {
-            const std::size_t i = next++;
-            if (i >= pictures.size()) return;
-            try {
-                failures[i] = work(i);
-            } catch (const std::bad_alloc&) {
-                failures[i] = Status::Error(pictures[i].path + ": picture too large for memory");
-            } catch (const std::exception& error) {
-                failures[i] = Status::Error(pictures[i].path + ": " + error.what());
-            }
-            if (!failures[i].Ok()) failed = true;
+            const std::size_t k = next++;
+            if (k >= side.size()) return;
+            attempt(side[k].second);
         }
     };
     std::vector<std::thread> workers;
