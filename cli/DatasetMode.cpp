@@ -618,10 +618,14 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
                             __VERSION__;
     in.manifest.commandLine = options.commandLine;
     in.manifest.date = Date();
-    for (const std::string& codec : result.summary.codecs)
-        in.manifest.codecs.emplace_back(
-            codec, options.merge && !ReferenceCodecs::Knows(codec) ? "as in the merged parts' runs"
-                                                                   : CodecSettings(codec, options.sweep, result.references));
+    // A merge knows the lab's codecs' settings only as its parts ran them, and a
+    // reference codec's as this build has it (when it has it).
+    for (const std::string& codec : result.summary.codecs) {
+        std::string settings = CodecSettings(codec, options.sweep, result.references);
+        if (options.merge && (settings.empty() || !ReferenceCodecs::Knows(codec)))
+            settings = "as in the merged parts' runs";
+        in.manifest.codecs.emplace_back(codec, settings);
+    }
     std::string qualities;
     if (!options.merge) {
         for (std::size_t i = 0; i < options.sweep.sweep.qualities.size(); ++i)
