@@ -174,11 +174,16 @@ const char kHelp[] =
     "      quality, the settings and the version; a rerun measures only what is\n"
     "      missing. --shard=K/N: only the K-th of N parts of the set, by the\n"
     "      pictures' hashes (a picture stays in its part when others are added).\n"
+    "      Every codec of --codec runs, reference codecs and cmd:NAME too; the cache\n"
+    "      keys their points by their library and settings as well, so a new version\n"
+    "      of a library measures them again. --target-bpp and --target-metric are\n"
+    "      for one picture only.\n"
     "  mozaro-cli --merge POINTS.csv... [--csv[=FILE]] [--json[=FILE]]\n"
-    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE]\n"
+    "             [--summary[=FILE]] [--anchor=CODEC] [--html=FILE] [--codecs=FILE]\n"
     "      The CSV files of a sharded sweep's parts as one: the same CSV, JSON and\n"
     "      summary as the sweep over the whole set, byte for byte\n"
-    "      (docs/scale-out.md).\n"
+    "      (docs/scale-out.md). The reference codecs' library and settings in JSON\n"
+    "      and HTML are this build's (--codecs: where cmd:NAME codecs are defined).\n"
     "\n"
     "Numbers: a whole number (--count, --qualities, the Q of a step) is an optional\n"
     "sign and ASCII digits; a real (--gain, a CSV value) is decimal with an optional\n"
@@ -255,7 +260,7 @@ const std::vector<CommandLine::Flag>& CommandLine::Flags() {
         {"json", "[=FILE]", kCompare | kSweep | kGenerations | kBdRate | kCode | kMerge},
         {"csv", "[=FILE]", kSweep | kGenerations | kBdRate | kCode | kMerge},
         {"keep", "=FILE", kCode},
-        {"codecs", "=FILE", kSweep | kCode},
+        {"codecs", "=FILE", kSweep | kCode | kMerge},
         {"svg", "=FILE", kSweep | kGenerations},
         {"diff", "=OUT.bmp", kCompare},
         {"diff-mode", "=MODE", kCompare},

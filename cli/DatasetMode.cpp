@@ -18,6 +18,8 @@
 #include <set>
 #include <thread>
 
+#include "adapters/codecs/ReferenceCodecs.h"
+#include "adapters/pictures/PictureFile.h"
 #include "cli/LabInput.h"
 #include "cli/LabOutput.h"
 #include "cli/MetricOptions.h"
@@ -38,6 +40,21 @@ namespace {
 // keep every thread busy, and several of them at once would need several times the
 // memory. Smaller ones run side by side, one thread each.
 constexpr std::int64_t kLargePixels = std::int64_t{1} << 21;
+
+// Whether a picture of `pixels` runs alone on all threads.
+bool RunsAlone(int jobs, std::int64_t pixels) { return jobs == 1 || pixels >= kLargePixels; }
+
+// A picture's pixels as its file's header gives them, without decoding it (the reader
+// asks whether they fit before it allocates any, and is told no); 0 for a file that
+// cannot be read, whose failure its turn reports.
+std::int64_t HeaderPixels(const std::string& path) {
+    std::int64_t pixels = 0;
+    PictureFile::Load(path, [&](std::int32_t width, std::int32_t height) {
+        pixels = std::int64_t{width} * height;
+        return false;
+    });
+    return pixels;
+}
 
 // Bound of a CSV file that --merge reads whole: about five million points.
 constexpr std::uint64_t kMergeBytes = std::uint64_t{1} << 30;
@@ -77,24 +94,37 @@ std::vector<std::vector<std::string>> Rows(const SweepMode::Options& options, co
     return rows;
 }
 
-// The codecs a sweep runs, by their CSV names, each with Sweep options that run it
-// alone (for the points of one codec that the cache does not hold). Every codec the
-// sweep's options can name must be here.
+// The codecs a sweep runs, by their CSV names and in its order, each with Sweep
+// options that run it alone (for the points of one codec that the cache does not
+// hold), and what its points depend on besides the picture and the quality: for a
+// reference codec its library as running and its settings, so that a kept point of
+// another version of the library is measured again. Every codec the sweep's options
+// can name must be here.
 struct CodecRun {
     std::string name;
     Sweep::Options sweep;
+    std::string depends;  // empty for the lab's own codecs (the build's version covers them)
 };
 std::vector<CodecRun> CodecRuns(const Sweep::Options& sweep) {
     std::vector<CodecRun> runs;
+    Sweep::Options none = sweep;
+    none.dct = false;
+    none.wavelet = false;
+    none.references.clear();
     if (sweep.dct) {
-        Sweep::Options o = sweep;
-        o.wavelet = false;
-        runs.push_back({"dct", o});
+        Sweep::Options o = none;
+        o.dct = true;
+        runs.push_back({"dct", o, {}});
     }
     if (sweep.wavelet) {
-        Sweep::Options o = sweep;
-        o.dct = false;
-        runs.push_back({"wavelet", o});
+        Sweep::Options o = none;
+        o.wavelet = true;
+        runs.push_back({"wavelet", o, {}});
+    }
+    for (const ReferenceCodec* codec : sweep.references) {
+        Sweep::Options o = none;
+        o.references = {codec};
+        runs.push_back({codec->Name(), o, " library=" + codec->Library() + " settings=" + codec->Settings()});
     }
     return runs;
 }
@@ -142,15 +172,6 @@ private:
     std::size_t m_measured = 0;
     Clock::time_point m_start;
 };
-
-// Loads a picture of the set. Every kind PictureKind knows is found in the folders;
-// the readers beside the BMP one come with adapters/pictures, and until a build has
-// them a picture of another kind is refused by name rather than as a broken BMP.
-Status LoadPicture(const PictureSet::Entry& e, PictureMemory::Codecs codecs, std::unique_ptr<Bitmap>* out) {
-    if (e.kind != "bmp")
-        return Status::Error(e.path + ": a " + e.kind + " picture; this build reads BMP pictures only");
-    return LabInput::Load(e.path, codecs, out);
-}
 
 // The header of a run's table: the picture's name and hash, then the single sweep's.
 std::vector<std::string> Header(const SweepMode::Options& options) {
@@ -237,6 +258,13 @@ Status DatasetMode::Parse(const CommandLine::Options& o, Options* options) {
     single.named.erase("json");
     if (o.Has("svg")) return Status::Error("--svg draws one picture's chart; a set's charts are in --html");
     if (const Status s = SweepMode::Parse(single, &options->sweep); !s.Ok()) return s;
+    // A target's quality is searched on one picture and differs from picture to
+    // picture, so the set's table would hold rows at no common quality, which its
+    // summary (curves over the qualities every picture has) cannot use.
+    if (!options->sweep.targets.empty())
+        return Status::Error(
+            "--target-bpp and --target-metric search one picture's qualities; over a set, sweep --qualities and "
+            "compare with --summary's BD-rates, or run --sweep with the target on each picture");
     options->inputs = o.positional;
     if (o.Has("jobs")) {
         long long jobs = 0;
@@ -257,6 +285,7 @@ Status DatasetMode::ParseMerge(const CommandLine::Options& o, Options* options) 
     if (o.positional.empty()) return Status::Error("--merge needs the CSV files of a sweep's shards");
     options->merge = true;
     options->inputs = o.positional;
+    options->sweep.codecsFile = o.Has("codecs") ? o.Value("codecs").value_or("") : "";
     return ReadOutputs(o, options);
 }
 
@@ -272,8 +301,10 @@ Status DatasetMode::Run(const Options& options, Result* result) {
     const Sweep::Options& sweep = sweepOptions.sweep;
     const std::vector<CodecRun> codecs = CodecRuns(sweep);
     const std::string settings = Settings(sweepOptions);
+    std::map<std::string, std::string> depends;
+    for (const CodecRun& c : codecs) depends[c.name] = c.depends;
     const auto key = [&](const std::string& sha, const std::string& codec, std::int32_t q) {
-        return "sha256=" + sha + " codec=" + codec + " quality=" + std::to_string(q) + " " + settings;
+        return "sha256=" + sha + " codec=" + codec + " quality=" + std::to_string(q) + " " + settings + depends[codec];
     };
     std::unique_ptr<PointCache> cache;
     if (options.cache) {
@@ -287,11 +318,18 @@ Status DatasetMode::Run(const Options& options, Result* result) {
     const int threads = CodecExecution::ThreadsFromEnvironment();
     const int jobs = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : threads,
                                                static_cast<int>(std::max<std::size_t>(pictures.size(), 1))));
+    // A picture at work keeps what a single sweep keeps (SweepMode::Run): with reference
+    // codecs a decoded picture for each quality coded at once, one on a worker's single
+    // thread, one per thread for a picture that runs alone.
+    const bool references = !sweep.references.empty();
     PictureMemory::Codecs weigh{.block = sweep.dct,
                                 .wavelet = sweep.wavelet,
                                 .threads = 1,
-                                .copies = sweep.pointsPerPass,
+                                .copies = sweep.pointsPerPass + (references ? 1 : 0),
                                 .blockSums = sweep.dct};
+    PictureMemory::Codecs weighAlone = weigh;
+    weighAlone.threads = threads;
+    weighAlone.copies = sweep.pointsPerPass + (references ? threads : 0);
     PictureMemory::Codecs budgetCodecs = weigh;
     budgetCodecs.threads = std::max(jobs, threads);
     MemoryGate gate(PictureMemory::Room(budgetCodecs));
@@ -327,10 +365,10 @@ Status DatasetMode::Run(const Options& options, Result* result) {
             }
         if (kept < perPicture) {
             std::unique_ptr<Bitmap> loaded;
-            if (const Status read = LoadPicture(e, weigh, &loaded); !read.Ok()) return read;
+            if (const Status read = LabInput::Load(e.path, weigh, &loaded); !read.Ok()) return read;
             const PixelBuffer& px = loaded->Pixels();
-            const bool alone = jobs == 1 || std::int64_t{px.width} * px.height >= kLargePixels;
-            const std::uint64_t bytes = PictureMemory::Need(px.width, px.height, weigh);
+            const bool alone = RunsAlone(jobs, std::int64_t{px.width} * px.height);
+            const std::uint64_t bytes = PictureMemory::Need(px.width, px.height, alone ? weighAlone : weigh);
             gate.Acquire(bytes, alone);
             struct Release {
                 MemoryGate& gate;
@@ -386,18 +424,37 @@ Status DatasetMode::Run(const Options& options, Result* result) {
         progress.Picture();
         return {};
     };
+    const auto attempt = [&](std::size_t i) {
+        try {
+            failures[i] = work(i);
+        } catch (const std::bad_alloc&) {
+            failures[i] = Status::Error(pictures[i].path + ": picture too large for memory");
+        } catch (const std::exception& error) {
+            failures[i] = Status::Error(pictures[i].path + ": " + error.what());
+        }
+        if (!failures[i].Ok()) failed = true;
+    };
+    // The order of the work (the table's is the set's whatever it is): the pictures
+    // that run alone first, one after another on all threads, so that no worker waits
+    // for the others to drain before each; then the others side by side, largest
+    // first, so that the last to finish is a small one. Sizes from the files' headers.
+    std::vector<std::size_t> alone;
+    std::vector<std::pair<std::int64_t, std::size_t>> side;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::int64_t pixels = HeaderPixels(pictures[i].path);
+        if (RunsAlone(jobs, pixels))
+            alone.push_back(i);
+        else
+            side.push_back({-pixels, i});
+    }
+    std::sort(side.begin(), side.end());
+    for (const std::size_t i : alone)
+        if (!failed.load()) attempt(i);
     const auto worker = [&] {
         while (!failed.load()) {
-            const std::size_t i = next++;
-            if (i >= pictures.size()) return;
-            try {
-                failures[i] = work(i);
-            } catch (const std::bad_alloc&) {
-                failures[i] = Status::Error(pictures[i].path + ": picture too large for memory");
-            } catch (const std::exception& error) {
-                failures[i] = Status::Error(pictures[i].path + ": " + error.what());
-            }
-            if (!failures[i].Ok()) failed = true;
+            const std::size_t k = next++;
+            if (k >= side.size()) return;
+            attempt(side[k].second);
         }
     };
     std::vector<std::thread> workers;
@@ -409,12 +466,13 @@ Status DatasetMode::Run(const Options& options, Result* result) {
     for (const Status& f : failures)
         if (!f.Ok()) return f;
     result->computed = computed.load();
+    result->references = sweep.references;
 
     // The page's thumbnails, from the pictures (a merge has none at hand).
     if (options.html)
         for (const PictureSet::Entry& e : pictures) {
             std::unique_ptr<Bitmap> loaded;
-            if (LoadPicture(e, {}, &loaded).Ok())
+            if (LabInput::Load(e.path, {}, &loaded).Ok())
                 result->thumbnails[e.sha256] = Thumbnail::DataUri(loaded->Pixels(), 64);
         }
 
@@ -447,10 +505,27 @@ Status DatasetMode::RunMerge(const Options& options, Result* result) {
             return Status::Error(path + ": " + joined.Message());
     }
     result->table.SortByPicture();
-    return DatasetSummary::Compute(result->table, {.anchor = options.anchor}, &result->summary);
+    if (const Status s = DatasetSummary::Compute(result->table, {.anchor = options.anchor}, &result->summary); !s.Ok())
+        return s;
+    // The reference codecs of the parts, as this build has them, for the JSON's library
+    // and settings and the knobs (the same as the whole run's when the same build ran
+    // the parts).
+    for (const std::string& name : result->summary.codecs) {
+        if (!ReferenceCodecs::Knows(name)) continue;
+        std::string why;
+        std::shared_ptr<const ReferenceCodec> codec = ReferenceCodecs::Make(name, &why, options.sweep.codecsFile);
+        if (!codec) {
+            std::fprintf(stderr, "mozaro-cli: %s: no library or settings in the outputs (%s)\n", name.c_str(),
+                         why.c_str());
+            continue;
+        }
+        result->references.push_back(codec.get());
+        result->madeCodecs.push_back(std::move(codec));
+    }
+    return {};
 }
 
-std::string DatasetMode::Json(const DatasetTable& table) {
+std::string DatasetMode::Json(const DatasetTable& table, const std::vector<const ReferenceCodec*>& references) {
     std::string json = "{\"pictures\": [";
     std::set<std::pair<std::string, std::string>> seen;
     bool first = true;
@@ -462,6 +537,12 @@ std::string DatasetMode::Json(const DatasetTable& table) {
     }
     json += "\n], \"points\": [";
     const std::size_t codec = table.Column("codec");
+    const std::size_t quality = table.Column("quality");
+    const auto named = [&](const std::string& name) -> const ReferenceCodec* {
+        for (const ReferenceCodec* c : references)
+            if (c->Name() == name) return c;
+        return nullptr;
+    };
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
         json += r ? ",\n  {" : "\n  {";
@@ -478,9 +559,14 @@ std::string DatasetMode::Json(const DatasetTable& table) {
                 json += JsonString(row[c]);
             }
         }
+        // A reference codec's own knob at the quality, as the single sweep gives it.
+        long long q = 0;
+        if (const ReferenceCodec* reference = named(row[codec]);
+            reference && NumberText::ParseInteger(row[quality], &q) && q >= 1 && q <= 100)
+            json += ", \"knob\": " + JsonString(reference->Knob(static_cast<std::int32_t>(q)));
         json += "}";
     }
-    return json + "\n], \"version\": " + JsonString(Version()) + "}\n";
+    return json + "\n]" + JsonReferenceCodecs(references) + ", \"version\": " + JsonString(Version()) + "}\n";
 }
 
 namespace {
@@ -499,7 +585,10 @@ std::string Date() {
     return buffer;
 }
 
-std::string CodecSettings(const std::string& codec, const SweepMode::Options& options) {
+std::string CodecSettings(const std::string& codec, const SweepMode::Options& options,
+                          const std::vector<const ReferenceCodec*>& references) {
+    for (const ReferenceCodec* c : references)
+        if (c->Name() == codec) return c->Library() + "; " + c->Settings();
     const bool arith = options.sweep.arith;
     if (codec == "dct")
         return "8 x 8 block cosine transform, JPEG example tables at quantiser scale (100 - Q) x 0.02; coded file: "
@@ -529,9 +618,14 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
                             __VERSION__;
     in.manifest.commandLine = options.commandLine;
     in.manifest.date = Date();
-    for (const std::string& codec : result.summary.codecs)
-        in.manifest.codecs.emplace_back(
-            codec, options.merge ? "as in the merged parts' runs" : CodecSettings(codec, options.sweep));
+    // A merge knows the lab's codecs' settings only as its parts ran them, and a
+    // reference codec's as this build has it (when it has it).
+    for (const std::string& codec : result.summary.codecs) {
+        std::string settings = CodecSettings(codec, options.sweep, result.references);
+        if (options.merge && (settings.empty() || !ReferenceCodecs::Knows(codec)))
+            settings = "as in the merged parts' runs";
+        in.manifest.codecs.emplace_back(codec, settings);
+    }
     std::string qualities;
     if (!options.merge) {
         for (std::size_t i = 0; i < options.sweep.sweep.qualities.size(); ++i)
@@ -545,7 +639,7 @@ std::string DatasetMode::Html(const Options& options, const Result& result) {
 std::vector<OutputFiles::File> DatasetMode::Files(const Options& options, const Result& result) {
     std::vector<OutputFiles::File> files;
     if (options.csv) files.push_back({*options.csv, result.table.Text()});
-    if (options.json) files.push_back({*options.json, Json(result.table)});
+    if (options.json) files.push_back({*options.json, Json(result.table, result.references)});
     if (options.html) files.push_back({*options.html, Html(options, result)});
     if (options.summary) {
         const std::string& s = *options.summary;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
         std::vector<std::string> notes;
         std::size_t computed = 0;                       // points measured now (the rest came from the cache)
         std::map<std::string, std::string> thumbnails;  // by SHA-256, for --html
+        // The reference codecs of the table, for their library, settings and knobs: the
+        // sweep's own, or those a merge made by the names in its parts.
+        std::vector<const ReferenceCodec*> references;
+        std::vector<std::shared_ptr<const ReferenceCodec>> madeCodecs;
     };
     // Collects and measures the pictures (or reads the shards); failed with the
     // failure's message.
@@ -57,8 +62,9 @@ public:
     static Status RunMerge(const Options& options, Result* result);
 
     // The table's JSON: the pictures, then every point with its columns (numbers as
-    // numbers, missing and infinite ones null), and the version.
-    static std::string Json(const DatasetTable& table);
+    // numbers, missing and infinite ones null; a reference codec's point also its
+    // knob), the reference codecs' library and settings, and the version.
+    static std::string Json(const DatasetTable& table, const std::vector<const ReferenceCodec*>& references);
     // The page of --html (DatasetPage) with this build's manifest.
     static std::string Html(const Options& options, const Result& result);
     static std::vector<OutputFiles::File> Files(const Options& options, const Result& result);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "adapters/codecs/ReferenceCodecs.h"
+#include "adapters/libpng/PngWriter.h"
 #include "core/Bitmap.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
@@ -33,7 +35,8 @@ protected:
         return Collect(std::system(command.str().c_str()));
     }
 
-    // A small picture with edges and noise; `seed` makes each one different.
+    // A small picture with edges and noise; `seed` makes each one different. Written
+    // as BMP, or as PNG or binary PPM by the name's ending.
     void MakePicture(const std::string& name, int w, int h, int seed) {
         fs::create_directories((dir / name).parent_path());
         auto bitmap = Bitmap::Create(w, h);
@@ -45,7 +48,19 @@ protected:
                         static_cast<std::uint8_t>((x * (k + 2 + seed) + y * 3 + ((x / 5 + y / 3) % 2) * 90 +
                                                    (x * 7919 + y * 104729 + k * 31) % 23) %
                                                   256);
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / name).string(), px)));
+        const std::string path = (dir / name).string();
+        if (path.ends_with(".png")) {
+            ASSERT_TRUE(Succeeded(PngWriter::SaveFile(path, px)));
+        } else if (path.ends_with(".ppm")) {
+            std::ofstream out(path, std::ios::binary);
+            out << "P6\n" << w << ' ' << h << "\n255\n";
+            for (int y = 0; y < h; ++y) {
+                // The buffer keeps blue, green, red; a PPM red, green, blue.
+                for (int x = 0; x < w; ++x) out << px.Pixel(x, y)[2] << px.Pixel(x, y)[1] << px.Pixel(x, y)[0];
+            }
+        } else {
+            ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path, px)));
+        }
     }
 
     void MakeSet() {
@@ -60,6 +75,18 @@ protected:
 };
 
 const std::vector<std::string> kSweep = {"--sweep", "set", "--qualities=10-90/20"};
+
+bool Available(const std::string& codec) {
+    for (const std::string& name : ReferenceCodecs::AvailableNames())
+        if (name == codec) return true;
+    return false;
+}
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -99,6 +126,91 @@ TEST_F(DatasetCliTest, SameBytesForEveryJobsAndThreadCount) {
     const std::string summary = Read("s1.json");
     EXPECT_NE(summary.find("\"anchor\": \"dct\""), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"picture\": \"deep/b.bmp\""), std::string::npos);
+}
+
+// A set of BMP, PNG and PPM pictures through the lab's codec and two reference codecs:
+// the same bytes for every --jobs and thread count, every codec's rows, the reference
+// codecs' knobs, library and settings in the JSON, and a merge of its shards that
+// gives the same JSON.
+TEST_F(DatasetCliTest, ReferenceCodecsOverAMixedSet) {
+    if (!Available("webp") || !Available("jpeg") || !PngWriter::Available())
+        GTEST_SKIP() << "this build lacks webp, jpeg or libpng";
+    MakePicture("mixed/a.bmp", 40, 24, 0);
+    MakePicture("mixed/b.png", 33, 27, 1);
+    MakePicture("mixed/sub/c.ppm", 24, 41, 2);
+    const std::vector<std::string> sweep = {"--sweep", "mixed", "--codec=dct,webp,jpeg", "--qualities=20,50,80"};
+    const struct {
+        const char* tag;
+        const char* jobs;
+        const char* env;
+    } runs[] = {{"1", "--jobs=1", "MOZARO_THREADS=1"},
+                {"2", "--jobs=4", "MOZARO_THREADS=8"},
+                {"3", "--jobs=4", "MOZARO_THREADS=1"},
+                {"4", "--jobs=1", "MOZARO_THREADS=8"}};
+    for (const auto& r : runs) {
+        const std::string t = r.tag;
+        const Outcome o =
+            Run(With(sweep, {r.jobs, "--csv=p" + t + ".csv", "--json=p" + t + ".json", "--summary=s" + t + ".csv"}),
+                r.env);
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    for (const char* t : {"2", "3", "4"}) {
+        EXPECT_EQ(Read("p1.csv"), Read(std::string("p") + t + ".csv")) << t;
+        EXPECT_EQ(Read("p1.json"), Read(std::string("p") + t + ".json")) << t;
+        EXPECT_EQ(Read("s1.csv"), Read(std::string("s") + t + ".csv")) << t;
+    }
+    const std::string csv = Read("p1.csv");
+    EXPECT_EQ(Lines(csv), 1 + 3 * 3 * 3) << csv;
+    for (const char* row : {"\na.bmp,", "\nb.png,", "\nsub/c.ppm,", ",webp,80,", ",jpeg,20,", ",dct,50,"})
+        EXPECT_NE(csv.find(row), std::string::npos) << row << "\n" << csv;
+    const std::string json = Read("p1.json");
+    for (const char* key : {"\"reference_codecs\": [{\"name\": \"webp\", \"library\": ", "\"settings\": ",
+                            "\"codec\": \"jpeg\"", "\"knob\": "})
+        EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+    // A single sweep of one of the pictures gives the same points.
+    const Outcome one = Run({"--sweep", "mixed/b.png", "--codec=dct,webp,jpeg", "--qualities=20,50,80", "--csv"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string webpRow = one.out.substr(one.out.find("\nwebp,50,") + 1);
+    EXPECT_NE(csv.find(webpRow.substr(0, webpRow.find('\n'))), std::string::npos) << one.out;
+
+    std::vector<std::string> merge = {"--merge"};
+    for (const char* k : {"1", "2"}) {
+        const Outcome o = Run(With(sweep, {std::string("--shard=") + k + "/2", std::string("--csv=part") + k + ".csv"}));
+        ASSERT_EQ(o.status, 0) << o.err;
+        merge.push_back(std::string("part") + k + ".csv");
+    }
+    const Outcome m = Run(With(merge, {"--json=m.json", "--summary=m-s.csv"}));
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(Read("m.json"), json);
+    EXPECT_EQ(Read("m-s.csv"), Read("s1.csv"));
+}
+
+// Reference codecs' points in the cache: a rerun measures nothing; a new version of a
+// codec's library (here the library line of a codec of one's own) measures that
+// codec's points again and keeps the others.
+TEST_F(DatasetCliTest, CacheKeysReferencePointsByTheirLibrary) {
+    MakeSet();
+    const std::string fake = std::string(MOZARO_TESTDATA_DIR) + "/../adapters/command/fake_codec.sh";
+    const auto define = [&](const std::string& library) {
+        std::ofstream ini(dir / "codecs.ini");
+        ini << "[copy]\nencode = sh " << fake << " copy {input} {output} {quality}\n"
+            << "decode = sh " << fake << " copy {input} {output}\nextension = .ppm\nlibrary = " << library << "\n";
+    };
+    const auto run = [&](const std::string& csv) {
+        const Outcome o = Run({"--sweep", "set", "--codec=dct,cmd:copy", "--codecs=codecs.ini", "--qualities=30,70",
+                               "--cache=cache", "--csv=" + csv, "--jobs=2"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o.out.substr(0, o.out.find('\n'));
+    };
+    define("copy 1.0");
+    EXPECT_EQ(run("first.csv"), "12 points of 3 pictures (12 measured now)");
+    EXPECT_EQ(run("again.csv"), "12 points of 3 pictures (0 measured now)");
+    EXPECT_EQ(Read("again.csv"), Read("first.csv"));
+    EXPECT_NE(Read("first.csv").find(",cmd:copy,70,"), std::string::npos);
+    define("copy 1.1");
+    EXPECT_EQ(run("newer.csv"), "12 points of 3 pictures (6 measured now)");
+    EXPECT_EQ(Read("newer.csv"), Read("first.csv"));
+    EXPECT_EQ(run("newer.csv"), "12 points of 3 pictures (0 measured now)");
 }
 
 TEST_F(DatasetCliTest, ShardsMergeIntoTheWholeRun) {
@@ -170,6 +282,8 @@ TEST_F(DatasetCliTest, Refusals) {
         {With(kSweep, {"--shard"}), 2, "--shard"},
         {With(kSweep, {"--anchor=jpeg"}), 1, "'jpeg' is not a codec"},
         {With(kSweep, {"--svg=x.svg"}), 2, "--html"},
+        {With(kSweep, {"--target-bpp=0.5"}), 2, "search one picture's qualities"},
+        {With(kSweep, {"--codec=dct,nosuch"}), 2, "nosuch"},
         {With(kSweep, {"--html"}), 2, "--html needs a file"},
         {With(kSweep, {"--csv", "--json"}), 2, "only one of"},
         {With(kSweep, {"--json", "--summary"}), 2, "only one of"},
