@@ -51,6 +51,7 @@
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
+#include "lab/window/OutsideResult.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -417,6 +418,8 @@ void LabWindow::BuildActions() {
     QAction* open = file->addAction(tr("&Open..."), this, &LabWindow::OnOpen);
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open &Recent"));
+    m_openResultAction = file->addAction(tr("Open Result &Picture..."), this, &LabWindow::OnOpenResult);
+    m_openResultAction->setToolTip(tr("Compare another picture of the same size with the original"));
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
     m_exportOriginalAction = file->addAction(tr("Export Original as &BMP..."), this, &LabWindow::OnExportOriginal);
@@ -686,6 +689,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         UpdateEnabled();
         return false;
     }
+    m_outsideName.clear();
     m_path = path;
     m_cliInput.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
@@ -728,6 +732,7 @@ void LabWindow::OnControlsChanged() {
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
+    if (trial || change != LabWorker::Change::None) LeaveOutsideResult();
     // The worker moves the session's history as it queues the change, so the list and
     // the actions follow at once, never reading the session while it changes.
     m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
@@ -780,6 +785,7 @@ void LabWindow::BackToOriginal() {
 }
 
 QString LabWindow::ResultCaption() const {
+    if (!m_outsideName.isEmpty()) return tr("Result picture: %1").arg(m_outsideName);
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
@@ -1016,6 +1022,7 @@ void LabWindow::UpdateEnabled() {
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_openResultAction->setEnabled(has);
     m_exportOriginalAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
@@ -1146,6 +1153,35 @@ void LabWindow::OnOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
     if (!path.isEmpty()) OpenChosen(path);
+}
+
+void LabWindow::OnOpenResult() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open Result Picture"), m_lastFolder, LabPictureFile::OpenFilter());
+    if (!path.isEmpty()) OpenResultPicture(path);
+}
+
+bool LabWindow::OpenResultPicture(const QString& path) {
+    if (!m_worker->HasSession() || m_loading) return false;
+    OutsideResult outside = OutsideResult::Load(path, m_worker->Session()->Original());
+    if (!outside.picture) {
+        ShowError(tr("Cannot open %1 as the result: %2")
+                      .arg(Document::ShownPath(path), QString::fromStdString(outside.status.Message())));
+        return false;
+    }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    m_worker->SetOutsideResult(std::move(outside.picture));
+    m_outsideName = outside.name;
+    m_trialActive = false;
+    if (!outside.note.isEmpty()) statusBar()->showMessage(outside.note, 8000);
+    RequestResult(LabWorker::Change::None);
+    return true;
+}
+
+void LabWindow::LeaveOutsideResult() {
+    if (m_outsideName.isEmpty()) return;
+    m_outsideName.clear();
+    m_worker->SetOutsideResult(nullptr);
 }
 
 void LabWindow::OpenChosen(const QString& path) {

@@ -47,6 +47,13 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
+    // Shows a picture read from `path` as the result, measured against the picture
+    // opened as `mozaro-cli --compare` measures two files; false (with the reason in a
+    // message) when it cannot be read or is of another size. Choosing a step again
+    // goes back to the codec's result.
+    bool OpenResultPicture(const QString& path);
+    // The name of the file shown as the result, empty when the codec's result shows.
+    const QString& OutsideResultName() const { return m_outsideName; }
     // Exports the shown result; fails with the reason. A name ending in .mzc writes the
     // shown step as a coded file (ExportCoded, Huffman codes for a block step).
     Status ExportResult(const QString& path);
@@ -153,6 +160,9 @@ private:
     void OnMetricsChosen();
     void UpdateEnabled();
     void OnOpen();
+    void OnOpenResult();
+    // Back to the codec's result from a picture opened as the result.
+    void LeaveOutsideResult();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
     // Exports the shown result as the user chooses; true once it is written.
@@ -184,6 +194,8 @@ private:
     QString m_cliFolder;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;
+    // The file shown as the result (OpenResultPicture), empty for the codec's result.
+    QString m_outsideName;
     QString m_lastFolder;
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
@@ -229,6 +241,7 @@ private:
     QAction* m_applyAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_exportAction = nullptr;
+    QAction* m_openResultAction = nullptr;
     QAction* m_exportOriginalAction = nullptr;
     QAction* m_gridAction = nullptr;
     QAction* m_estimateAxisAction = nullptr;
