@@ -44,6 +44,10 @@ public:
         QString text;
     };
     std::vector<Caption> Captions() const;
+    // A small line of numbers drawn under the last caption (the result's, or in flicker
+    // the shown one's); none while flicker shows the original.
+    void SetNote(const QString& note);
+    const QString& Note() const { return m_note; }
 
     // The colour key of a false-colour right picture, drawn in the view's bottom-right
     // corner: its title and each stop's value with its colour, the colours running
@@ -121,7 +125,10 @@ private:
     void DrawKey(QPainter& painter) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
+    void DrawNote(QPainter& painter, const std::vector<Caption>& captions) const;
+
     std::optional<Key> m_key;
+    QString m_note;
     QString m_leftLabel;
     QString m_rightLabel;
     QImage m_left;

@@ -32,8 +32,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,6 +54,8 @@
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
 #include "lab/window/OutsideResult.h"
+#include "lab/window/PaneGrid.h"
+#include "lab/window/PanesPanel.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -102,12 +106,20 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
-      m_area(new CompareArea(this)),
-      m_view(m_area->View()) {
+      m_centre(new QStackedWidget(this)),
+      m_area(new CompareArea(m_centre)),
+      m_view(m_area->View()),
+      m_panes(new PanesPanel(m_centre)),
+      m_flickerTimer(new QTimer(this)) {
     m_cliFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
-    setCentralWidget(m_area);
+    m_centre->addWidget(m_area);
+    m_centre->addWidget(m_panes);
+    setCentralWidget(m_centre);
+    // One pane's automatic flicker: the compare view's own two pictures in turn.
+    connect(m_flickerTimer, &QTimer::timeout, this,
+            [this] { m_view->SetShowsOriginal(!m_view->ShowsOriginal()); });
     m_view->SetLabels(OriginalCaption(), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
@@ -479,7 +491,10 @@ void LabWindow::BuildActions() {
         a->setData(static_cast<int>(m.mode));
         a->setChecked(m.mode == m_view->GetMode());
         m_modeGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode = m.mode] { m_view->SetMode(mode); });
+        connect(a, &QAction::triggered, this, [this, mode = m.mode] {
+            m_view->SetMode(mode);
+            m_panes->Grid()->SetFlicker(mode == CompareView::Mode::Flicker);
+        });
     }
     view->addSeparator();
     QAction* zoomIn = view->addAction(tr("Zoom &In"), m_view, &CompareView::ZoomIn);
@@ -494,8 +509,11 @@ void LabWindow::BuildActions() {
     m_gridAction = view->addAction(tr("Codec &Grid"));
     m_gridAction->setCheckable(true);
     m_gridAction->setShortcut(QKeySequence(tr("G")));
-    connect(m_gridAction, &QAction::toggled, this,
-            [this](bool on) { m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16); });
+    connect(m_gridAction, &QAction::toggled, this, [this](bool on) {
+        m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16);
+        m_panes->Grid()->SetGrid(on, 8);
+    });
+    BuildPaneActions(view);
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
@@ -516,6 +534,62 @@ void LabWindow::BuildActions() {
     for (QAction* a : {m_msssimAction, m_ssimulacra2Action, m_butteraugliAction}) {
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, &LabWindow::OnMetricsChosen);
+    }
+}
+
+void LabWindow::BuildPaneActions(QMenu* view) {
+    view->addSeparator();
+    QMenu* panes = view->addMenu(tr("&Panes"));
+    m_panesGroup = new QActionGroup(this);
+    for (int n = 1; n <= PaneGrid::kMaxPanes; ++n) {
+        QAction* a = panes->addAction(n == 1 ? tr("&1 (Compare)") : tr("&%1 Results").arg(n));
+        a->setCheckable(true);
+        a->setChecked(n == 1);
+        a->setData(n);
+        m_panesGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, n] { SetPaneCount(n); });
+    }
+    QMenu* autoFlicker = view->addMenu(tr("Auto F&licker"));
+    m_autoFlickerGroup = new QActionGroup(this);
+    const struct {
+        const char* text;
+        int ms;
+    } rates[] = {{QT_TR_NOOP("&Off"), 0}, {QT_TR_NOOP("Every &0.5 s"), 500}, {QT_TR_NOOP("Every &1 s"), 1000},
+                 {QT_TR_NOOP("Every &2 s"), 2000}};
+    for (const auto& r : rates) {
+        QAction* a = autoFlicker->addAction(tr(r.text));
+        a->setCheckable(true);
+        a->setChecked(r.ms == 0);
+        a->setData(r.ms);
+        m_autoFlickerGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, ms = r.ms] { SetAutoFlicker(ms); });
+    }
+}
+
+void LabWindow::SetPaneCount(int count) {
+    m_paneCount = std::clamp(count, 1, PaneGrid::kMaxPanes);
+    for (QAction* a : m_panesGroup->actions()) a->setChecked(a->data().toInt() == m_paneCount);
+    if (m_paneCount > 1) m_panes->SetCount(m_paneCount, ControlsStep());
+    m_centre->setCurrentWidget(m_paneCount > 1 ? static_cast<QWidget*>(m_panes) : m_area);
+    m_panes->Grid()->SetFlicker(m_view->GetMode() == CompareView::Mode::Flicker);
+    SetAutoFlicker(m_autoFlickerMs);
+}
+
+void LabWindow::SetAutoFlicker(int periodMs) {
+    m_autoFlickerMs = std::max(0, periodMs);
+    for (QAction* a : m_autoFlickerGroup->actions()) a->setChecked(a->data().toInt() == m_autoFlickerMs);
+    m_flickerTimer->stop();
+    m_panes->Grid()->SetAutoFlicker(0);
+    if (periodMs <= 0) return;
+    // Flicker is what it drives: the mode follows.
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == static_cast<int>(CompareView::Mode::Flicker)) a->setChecked(true);
+    m_view->SetMode(CompareView::Mode::Flicker);
+    m_flickerTimer->setInterval(periodMs);
+    if (m_paneCount > 1) {
+        m_panes->Grid()->SetAutoFlicker(periodMs);
+    } else {
+        m_flickerTimer->start();
     }
 }
 
@@ -701,6 +775,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     setWindowTitle(tr("%1 - Mozaro Lab").arg(m_codedCaption.isEmpty() ? QFileInfo(path).fileName() : m_codedCaption));
     m_view->SetLabels(OriginalCaption(), tr("Result"));
     m_view->SetPictures(original, m_worker->Result());
+    m_panes->SetPicture(original, OriginalCaption());
     const QFileInfo info(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
                                        .arg(info.absoluteFilePath())

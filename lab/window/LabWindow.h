@@ -19,6 +19,9 @@ class ChartPanel;
 class CompareArea;
 class InspectorPanel;
 class NumbersPanel;
+class PanesPanel;
+class QStackedWidget;
+class QTimer;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -92,6 +95,12 @@ public:
     // The left picture's caption: of a coded file, its name and step.
     QString OriginalCaption() const;
     CompareView* View() const { return m_view; }
+    // The panes (View > Panes) and how many show; 1 is the compare view alone.
+    PanesPanel* Panes() const { return m_panes; }
+    int PaneCount() const { return m_paneCount; }
+    void SetPaneCount(int count);
+    // Flickers by itself every `periodMs` milliseconds (View > Auto Flicker); 0 stops.
+    void SetAutoFlicker(int periodMs);
     ChartPanel* Charts() const { return m_charts; }
     QString PixelText() const;
     QString InspectorText() const;
@@ -128,6 +137,7 @@ private:
     void BuildNumbers();
     void BuildInspector();
     void BuildCharts();
+    void BuildPaneActions(QMenu* view);
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
@@ -208,8 +218,15 @@ private:
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole
 
+    QStackedWidget* m_centre;
     CompareArea* m_area;
     CompareView* m_view;
+    PanesPanel* m_panes;
+    int m_paneCount = 1;
+    QTimer* m_flickerTimer;
+    int m_autoFlickerMs = 0;
+    QActionGroup* m_panesGroup = nullptr;
+    QActionGroup* m_autoFlickerGroup = nullptr;
     ChartPanel* m_charts = nullptr;
     QComboBox* m_codec = nullptr;
     QSlider* m_slider = nullptr;
