@@ -3,26 +3,53 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
-#include "lab/window/CompareArea.h"
 #include "lab/window/CompareView.h"
 
-PaneGrid::PaneGrid(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)), m_timer(new QTimer(this)) {
+PaneGrid::PaneGrid(QWidget* parent)
+    : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)),
+      m_vertical(new QScrollBar(Qt::Vertical, this)), m_timer(new QTimer(this)) {
+    // The panes in a grid of their own, the bars along its right and bottom edges: one
+    // pair for all (a pair to each pane cost more to paint than the pictures).
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* panes = new QWidget(this);
+    m_layout = new QGridLayout(panes);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
+    outer->addWidget(panes, 0, 0);
+    outer->addWidget(m_vertical, 0, 1);
+    outer->addWidget(m_horizontal, 1, 0);
+    m_horizontal->setFocusPolicy(Qt::NoFocus);
+    m_vertical->setFocusPolicy(Qt::NoFocus);
+    // The bars count screen pixels of the zoomed picture; the panes' place is in
+    // picture pixels.
+    connect(m_horizontal, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_updatingBars) return;
+        CompareView* view = View(0);
+        view->SetOffset(QPointF(value / view->Zoom(), view->Offset().y()));
+    });
+    connect(m_vertical, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_updatingBars) return;
+        CompareView* view = View(0);
+        view->SetOffset(QPointF(view->Offset().x(), value / view->Zoom()));
+    });
     for (int i = 0; i < kMaxPanes; ++i) {
         Pane& pane = m_panes[static_cast<std::size_t>(i)];
-        pane.cell = new QWidget(this);
+        pane.cell = new QWidget(panes);
         auto* column = new QVBoxLayout(pane.cell);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        pane.area = new CompareArea(pane.cell);
-        column->addWidget(pane.area, 1);
-        CompareView* view = pane.area->View();
+        pane.view = new CompareView(pane.cell);
+        column->addWidget(pane.view, 1);
+        CompareView* view = pane.view;
         view->setMinimumSize(80, 60);
         view->SetMode(CompareView::Mode::Flicker);
         view->installEventFilter(this);
@@ -33,9 +60,7 @@ PaneGrid::PaneGrid(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(
     Relayout();
 }
 
-CompareView* PaneGrid::View(int pane) const { return m_panes[static_cast<std::size_t>(pane)].area->View(); }
-
-CompareArea* PaneGrid::Area(int pane) const { return m_panes[static_cast<std::size_t>(pane)].area; }
+CompareView* PaneGrid::View(int pane) const { return m_panes[static_cast<std::size_t>(pane)].view; }
 
 void PaneGrid::SetOriginal(std::shared_ptr<const Bitmap> original, const QString& caption) {
     m_original = std::move(original);
@@ -76,7 +101,7 @@ void PaneGrid::SetHeader(int pane, QWidget* header) {
 }
 
 void PaneGrid::SetGrid(bool on, int unit) {
-    for (const Pane& pane : m_panes) pane.area->View()->SetGrid(on, unit);
+    for (const Pane& pane : m_panes) pane.view->SetGrid(on, unit);
 }
 
 void PaneGrid::Relayout() {
@@ -157,7 +182,8 @@ void PaneGrid::SetAutoFlicker(int periodMs) {
 }
 
 void PaneGrid::Follow(int from) {
-    if (m_following) return;
+    // A hidden pane keeps whatever place it had: it takes the others' when shown again.
+    if (m_following || !m_panes[static_cast<std::size_t>(from)].cell->isVisibleTo(this)) return;
     m_following = true;
     const CompareView* source = View(from);
     for (int i = 0; i < kMaxPanes; ++i) {
@@ -171,6 +197,30 @@ void PaneGrid::Follow(int from) {
         }
     }
     m_following = false;
+    UpdateBars();
+}
+
+void PaneGrid::UpdateBars() {
+    if (m_updatingBars) return;
+    m_updatingBars = true;
+    const CompareView* view = View(0);
+    const QSize picture = view->PictureSize();
+    const double zoom = view->Zoom();
+    const int paneW = std::max(1, view->width());
+    const int paneH = std::max(1, view->height());
+    const double w = picture.width() * zoom;
+    const double h = picture.height() * zoom;
+    m_horizontal->setRange(0, w > paneW + 0.5 ? static_cast<int>(std::ceil(w - paneW)) : 0);
+    m_horizontal->setPageStep(paneW);
+    m_horizontal->setSingleStep(std::max(1, paneW / 20));
+    m_horizontal->setValue(static_cast<int>(std::lround(view->Offset().x() * zoom)));
+    m_vertical->setRange(0, h > paneH + 0.5 ? static_cast<int>(std::ceil(h - paneH)) : 0);
+    m_vertical->setPageStep(paneH);
+    m_vertical->setSingleStep(std::max(1, paneH / 20));
+    m_vertical->setValue(static_cast<int>(std::lround(view->Offset().y() * zoom)));
+    m_horizontal->setEnabled(m_horizontal->maximum() > 0);
+    m_vertical->setEnabled(m_vertical->maximum() > 0);
+    m_updatingBars = false;
 }
 
 bool PaneGrid::eventFilter(QObject* watched, QEvent* event) {

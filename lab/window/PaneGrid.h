@@ -9,14 +9,14 @@
 #include "core/Bitmap.h"
 #include "lab/window/PaneContent.h"
 
-class CompareArea;
 class CompareView;
 class QGridLayout;
+class QScrollBar;
 class QTimer;
 
 // Two to four pictures of one size side by side, each in a pane of its own with its
-// caption and its numbers, under one zoom and one place: zooming or scrolling any pane
-// moves them all. Flicker shows one pane's room only and steps through the original
+// caption and its numbers, under one zoom and one place: zooming or scrolling any pane,
+// or the grid's one pair of scroll bars, moves them all. Flicker shows one pane's room only and steps through the original
 // and then each pane's picture in turn (Space, Advance or the automatic flicker).
 class PaneGrid : public QWidget {
     Q_OBJECT
@@ -35,7 +35,9 @@ public:
     // A widget above the pane's picture (its step's controls, say); the grid owns it.
     void SetHeader(int pane, QWidget* header);
     CompareView* View(int pane) const;
-    CompareArea* Area(int pane) const;
+    // The bars move every pane; they stay, disabled, while the picture fits a pane.
+    QScrollBar* HorizontalBar() const { return m_horizontal; }
+    QScrollBar* VerticalBar() const { return m_vertical; }
     void SetGrid(bool on, int unit);
 
     void SetFlicker(bool on);
@@ -57,6 +59,8 @@ private:
     // Gives every other pane the zoom and place of pane `from`.
     void Follow(int from);
     void Relayout();
+    // Sets the bars to the panes' zoom and place.
+    void UpdateBars();
     // Draws pane `pane`'s room with the content of `shown` (flicker borrows pane 0's).
     void Show(int pane, int shown);
     void ShowFrame();
@@ -64,13 +68,16 @@ private:
     struct Pane {
         QWidget* cell = nullptr;
         QWidget* header = nullptr;
-        CompareArea* area = nullptr;
+        CompareView* view = nullptr;
     };
     std::array<Pane, kMaxPanes> m_panes;
     std::array<PaneContent, kMaxPanes> m_content;
     std::shared_ptr<const Bitmap> m_original;
     QString m_originalCaption;
     QGridLayout* m_layout;
+    QScrollBar* m_horizontal;
+    QScrollBar* m_vertical;
+    bool m_updatingBars = false;
     QTimer* m_timer;
     int m_count = 2;
     bool m_flicker = false;

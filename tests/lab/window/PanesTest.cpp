@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "lab/Metrics.h"
-#include "lab/window/CompareArea.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabWindow.h"
 #include "lab/window/PaneGrid.h"
@@ -52,7 +51,7 @@ protected:
 };
 
 // Four panes, each of its own step: one zoom and one place for all (the wheel on one
-// pane, or one pane's scroll bar, moves every pane), and the pixels painted in each
+// pane, or the grid's scroll bar, moves every pane), and the pixels painted in each
 // pane are mozaro-cli's result of that pane's step.
 TEST_F(PanesTest, FourPanesShareZoomAndPlaceAndShowTheirStepsResults) {
     const std::vector<LabStep> steps = {{Codec::Cosine, 30}, {Codec::Wavelet, 30}, {Codec::Cosine, 80}, {Codec::Wavelet, 8}};
@@ -72,11 +71,9 @@ TEST_F(PanesTest, FourPanesShareZoomAndPlaceAndShowTheirStepsResults) {
     EXPECT_GT(moved.x(), 0);
     EXPECT_GT(moved.y(), 0);
     for (int i = 1; i < 4; ++i) EXPECT_EQ(grid->View(i)->Offset(), moved) << i;
-    QScrollBar* bar = nullptr;
-    for (QScrollBar* b : grid->Area(1)->findChildren<QScrollBar*>())
-        if (b->orientation() == Qt::Vertical) bar = b;
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(bar->isVisible());
+    QScrollBar* bar = grid->VerticalBar();
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    EXPECT_EQ(bar->value(), static_cast<int>(moved.y() * 6));
     bar->setValue(bar->value() - 30);
     EXPECT_DOUBLE_EQ(grid->View(1)->Offset().y(), moved.y() - 5);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(grid->View(i)->Offset(), grid->View(1)->Offset()) << i;
