@@ -635,6 +635,7 @@ void LabWindow::RestoreSettings() {
         if (ok) m_view->SetZoom(z);
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
+    SetPaneCount(settings.value("view/panes", 1).toInt());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
     m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
@@ -650,6 +651,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("window/state", saveState());
     settings.setValue("files/lastFolder", m_lastFolder);
     settings.setValue("view/mode", static_cast<int>(m_view->GetMode()));
+    settings.setValue("view/panes", m_paneCount);
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());

@@ -1251,12 +1251,13 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
         }
 }
 
-// The compare mode, zoom, grid, chart's rate axis, last folder and recent files outlive
+// The compare mode, zoom, panes, grid, chart's rate axis, last folder and recent files outlive
 // the window.
 TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     ASSERT_TRUE(window.OpenFile(path));
     window.View()->SetMode(CompareView::Mode::SideBySide);
     window.View()->SetZoom(4.0);
+    window.SetPaneCount(3);
     window.resize(900, 640);
     for (QAction* a : window.findChildren<QAction*>())
         if (a->text() == "Rate Axis Shows the E&stimate") a->setChecked(true);
@@ -1267,6 +1268,7 @@ TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(again.View()->GetMode(), CompareView::Mode::SideBySide);
     EXPECT_EQ(again.View()->Zoom(), 4.0);
     EXPECT_FALSE(again.View()->FitsWindow());
+    EXPECT_EQ(again.PaneCount(), 3);
     QMenu* recent = nullptr;
     for (QMenu* m : again.findChildren<QMenu*>())
         if (m->title() == "Open &Recent") recent = m;
