@@ -219,13 +219,9 @@ LabWindow::LabWindow()
     m_zoomLabel->setObjectName("zoomLabel");
     m_zoomLabel->setToolTip(tr("Zoom (View > Zoom In, Zoom Out, Actual Size, Fit to Window)"));
     statusBar()->addPermanentWidget(m_zoomLabel);
-    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
-    auto showZoom = [this] {
-        const QString percent = QString::number(m_view->Zoom() * 100, 'g', 3);
-        m_zoomLabel->setText(m_view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
-    };
-    connect(m_view, &CompareView::zoomChanged, this, showZoom);
-    showZoom();
+    connect(m_view, &CompareView::zoomChanged, this, &LabWindow::ShowZoom);
+    connect(m_panes->Grid()->View(0), &CompareView::zoomChanged, this, &LabWindow::ShowZoom);
+    ShowZoom();
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
 
@@ -497,13 +493,14 @@ void LabWindow::BuildActions() {
         });
     }
     view->addSeparator();
-    QAction* zoomIn = view->addAction(tr("Zoom &In"), m_view, &CompareView::ZoomIn);
+    // On the compare view, or on the panes (which all follow the first).
+    QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { ShownView()->ZoomIn(); });
     zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(tr("Ctrl+="))});
-    QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_view, &CompareView::ZoomOut);
+    QAction* zoomOut = view->addAction(tr("Zoom &Out"), this, [this] { ShownView()->ZoomOut(); });
     zoomOut->setShortcut(QKeySequence::ZoomOut);
-    QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { m_view->SetZoom(1.0); });
+    QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { ShownView()->SetZoom(1.0); });
     actual->setShortcut(QKeySequence(tr("Ctrl+0")));
-    QAction* fit = view->addAction(tr("&Fit to Window"), m_view, &CompareView::FitToWindow);
+    QAction* fit = view->addAction(tr("&Fit to Window"), this, [this] { ShownView()->FitToWindow(); });
     fit->setShortcut(QKeySequence(tr("Ctrl+9")));
     view->addSeparator();
     m_gridAction = view->addAction(tr("Codec &Grid"));
@@ -566,6 +563,16 @@ void LabWindow::BuildPaneActions(QMenu* view) {
     }
 }
 
+CompareView* LabWindow::ShownView() const { return m_paneCount > 1 ? m_panes->Grid()->View(0) : m_view; }
+
+void LabWindow::ShowZoom() {
+    if (m_zoomLabel == nullptr) return;
+    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
+    const CompareView* view = ShownView();
+    const QString percent = QString::number(view->Zoom() * 100, 'g', 3);
+    m_zoomLabel->setText(view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
+}
+
 void LabWindow::SetPaneCount(int count) {
     m_paneCount = std::clamp(count, 1, PaneGrid::kMaxPanes);
     for (QAction* a : m_panesGroup->actions()) a->setChecked(a->data().toInt() == m_paneCount);
@@ -573,6 +580,7 @@ void LabWindow::SetPaneCount(int count) {
     m_centre->setCurrentWidget(m_paneCount > 1 ? static_cast<QWidget*>(m_panes) : m_area);
     m_panes->Grid()->SetFlicker(m_view->GetMode() == CompareView::Mode::Flicker);
     SetAutoFlicker(m_autoFlickerMs);
+    ShowZoom();
 }
 
 void LabWindow::SetAutoFlicker(int periodMs) {

@@ -138,6 +138,9 @@ private:
     void BuildInspector();
     void BuildCharts();
     void BuildPaneActions(QMenu* view);
+    // The compare view, or with panes the first pane (the others follow it).
+    CompareView* ShownView() const;
+    void ShowZoom();
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -62,6 +63,11 @@ TEST_F(PanesTest, FourPanesShareZoomAndPlaceAndShowTheirStepsResults) {
     for (int i = 0; i < 4; ++i) panes->SetStep(i, steps[static_cast<std::size_t>(i)]);
     panes->Wait();
 
+    // View > Zoom In works the panes while they show.
+    const double fit = grid->View(3)->Zoom();
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == "Zoom &In") a->trigger();
+    EXPECT_GT(grid->View(3)->Zoom(), fit);
     grid->View(2)->SetZoom(6.0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(grid->View(i)->Zoom(), 6.0) << i;
     QWheelEvent wheel(QPointF(40, 40), grid->View(3)->mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(-120, -240),
