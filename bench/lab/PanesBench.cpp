@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i)
             g->SetContent(i, PaneContent{variants[static_cast<std::size_t>(i)], QStringLiteral("dct:%1").arg(20 * i + 30),
                                          QStringLiteral("1.234 bpp · PSNR 34.56 dB · SSIM 0.9876")});
-        g->SetGrid(true, 8);
+        g->SetGrid(true);
         g->show();
         QApplication::processEvents();
         g->View(0)->SetZoom(8.0);

@@ -508,7 +508,7 @@ void LabWindow::BuildActions() {
     m_gridAction->setShortcut(QKeySequence(tr("G")));
     connect(m_gridAction, &QAction::toggled, this, [this](bool on) {
         m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16);
-        m_panes->Grid()->SetGrid(on, 8);
+        m_panes->Grid()->SetGrid(on);
     });
     BuildPaneActions(view);
     view->addSeparator();

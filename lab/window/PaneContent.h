@@ -13,4 +13,5 @@ struct PaneContent {
     std::shared_ptr<const Bitmap> picture;  // null: the pane shows the original
     QString caption;
     QString numbers;
+    int gridUnit = 8;  // the codec's unit, in pixels, for the grid
 };

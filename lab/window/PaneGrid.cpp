@@ -100,8 +100,10 @@ void PaneGrid::SetHeader(int pane, QWidget* header) {
     header->setVisible(!m_flicker);
 }
 
-void PaneGrid::SetGrid(bool on, int unit) {
-    for (const Pane& pane : m_panes) pane.view->SetGrid(on, unit);
+void PaneGrid::SetGrid(bool on) {
+    m_gridOn = on;
+    for (int i = 0; i < kMaxPanes; ++i) View(i)->SetGrid(on, m_content[static_cast<std::size_t>(i)].gridUnit);
+    if (m_flicker && m_frame > 0) View(0)->SetGrid(on, m_content[static_cast<std::size_t>(m_frame - 1)].gridUnit);
 }
 
 void PaneGrid::Relayout() {
@@ -138,6 +140,7 @@ void PaneGrid::Show(int pane, int shown) {
     view->SetPictures(original, content.picture ? content.picture->Pixels() : original);
     view->SetLabels(m_originalCaption, content.caption);
     view->SetNote(content.numbers);
+    view->SetGrid(m_gridOn, content.gridUnit);
     view->SetShowsOriginal(false);
 }
 

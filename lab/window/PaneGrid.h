@@ -38,7 +38,8 @@ public:
     // The bars move every pane; they stay, disabled, while the picture fits a pane.
     QScrollBar* HorizontalBar() const { return m_horizontal; }
     QScrollBar* VerticalBar() const { return m_vertical; }
-    void SetGrid(bool on, int unit);
+    // The codec grid over every pane, each pane's in its content's unit.
+    void SetGrid(bool on);
 
     void SetFlicker(bool on);
     bool Flickering() const { return m_flicker; }
@@ -79,6 +80,7 @@ private:
     QScrollBar* m_vertical;
     bool m_updatingBars = false;
     QTimer* m_timer;
+    bool m_gridOn = false;
     int m_count = 2;
     bool m_flicker = false;
     int m_frame = 0;

@@ -70,6 +70,7 @@ void PanesPanel::Run(int pane) {
     PaneContent content = m_grid->Content(pane);
     content.caption = tr("%1 (computing...)").arg(QString::fromStdString(step.Text()));
     content.numbers.clear();
+    content.gridUnit = step.codec == LabStep::Codec::Cosine ? 8 : 16;
     m_grid->SetContent(pane, content);
     m_runner->Run(pane, step);
 }
@@ -91,6 +92,7 @@ void PanesPanel::OnReady(int pane) {
         const LabMeasures::Numbers& n = outcome->numbers;
         content.picture = outcome->picture;
         content.caption = step;
+        content.gridUnit = outcome->step.codec == LabStep::Codec::Cosine ? 8 : 16;
         content.numbers = NumbersLine(n.rate.available ? std::optional<double>(n.rate.bpp) : std::nullopt,
                                       n.metrics.psnr, n.metrics.ssimY);
     }

@@ -146,6 +146,49 @@ TEST_F(PanesTest, AutoFlickerCyclesThroughTheOriginalAndEveryPane) {
     const int frame = grid->Frame();
     QTest::keyClick(grid->View(0), Qt::Key_Space);
     EXPECT_EQ(grid->Frame(), (frame + 1) % 4);
+
+    // One pane: the compare view's original and result in turn.
+    window.SetPaneCount(1);
+    window.SetAutoFlicker(15);
+    EXPECT_EQ(window.View()->GetMode(), CompareView::Mode::Flicker);
+    for (bool original : {true, false, true})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.View()->ShowsOriginal() == original; }, 10000)) << original;
+    window.SetAutoFlicker(0);
+}
+
+// Each pane's codec grid is its step's: 8 x 8 blocks, 16 x 16 wavelet tiles.
+TEST_F(PanesTest, EachPaneDrawsItsOwnCodecsGrid) {
+    window.SetPaneCount(2);
+    PanesPanel* panes = window.Panes();
+    panes->SetStep(0, {Codec::Cosine, 40});
+    panes->SetStep(1, {Codec::Wavelet, 40});
+    panes->Wait();
+    PaneGrid* grid = panes->Grid();
+    grid->View(0)->SetZoom(2.0);  // lines 16 and 32 screen pixels apart: both drawn
+    std::vector<QImage> plain;
+    for (int pane = 0; pane < 2; ++pane) plain.push_back(grid->View(pane)->grab().toImage());
+    grid->SetGrid(true);
+    for (int pane = 0; pane < 2; ++pane) {
+        SCOPED_TRACE(pane);
+        CompareView* view = grid->View(pane);
+        const QImage lined = view->grab().toImage();
+        const int unit = pane == 0 ? 8 : 16;
+        // The screen columns the grid changed, along a screen row inside a picture row
+        // (clear of the rows' lines): each is the first of a picture column that
+        // starts a unit.
+        int y = view->height() / 2;
+        while (view->PixelAt(QPointF(view->width() / 2, y - 1)).y() != view->PixelAt(QPointF(view->width() / 2, y)).y())
+            ++y;
+        std::vector<int> columns;
+        for (int x = 4; x < view->width() - 4; ++x)
+            if (lined.pixel(x, y) != plain[static_cast<std::size_t>(pane)].pixel(x, y)) {
+                const QPoint p = view->PixelAt(QPointF(x + 0.5, y));
+                ASSERT_GE(p.x(), 0);
+                EXPECT_EQ(p.x() % unit, 0) << "x " << x << ", column " << p.x();
+                columns.push_back(p.x());
+            }
+        EXPECT_GE(columns.size(), 3u);
+    }
 }
 
 }  // namespace
