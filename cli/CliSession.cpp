@@ -131,14 +131,18 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
     // system prepares it while the pixels are read; it is written while the last
     // step's last pass still produces rows (the file keeps the memory's row order),
     // put in place only when all is written, and discarded when anything fails.
+    // An output named *.png is written as PNG once the last step is done instead.
+    const bool png = PictureFile::SavesPng(output);
     BmpStreamWriter writer;
     struct Opening {
         BmpStreamWriter& writer;
         const std::string& output;
         int copyThreads;
-    } opening{writer, output, plan.writerCopyThreads};
+        bool png;
+    } opening{writer, output, plan.writerCopyThreads, png};
     const BmpReader::Allocated open{[](void* context, const PixelBuffer& allocated) {
                                         auto& o = *static_cast<Opening*>(context);
+                                        if (o.png) return true;
                                         const Status opened = o.writer.Open(o.output, allocated, o.copyThreads);
                                         if (opened.Ok()) return true;
                                         std::fprintf(stderr, "mozaro-cli: %s: %s\n", o.output.c_str(),
@@ -173,7 +177,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const LabStep& step = steps[i];
             // A step run by a hook has no sink: its rows are written in Finish.
-            const RowSink rows = i + 1 == steps.size() ? writer.Sink() : RowSink{};
+            const RowSink rows = i + 1 == steps.size() && !png ? writer.Sink() : RowSink{};
             const RowSource need = i == 0 ? firstRows : RowSource{};
             if (hooks != nullptr && hooks->runStep) {
                 hooks->runStep(i, step, block ? &*block : nullptr, wavelet ? &*wavelet : nullptr, pixels);
@@ -199,7 +203,7 @@ int CliSession::Run(const std::string& input, const std::string& output, const s
         std::fprintf(stderr, "mozaro-cli: %s: picture too large for memory\n", input.c_str());
         return 1;
     }
-    if (const Status written = writer.Finish(); !written.Ok()) {
+    if (const Status written = png ? PictureFile::Save(output, pixels) : writer.Finish(); !written.Ok()) {
         std::fprintf(stderr, "mozaro-cli: %s: %s\n", output.c_str(), written.Message().c_str());
         return 1;
     }

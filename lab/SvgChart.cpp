@@ -7,7 +7,10 @@
 
 namespace {
 
-const char* const kColours[] = {"#1f5fa8", "#c8431d", "#2e8b3a", "#8a3fa0", "#b08a00", "#444444"};
+// Six colours a line, then three more for charts of many codecs (the first six stay as
+// they were, so charts of few lines keep their colours).
+const char* const kColours[] = {"#1f5fa8", "#c8431d", "#2e8b3a", "#8a3fa0", "#b08a00",
+                                "#444444", "#0f9aa8", "#d6336c", "#7a5c2e"};
 
 std::string Escape(const std::string& text) {
     std::string out;

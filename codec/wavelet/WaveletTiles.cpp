@@ -79,24 +79,35 @@ void InverseGeneral(std::int32_t* t, int side, int rw, int rh, int levels) {
     }
 }
 
-// One tile through the general code; returns whether a sample changed.
-bool TileGeneral(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0,
-                 const Job& job) {
-    for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], side, rw, rh, kLevels);
+// The reset on a decomposed tile at (y0, x0) of a width x height picture: every
+// position outside the low band whose three results' summed offset from 128 is below
+// `limit` becomes 128 in all planes, and is marked in `reset` when given (row stride
+// `side`). Returns whether a sample changed.
+bool ResetTile(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0,
+               std::int32_t width, std::int32_t height, std::int64_t limit, bool* reset) {
     bool changed = false;
     for (int y = 0; y < rh; ++y) {
         for (int x = 0; x < rw; ++x) {
             const int at = y * side + x;
+            if (reset != nullptr) reset[at] = false;
             const std::int64_t s = std::int64_t{tile[0][at]} + tile[1][at] + tile[2][at] - 384;
-            if ((s < 0 ? -s : s) >= job.limit) continue;
-            if (InLowBand(y0 + y, x0 + x, job.width, job.height, kLevels)) continue;
+            if ((s < 0 ? -s : s) >= limit) continue;
+            if (InLowBand(y0 + y, x0 + x, width, height, kLevels)) continue;
+            if (reset != nullptr) reset[at] = true;
             changed = changed || tile[0][at] != 128 || tile[1][at] != 128 || tile[2][at] != 128;
             tile[0][at] = 128;
             tile[1][at] = 128;
             tile[2][at] = 128;
         }
     }
-    if (!changed) return false;
+    return changed;
+}
+
+// One tile through the general code; returns whether a sample changed.
+bool TileGeneral(std::int32_t* const tile[3], int side, int rw, int rh, std::int32_t y0, std::int32_t x0,
+                 const Job& job) {
+    for (int k = 0; k < 3; ++k) ForwardGeneral(tile[k], side, rw, rh, kLevels);
+    if (!ResetTile(tile, side, rw, rh, y0, x0, job.width, job.height, job.limit, nullptr)) return false;
     for (int k = 0; k < 3; ++k) InverseGeneral(tile[k], side, rw, rh, kLevels);
     return true;
 }
@@ -368,6 +379,25 @@ void RoundTrip(const PixelBuffer& source, const PixelBuffer& pixels, float thres
                           .load = true,
                           .source = &source,
                           .need = need});
+}
+
+void Inspect(const std::int32_t* const samples[3], std::int32_t width, std::int32_t height, std::int32_t y0,
+             std::int32_t x0, float threshold, TileWorkings* out) {
+    const int rw = width - x0 < kSide ? width - x0 : kSide;
+    const int rh = height - y0 < kSide ? height - y0 : kSide;
+    out->rows = rh;
+    out->columns = rw;
+    std::int32_t* const tile[3] = {out->reconstructed[0], out->reconstructed[1], out->reconstructed[2]};
+    for (int k = 0; k < 3; ++k) {
+        for (int at = 0; at < kTileSamples; ++at) tile[k][at] = samples[k][at];
+        ForwardGeneral(tile[k], kSide, rw, rh, kLevels);
+        std::memcpy(out->decomposed[k], tile[k], sizeof out->decomposed[k]);
+    }
+    ResetTile(tile, kSide, rw, rh, y0, x0, width, height, ResetLimit(threshold), out->reset);
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(out->thresholded[k], tile[k], sizeof out->thresholded[k]);
+        InverseGeneral(tile[k], kSide, rw, rh, kLevels);
+    }
 }
 
 bool FromLayout(const std::int32_t* const layout[3], std::int32_t width, std::int32_t height, std::int32_t rowBegin,

@@ -80,6 +80,28 @@ void Coefficients(const PixelBuffer& loaded, float threshold, std::int32_t rowBe
 void FromCoefficients(const std::int16_t* const planes[3], std::ptrdiff_t stride, std::int32_t rowBegin,
                       std::int32_t rowEnd, const PixelBuffer& pixels);
 
+// One tile of Compress(kLevels) step by step, for tools that show how the pass codes
+// it: the same splits, reset and merges as the pass, on a copy. Each array holds the
+// tile's rows x columns samples at row stride 16 (row 0 the tile's lowest memory row);
+// the positions past a partial tile's edge are left as they are.
+constexpr int kTileSamples = 16 * 16;
+struct TileWorkings {
+    int rows = 0;
+    int columns = 0;
+    // Per plane (0 blue, 1 green, 2 red): the results before the reset, at their
+    // samples' positions; after it; and the planes the merges give back (unclamped).
+    std::int32_t decomposed[3][kTileSamples];
+    std::int32_t thresholded[3][kTileSamples];
+    std::int32_t reconstructed[3][kTileSamples];
+    // The positions the reset took (set to 128 in every plane, whether or not they
+    // were 128 already).
+    bool reset[kTileSamples];
+};
+// The tile at (y0, x0) (multiples of 16 inside the picture) of planes of a width x
+// height picture whose samples, at row stride 16, are `samples`, coded at `threshold`.
+void Inspect(const std::int32_t* const samples[3], std::int32_t width, std::int32_t height, std::int32_t y0,
+             std::int32_t x0, float threshold, TileWorkings* out);
+
 // The values a decomposition of a picture as loaded can hold: samples 0..255 give
 // details of one level of rows in [-127, 383], and the columns' details of those in
 // [-127 - 383 + 128, 383 + 127 + 128].

@@ -60,6 +60,11 @@ struct Numbers {
     Metrics metrics;
     // The rate estimate of the live step (none when the result is the session's own).
     std::optional<LabStep> step;
+    // Of a reference codec's live result: its step ("webp:50") and library. It codes
+    // the picture as loaded, whole, as mozaro-cli --code does; `step` is then empty and
+    // `rate` holds only the size of the codec's file (coder "library", no estimate).
+    std::string reference;
+    std::string referenceLibrary;
     Rate rate;
     // The live step's coded file (Rate::coded) is measured after everything else and
     // comes in a second report: true until then.

@@ -720,6 +720,7 @@ void ChartPanel::OnPointClicked(std::size_t series, const QPointF& point) {
         }
     }
     if (best != nullptr && best->step) emit stepChosen(*best->step);
+    else if (best != nullptr) emit referenceChosen(QString::fromStdString(m_series[series].codec), best->quality);
 }
 
 void ChartPanel::ShowGenerations() {

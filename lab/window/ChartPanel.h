@@ -132,6 +132,9 @@ public:
 signals:
     // A point of the rate-distortion chart was clicked.
     void stepChosen(LabStep step);
+    // A point of a further curve (a reference codec's) was clicked: its codec's name
+    // and quality.
+    void referenceChosen(QString codec, int quality);
     void sweepFinished();
     void generationsFinished();
 

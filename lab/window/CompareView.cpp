@@ -1,5 +1,7 @@
 #include "lab/window/CompareView.h"
 
+#include "lab/window/RegionOutline.h"
+
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -91,6 +93,33 @@ void CompareView::SetGrid(bool on, int unit) {
     m_grid = on;
     m_gridUnit = unit;
     update();
+}
+
+void CompareView::SetOutline(std::optional<RegionCoding::Rect> outline) {
+    m_outline = outline;
+    update();
+}
+
+void CompareView::SetScroll(QPointF offset) {
+    m_offset = offset;
+    ClampOffset();
+    update();
+    emit visibleRectChanged();
+}
+
+void CompareView::EnsureVisible(const RegionCoding::Rect& r) {
+    const double paneW = PaneWidth() / m_zoom;
+    const double paneH = height() / m_zoom;
+    // Display rows of memory rows r.y .. r.y + r.h - 1.
+    const double top = m_height - r.y - r.h;
+    QPointF to = m_offset;
+    auto axis = [](double offset, double first, double size, double pane) {
+        if (first + size > offset + pane) offset = first + size - pane;
+        return first < offset ? first : offset;
+    };
+    to.setX(axis(to.x(), r.x, r.w, paneW));
+    to.setY(axis(to.y(), top, r.h, paneH));
+    if (to != m_offset) SetScroll(to);
 }
 
 void CompareView::SetShowsOriginal(bool original) {
@@ -186,6 +215,28 @@ QPoint CompareView::PixelAt(QPointF p) const {
     return QPoint(px, py);
 }
 
+QPoint CompareView::ClampedPixelAt(QPointF p) const {
+    double x = p.x();
+    if (m_mode == Mode::SideBySide && x >= PaneWidth()) x -= PaneWidth();
+    const int px = static_cast<int>(std::floor(m_offset.x() + x / m_zoom));
+    const int py = static_cast<int>(std::floor(m_offset.y() + p.y() / m_zoom));
+    return QPoint(std::clamp(px, 0, std::max(0, m_width - 1)), std::clamp(py, 0, std::max(0, m_height - 1)));
+}
+
+RegionCoding::Rect CompareView::RegionBetween(QPoint a, QPoint b) const {
+    const int x0 = std::min(a.x(), b.x());
+    const int x1 = std::max(a.x(), b.x()) + 1;
+    const int r0 = std::min(a.y(), b.y());
+    const int r1 = std::max(a.y(), b.y()) + 1;
+    // Display rows r0..r1 from the top are memory rows height - r1 .. height - r0.
+    return RegionCoding::Rect{x0, m_height - r1, x1 - x0, r1 - r0};
+}
+
+void CompareView::SetRegion(const RegionCoding::Rect& region) {
+    m_region = region;
+    update();
+}
+
 void CompareView::DrawPicture(QPainter& painter, const QImage& image, const QRect& clip, int paneX) const {
     if (image.isNull()) return;
     painter.save();
@@ -231,6 +282,22 @@ void CompareView::DrawGrid(QPainter& painter, const QRect& clip, int paneX) cons
         painter.drawLine(QPointF(std::max<double>(left, clip.left()), sy),
                          QPointF(std::min<double>(left + m_width * m_zoom, clip.right() + 1), sy));
     }
+    painter.restore();
+}
+
+void CompareView::DrawOutline(QPainter& painter, const QRect& clip, int paneX) const {
+    if (!m_outline) return;
+    painter.save();
+    painter.setClipRect(clip);
+    // Memory rows y .. y + h - 1 are display rows height - y - h .. height - y - 1.
+    const QRectF box(paneX + (m_outline->x - m_offset.x()) * m_zoom,
+                     (m_height - m_outline->y - m_outline->h - m_offset.y()) * m_zoom, m_outline->w * m_zoom,
+                     m_outline->h * m_zoom);
+    // Dark under light, so that the outline shows on any picture.
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 3));
+    painter.drawRect(box.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.setPen(QPen(QColor(0, 230, 255), 1));
+    painter.drawRect(box.adjusted(-1.5, -1.5, 1.5, 1.5));
     painter.restore();
 }
 
@@ -352,6 +419,7 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawPicture(painter, m_left, all & QRect(0, 0, split, height()), 0);
         DrawPicture(painter, m_right, all & QRect(split, 0, width() - split, height()), 0);
         DrawGrid(painter, all, 0);
+        DrawOutline(painter, all, 0);
         painter.setPen(QPen(Qt::white, 2));
         painter.drawLine(split, 0, split, height());
         painter.setBrush(Qt::white);
@@ -363,6 +431,8 @@ void CompareView::paintEvent(QPaintEvent* event) {
         DrawPicture(painter, m_right, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         DrawGrid(painter, all & QRect(0, 0, paneW, height()), 0);
         DrawGrid(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
+        DrawOutline(painter, all & QRect(0, 0, paneW, height()), 0);
+        DrawOutline(painter, all & QRect(paneW, 0, width() - paneW, height()), paneW);
         painter.setPen(QPen(QColor(20, 20, 20), 2));
         painter.drawLine(paneW, 0, paneW, height());
         break;
@@ -370,7 +440,17 @@ void CompareView::paintEvent(QPaintEvent* event) {
     case Mode::Flicker:
         DrawPicture(painter, m_flickerOriginal ? m_left : m_right, all, 0);
         DrawGrid(painter, all, 0);
+        DrawOutline(painter, all, 0);
         break;
+    }
+    if (m_region.w > 0 && m_region.h > 0) {
+        // The rectangle's display rows from the top, in screen pixels of each pane.
+        const double top = (m_height - m_region.y - m_region.h - m_offset.y()) * m_zoom;
+        const QRectF box(-m_offset.x() * m_zoom + m_region.x * m_zoom, top, m_region.w * m_zoom,
+                         m_region.h * m_zoom);
+        RegionOutline::Draw(painter, box, QRect(0, 0, paneW, height()));
+        if (m_mode == Mode::SideBySide)
+            RegionOutline::Draw(painter, box.translated(paneW, 0), QRect(paneW, 0, width() - paneW, height()));
     }
     const std::vector<Caption> captions = Captions();
     for (const Caption& caption : captions) {
@@ -430,6 +510,13 @@ void CompareView::mousePressEvent(QMouseEvent* event) {
     m_pressAt = event->position();
     m_pressOffset = m_offset;
     m_moved = false;
+    if ((event->modifiers() & Qt::ShiftModifier) && m_width > 0 && PixelAt(event->position()).x() >= 0) {
+        m_drag = Drag::Region;
+        m_regionFrom = ClampedPixelAt(event->position());
+        SetRegion(RegionBetween(m_regionFrom, m_regionFrom));
+        setCursor(Qt::CrossCursor);
+        return;
+    }
     const double split = m_divider * width();
     m_drag =
         m_mode == Mode::Swipe && std::abs(event->position().x() - split) <= kDividerGrab ? Drag::Divider : Drag::Pan;
@@ -438,7 +525,9 @@ void CompareView::mousePressEvent(QMouseEvent* event) {
 
 void CompareView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
-    if (m_drag == Drag::Divider) {
+    if (m_drag == Drag::Region) {
+        SetRegion(RegionBetween(m_regionFrom, ClampedPixelAt(p)));
+    } else if (m_drag == Drag::Divider) {
         m_moved = true;
         SetDivider(p.x() / std::max(1, width()));
     } else if (m_drag == Drag::Pan) {
@@ -457,6 +546,13 @@ void CompareView::mouseMoveEvent(QMouseEvent* event) {
 void CompareView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = !m_moved && m_drag == Drag::Pan;
+    if (m_drag == Drag::Region) {
+        SetRegion(RegionBetween(m_regionFrom, ClampedPixelAt(event->position())));
+        m_drag = Drag::None;
+        unsetCursor();
+        emit regionSelected(m_region);
+        return;
+    }
     m_drag = Drag::None;
     unsetCursor();
     if (click) {

@@ -63,6 +63,10 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return m_mode; }
     void SetGrid(bool on, int unit);
+    // A rectangle of the picture (memory coordinates) outlined in every pane: the
+    // inspected block or tile; none to draw nothing.
+    void SetOutline(std::optional<RegionCoding::Rect> outline);
+    const std::optional<RegionCoding::Rect>& Outline() const { return m_outline; }
     bool ShowsOriginal() const { return m_flickerOriginal; }
     void SetShowsOriginal(bool original);
 
@@ -84,6 +88,18 @@ public:
     void SetOffset(QPointF offset);
     double Divider() const { return m_divider; }
     void SetDivider(double fraction);
+    // The picture point (column, display row) at a pane's top-left corner, which the
+    // view keeps inside the picture as it pans.
+    QPointF Scroll() const { return m_offset; }
+    void SetScroll(QPointF offset);
+    // Scrolls as little as brings a rectangle of the picture (memory coordinates) on
+    // screen, as much of it as fits.
+    void EnsureVisible(const RegionCoding::Rect& r);
+
+    // The region outlined over both pictures (memory coordinates, rows from the
+    // bottom); an empty one draws none.
+    void SetRegion(const RegionCoding::Rect& region);
+    const RegionCoding::Rect& Region() const { return m_region; }
 
     // The part of the picture on screen, in memory coordinates (rows counted from the
     // bottom), for computing it first.
@@ -100,6 +116,8 @@ signals:
     void pixelHovered(int x, int row);
     // A click without dragging on a picture pixel.
     void pixelClicked(int x, int row);
+    // A rectangle dragged with Shift held (memory coordinates, within the picture).
+    void regionSelected(const RegionCoding::Rect& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,13 +140,20 @@ private:
     // with alignRight, its top-right corner at (x, y).
     Caption CaptionAt(const QString& text, int x, int y, int width, bool alignRight) const;
     void DrawGrid(QPainter& painter, const QRect& clip, int paneX) const;
+    void DrawOutline(QPainter& painter, const QRect& clip, int paneX) const;
     void DrawKey(QPainter& painter) const;
+    // The rectangle between two picture points (column, display row), corners
+    // included, in memory coordinates.
+    RegionCoding::Rect RegionBetween(QPoint a, QPoint b) const;
+    // The picture point under a widget point, kept within the picture.
+    QPoint ClampedPixelAt(QPointF widgetPoint) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
     void DrawNote(QPainter& painter, const std::vector<Caption>& captions) const;
 
     std::optional<Key> m_key;
     QString m_note;
+    std::optional<RegionCoding::Rect> m_outline;
     QString m_leftLabel;
     QString m_rightLabel;
     QImage m_left;
@@ -145,7 +170,10 @@ private:
     QPointF m_offset;
     double m_divider = 0.5;
 
-    enum class Drag { None, Pan, Divider };
+    RegionCoding::Rect m_region{};
+    QPoint m_regionFrom;  // the picture point a region drag started at
+
+    enum class Drag { None, Pan, Divider, Region };
     Drag m_drag = Drag::None;
     QPointF m_pressAt;
     QPointF m_pressOffset;

@@ -40,12 +40,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "adapters/libjxl/JxlButteraugli.h"
 #include "adapters/pictures/PictureFile.h"
 #include "codec/block/ColourConversion.h"
 #include "lab/HeatMap.h"
+#include "lab/RegionMetrics.h"
 #include "lab/Ssim.h"
 #include "lab/session/LabSession.h"
 #include "lab/window/ChartPanel.h"
@@ -56,6 +58,10 @@
 #include "lab/window/OutsideResult.h"
 #include "lab/window/PaneGrid.h"
 #include "lab/window/PanesPanel.h"
+#include "lab/window/RegionPanel.h"
+#include "lab/window/SessionFiles.h"
+#include "lab/window/ReferenceChoice.h"
+#include "lab/window/ReferenceCurves.h"
 #include "platform/framework/Document.h"
 
 namespace {
@@ -66,6 +72,15 @@ constexpr int kMaxRecent = 8;
 const QString kRecentGroup = QStringLiteral("recentFiles");
 const QString kRecentEntry = QStringLiteral("file%1");
 const QString kOldRecentKey = QStringLiteral("files/recent");
+// The session files saved and opened, kept the same way.
+const QString kRecentSessionGroup = QStringLiteral("recentSessions");
+const QString kRecentSessionEntry = QStringLiteral("session%1");
+
+// The size and time of change of the file at `path`, to tell whether it changed.
+QString PictureStamp(const QString& path) {
+    const QFileInfo info(path);
+    return QStringLiteral("%1|%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
 
 // A path as one word for a POSIX shell.
 QString ShellQuote(const QString& s) {
@@ -106,6 +121,7 @@ LabWindow::LabWindow()
     : m_worker(std::make_unique<LabWorker>()),
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
+      m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent),
       m_centre(new QStackedWidget(this)),
       m_area(new CompareArea(m_centre)),
       m_view(m_area->View()),
@@ -116,11 +132,17 @@ LabWindow::LabWindow()
     setAcceptDrops(true);
     m_centre->addWidget(m_area);
     m_centre->addWidget(m_panes);
+    // The panes' quality boxes leave the export shortcut to the window, as the
+    // controls' own does (see eventFilter).
+    for (QSpinBox* box : m_panes->findChildren<QSpinBox*>()) {
+        box->installEventFilter(this);
+        if (auto* edit = box->findChild<QLineEdit*>()) edit->installEventFilter(this);
+    }
     setCentralWidget(m_centre);
     // One pane's automatic flicker: the compare view's own two pictures in turn.
     connect(m_flickerTimer, &QTimer::timeout, this,
             [this] { m_view->SetShowsOriginal(!m_view->ShowsOriginal()); });
-    m_view->SetLabels(OriginalCaption(), tr("Result"));
+    m_view->SetLabels(WithPlane(OriginalCaption()), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
         --m_changesQueued;
@@ -162,6 +184,9 @@ LabWindow::LabWindow()
         if ((n.step || n.applied) && n.rate.available) {
             current = ChartPanel::Current{n.rate.bpp, std::nullopt, n.metrics};
             if (n.rate.coded.available) current->coded = n.rate.coded.bpp;
+        } else if (!n.reference.empty() && n.rate.coded.available) {
+            // A reference codec's file has no estimate: marked on the coded axis only.
+            current = ChartPanel::Current{std::numeric_limits<double>::quiet_NaN(), n.rate.coded.bpp, n.metrics};
         }
         m_charts->SetCurrent(current);
     });
@@ -177,6 +202,7 @@ LabWindow::LabWindow()
     });
     connect(m_view, &CompareView::pixelHovered, this, &LabWindow::OnPixelHovered);
     connect(m_view, &CompareView::pixelClicked, this, &LabWindow::OnPixelClicked);
+    connect(m_view, &CompareView::regionSelected, this, &LabWindow::SetRegion);
 
     BuildControls();
     BuildNumbers();
@@ -231,6 +257,7 @@ LabWindow::LabWindow()
 
 LabWindow::~LabWindow() {
     JoinLoader();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();
@@ -246,6 +273,7 @@ void LabWindow::BuildControls() {
     m_codec = new QComboBox(panel);
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
+    ReferenceChoice::AddTo(m_codec);
     form->addRow(tr("&Codec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
@@ -317,9 +345,14 @@ void LabWindow::BuildControls() {
     m_show->addItem(tr("SSIM map"));
     m_show->addItem(tr("Butteraugli map"));
     m_show->addItem(tr("SSIMULACRA 2.1 map"));
+    m_show->addItem(tr("Block error (8 × 8 MSE)"));
+    m_show->addItem(tr("Coded bits per block"));
     m_show->setObjectName("showBox");
     m_show->setItemData(4, tr("Butteraugli's distance at each pixel (through libjxl)"), Qt::ToolTipRole);
     m_show->setItemData(5, tr("The largest of SSIMULACRA 2.1's nine full-scale error maps at each pixel"),
+                        Qt::ToolTipRole);
+    m_show->setItemData(6, tr("The mean squared error of each 8 × 8 block over its three channels"), Qt::ToolTipRole);
+    m_show->setItemData(7, tr("The bits each 8 × 8 block costs in the block step's coded file (Huffman codes)"),
                         Qt::ToolTipRole);
     if (!JxlButteraugli::Available()) {
         if (auto* model = qobject_cast<QStandardItemModel*>(m_show->model())) model->item(4)->setEnabled(false);
@@ -356,12 +389,23 @@ void LabWindow::BuildNumbers() {
     dock->setWidget(m_numbersPanel);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    m_regionPanel = new RegionPanel(this);
+    connect(m_regionPanel, &RegionPanel::clearRequested, this, [this] { SetRegion(RegionCoding::Rect{}); });
+    m_regionDock = new QDockWidget(tr("Region"), this);
+    m_regionDock->setObjectName("regionDock");
+    m_regionDock->setWidget(Scrolled(m_regionPanel, m_regionDock));
+    m_regionDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, m_regionDock);
+    tabifyDockWidget(m_numbersDock, m_regionDock);
+    m_numbersDock->raise();
 }
 
 void LabWindow::BuildInspector() {
     m_inspector = new InspectorPanel(this);
     connect(m_inspector, &InspectorPanel::planeChanged, this, [this] { UpdateInspector(); });
-    m_inspectorDock = new QDockWidget(tr("Block Inspector"), this);
+    connect(m_inspector, &InspectorPanel::stepRequested, this, &LabWindow::StepInspector);
+    m_inspectorDock = new QDockWidget(tr("Inspector"), this);
     m_inspectorDock->setObjectName("inspectorDock");
     m_inspectorDock->setWidget(Scrolled(m_inspector, m_inspectorDock));
     m_inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -371,6 +415,12 @@ void LabWindow::BuildInspector() {
 void LabWindow::BuildCharts() {
     m_charts = new ChartPanel(this);
     connect(m_charts, &ChartPanel::stepChosen, this, [this](const LabStep& step) { SetControls(step); });
+    connect(m_charts, &ChartPanel::referenceChosen, this, [this](const QString& codec, int quality) {
+        if (ReferenceChoice::Choose(m_codec, codec.toStdString())) m_quality->setValue(quality);
+    });
+    m_referenceCurves = new ReferenceCurves(m_charts);
+    connect(m_referenceCurves, &ReferenceCurves::status, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     m_chartsDock = new QDockWidget(tr("Charts"), this);
     QDockWidget* dock = m_chartsDock;
     dock->setObjectName("chartsDock");
@@ -414,11 +464,41 @@ bool LabWindow::NumbersStale() const { return m_numbersPanel->Stale(); }
 QString LabWindow::NumbersNote() const { return m_numbersPanel->Note(); }
 
 void LabWindow::UpdateInspector() {
-    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
-    // The block as the next block step finds it: the session's current picture, read
-    // only while no change of it is queued (live results only read it too).
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) {
+        m_inspector->Clear();
+        m_view->SetOutline(std::nullopt);
+        return;
+    }
+    // The unit as the live step finds it: the session's current picture (a block step),
+    // or the wavelet planes that the steps in force left, read only while no change of
+    // the session is queued (live results only read it too).
     if (m_changesQueued > 0) return;
-    m_inspector->Show(m_worker->Session()->Current(), m_inspectAt.x(), m_inspectAt.y(), m_quality->value());
+    const LabSession& session = *m_worker->Session();
+    const LabStep step = ControlsStep();
+    if (step.codec == LabStep::Codec::Cosine) {
+        m_inspector->Show(session.Current(), m_inspectAt.x(), m_inspectAt.y(), step.quality);
+    } else {
+        // Until a wavelet step is in force the planes are the picture as loaded, and
+        // the session need not make them.
+        bool planes = false;
+        for (std::size_t i = 0; i < session.Position(); ++i)
+            planes = planes || session.Steps()[i].codec == LabStep::Codec::Wavelet;
+        m_inspector->ShowTile(session.Original(), planes ? session.WaveletPlanes() : nullptr, m_inspectAt.x(),
+                              m_inspectAt.y(), step.quality);
+    }
+    m_view->SetOutline(m_inspector->Shown());
+}
+
+void LabWindow::StepInspector(int dx, int dy) {
+    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const int unit = ControlsStep().codec == LabStep::Codec::Cosine ? 8 : 16;
+    // Down the screen is toward memory row 0; the unit's first pixel stays inside.
+    const int x = std::clamp(m_inspectAt.x() / unit * unit + dx * unit, 0, (original.width - 1) / unit * unit);
+    const int y = std::clamp(m_inspectAt.y() / unit * unit - dy * unit, 0, (original.height - 1) / unit * unit);
+    m_inspectAt = QPoint(x, y);
+    UpdateInspector();
+    if (const std::optional<RegionCoding::Rect> shown = m_inspector->Shown()) m_view->EnsureVisible(*shown);
 }
 
 void LabWindow::BuildActions() {
@@ -428,6 +508,15 @@ void LabWindow::BuildActions() {
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     m_openResultAction = file->addAction(tr("Open Result &Picture..."), this, &LabWindow::OnOpenResult);
     m_openResultAction->setToolTip(tr("Compare another picture of the same size with the original"));
+    file->addSeparator();
+    QAction* openSession = file->addAction(tr("Open &Session..."), this, &LabWindow::OnOpenSession);
+    openSession->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+    m_recentSessionMenu = file->addMenu(tr("Open Recent Se&ssion"));
+    m_saveSessionAction = file->addAction(tr("Sa&ve Session"), this, [this] { OnSaveSession(false); });
+    m_saveSessionAction->setShortcut(QKeySequence::Save);
+    m_saveSessionAsAction = file->addAction(tr("Save Session &As..."), this, [this] { OnSaveSession(true); });
+    m_saveSessionAsAction->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+    file->addSeparator();
     m_exportAction = file->addAction(tr("&Export Result..."), this, &LabWindow::OnExport);
     m_exportAction->setShortcut(QKeySequence(tr("Ctrl+E")));
     m_exportOriginalAction = file->addAction(tr("Export Original as &BMP..."), this, &LabWindow::OnExportOriginal);
@@ -449,8 +538,14 @@ void LabWindow::BuildActions() {
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
-    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this,
-                                             [this] { m_charts->RunGenerations(ControlsStep()); });
+    QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this, [this] {
+        // A reference codec's file is not one of the lab's steps, which generations repeat.
+        if (!ControlsReference().empty()) {
+            statusBar()->showMessage(tr("Generations run the lab's own codecs: choose DCT or Wavelet"), 8000);
+            return;
+        }
+        m_charts->RunGenerations(ControlsStep());
+    });
     generations->setShortcut(QKeySequence(tr("Ctrl+G")));
     charts->addAction(tr("&Export Chart..."), this, &LabWindow::OnExportChart);
     charts->addAction(tr("Export Chart &Points as CSV..."), this, [this] {
@@ -462,6 +557,8 @@ void LabWindow::BuildActions() {
         if (const Status exported = m_charts->ExportCsv(path); !exported.Ok())
             ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(exported.Message())));
     });
+    m_referenceCurveMenu = charts->addMenu(tr("&Reference Curves"));
+    m_referenceCurves->FillMenu(m_referenceCurveMenu);
     charts->addSeparator();
     // The rate axis is the coded files' bits per pixel unless this is checked.
     m_estimateAxisAction = charts->addAction(tr("Rate Axis Shows the E&stimate"));
@@ -510,10 +607,54 @@ void LabWindow::BuildActions() {
         m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16);
         m_panes->Grid()->SetGrid(on);
     });
+    QMenu* planes = view->addMenu(tr("&Plane"));
+    planes->setToolTipsVisible(true);
+    m_planeGroup = new QActionGroup(this);
+    for (PlanePicture::Plane plane : PlaneView::Planes()) {
+        if (plane == PlanePicture::Plane::CodecY) planes->addSeparator();
+        QAction* a = planes->addAction(PlaneView::Name(plane));
+        a->setCheckable(true);
+        a->setChecked(plane == m_planes.Current());
+        a->setData(static_cast<int>(plane));
+        if (plane == PlanePicture::Plane::Rgb) {
+            a->setToolTip(tr("The pictures in colour"));
+        } else if (plane == PlanePicture::Plane::Y || plane == PlanePicture::Plane::Cr ||
+                   plane == PlanePicture::Plane::Cb) {
+            a->setToolTip(tr("The plane in grey, from the metrics' Y (0.299 R + 0.587 G + 0.114 B); the difference in "
+                             "false colour"));
+        } else if (plane == PlanePicture::Plane::CodecY || plane == PlanePicture::Plane::CodecCr ||
+                   plane == PlanePicture::Plane::CodecCb) {
+            a->setToolTip(tr("The plane the block codec codes, as the readout's Y/Cr/Cb, in grey (shifted to start "
+                             "at black); the difference in false colour"));
+        } else {
+            a->setToolTip(tr("The channel in grey (the wavelet codec codes R, G and B); the difference in false colour"));
+        }
+        m_planeGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, plane] { SetPlane(plane); });
+    }
     BuildPaneActions(view);
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
+    // The inspected unit's neighbours, from anywhere in the window (the plain arrows
+    // pan the view, and move the unit while the inspector has the focus).
+    QMenu* inspect = view->addMenu(tr("&Inspector"));
+    const struct {
+        const char* text;
+        Qt::Key key;
+        int dx;
+        int dy;
+    } moves[] = {
+        {QT_TR_NOOP("Unit to the &Left"), Qt::Key_Left, -1, 0},
+        {QT_TR_NOOP("Unit to the &Right"), Qt::Key_Right, 1, 0},
+        {QT_TR_NOOP("Unit &Above"), Qt::Key_Up, 0, -1},
+        {QT_TR_NOOP("Unit &Below"), Qt::Key_Down, 0, 1},
+    };
+    for (const auto& m : moves) {
+        QAction* a = inspect->addAction(tr(m.text), this, [this, dx = m.dx, dy = m.dy] { StepInspector(dx, dy); });
+        a->setShortcut(QKeySequence(Qt::AltModifier | m.key));
+    }
+
     QMenu* metrics = view->addMenu(tr("&Metrics"));
     metrics->setToolTipsVisible(true);
     m_msssimAction = metrics->addAction(tr("&MS-SSIM (Y)"));
@@ -633,6 +774,7 @@ void LabWindow::RestoreSettings() {
         settings.endGroup();
     }
     m_recent.ReadList(settings);
+    m_recentSessions.ReadList(settings);
     const int mode = settings.value("view/mode", 0).toInt();
     for (QAction* a : m_modeGroup->actions())
         if (a->data().toInt() == mode) a->trigger();
@@ -645,12 +787,14 @@ void LabWindow::RestoreSettings() {
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
     SetPaneCount(settings.value("view/panes", 1).toInt());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
+    m_referenceCurves->Choose(settings.value("charts/referenceCurves").toStringList());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
     m_ssimulacra2Action->setChecked(settings.value("metrics/ssimulacra2", false).toBool());
     // Kept as asked even in a build without libjxl, where it stays off.
     m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() &&
                                     settings.value("metrics/butteraugli", false).toBool());
     RebuildRecentMenu();
+    RebuildRecentSessionMenu();
 }
 
 void LabWindow::SaveSettings() const {
@@ -663,6 +807,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
+    settings.setValue("charts/referenceCurves", m_referenceCurves->ChosenNames());
     settings.setValue("metrics/msssim", m_msssimAction->isChecked());
     settings.setValue("metrics/ssimulacra2", m_ssimulacra2Action->isChecked());
     if (m_butteraugliAction->isEnabled()) settings.setValue("metrics/butteraugli", m_butteraugliAction->isChecked());
@@ -690,8 +835,10 @@ MetricChoice LabWindow::ChosenMetrics() const {
 void LabWindow::OnMetricsChosen() {
     m_worker->SetMetricChoice(ChosenMetrics());
     m_charts->SetMetricChoice(ChosenMetrics());
+    m_referenceCurves->SetMetricChoice(ChosenMetrics());
     // The shown result measured again, with the metrics now chosen.
     if (m_worker->HasSession() && !m_loading) RequestResult(LabWorker::Change::None);
+    UpdateRegion();
 }
 
 void LabWindow::AddRecent(const QString& path) {
@@ -713,6 +860,133 @@ void LabWindow::RebuildRecentMenu() {
             ->setToolTip(Document::ShownPath(path));
     }
     m_recentMenu->setEnabled(m_recent.Count() > 0);
+}
+
+void LabWindow::AddRecentSession(const QString& path) {
+    m_recentSessions.Add(QFileInfo(path).absoluteFilePath());
+    QSettings settings;
+    m_recentSessions.WriteList(settings);
+    RebuildRecentSessionMenu();
+}
+
+void LabWindow::RebuildRecentSessionMenu() {
+    m_recentSessionMenu->clear();
+    for (int i = 0; i < m_recentSessions.Count(); ++i) {
+        const QString path = m_recentSessions.Path(i);
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        m_recentSessionMenu
+            ->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] { OpenSession(path); })
+            ->setToolTip(Document::ShownPath(path));
+    }
+    m_recentSessionMenu->setEnabled(m_recentSessions.Count() > 0);
+}
+
+Status LabWindow::SaveSession(const QString& path) {
+    if (!m_worker->HasSession()) return Status::Error(tr("no picture").toStdString());
+    // The hash is taken now, so it must be of the bytes the steps ran on.
+    if (PictureStamp(m_path) != m_pictureStamp)
+        return Status::Error(tr("the picture %1 has changed since it was opened: open it again first")
+                                 .arg(Document::ShownPath(m_path))
+                                 .toStdString());
+    LabSessionFile session;
+    const StepHistory history = m_worker->History();
+    session.steps = history.Steps();
+    session.position = history.Position();
+    session.live = ControlsStep();
+    session.liveShown = m_trialActive;
+    session.compare = static_cast<LabSessionFile::Compare>(m_view->GetMode());  // the same order
+    if (!m_view->FitsWindow()) session.zoom = m_view->Zoom();
+    session.scrollX = m_view->Scroll().x();
+    session.scrollY = m_view->Scroll().y();
+    session.divider = m_view->Divider();
+    session.msssim = m_msssimAction->isChecked();
+    session.ssimulacra2 = m_ssimulacra2Action->isChecked();
+    session.butteraugli = m_butteraugliAction->isChecked();
+    if (const Status written = SessionFiles::Write(path, session, m_path); !written.Ok()) return written;
+    m_sessionPath = path;
+    AddRecentSession(path);
+    return {};
+}
+
+bool LabWindow::OpenSession(const QString& path) {
+    QString why;
+    const std::optional<SessionFiles::Opened> opened = SessionFiles::Read(path, &why);
+    if (!opened) {
+        ShowError(tr("Cannot open the session %1: %2").arg(Document::ShownPath(path), why));
+        return false;
+    }
+    if (opened->pictureChanged) {
+        QMessageBox ask(QMessageBox::Question, tr("Mozaro Lab"),
+                        tr("The picture %1 has changed since the session was saved (its SHA-256 differs). Run the "
+                           "session's steps on the picture as it is now?")
+                            .arg(Document::ShownPath(opened->picture)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setDefaultButton(QMessageBox::No);
+        if (ask.exec() != QMessageBox::Yes) return false;
+    }
+    if (m_loading) {
+        // A picture still being read is dropped when it arrives.
+        ++m_loadJob;
+        m_loading = false;
+        m_progress->hide();
+        m_cancel->hide();
+        m_statusLabel->clear();
+    }
+    if (!OpenFile(opened->picture)) return false;
+    const LabSessionFile& session = opened->session;
+    m_msssimAction->setChecked(session.msssim);
+    m_ssimulacra2Action->setChecked(session.ssimulacra2);
+    m_butteraugliAction->setChecked(m_butteraugliAction->isEnabled() && session.butteraugli);
+    // The steps run as the user ran them: applied in order, then those past the
+    // position undone; the worker queues them all.
+    for (const LabStep& step : session.steps) {
+        SetControls(step);
+        Apply();
+    }
+    for (std::size_t i = session.position; i < session.steps.size(); ++i) Undo();
+    SetControls(session.live);
+    m_trialActive = session.liveShown;
+    RequestResult(LabWorker::Change::None);
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == static_cast<int>(session.compare)) a->trigger();
+    if (session.zoom) {
+        m_view->SetZoom(*session.zoom);
+        m_view->SetScroll(QPointF(session.scrollX, session.scrollY));
+    } else {
+        m_view->FitToWindow();
+    }
+    m_view->SetDivider(session.divider);
+    m_sessionPath = path;
+    AddRecentSession(path);
+    if (!opened->unknown.isEmpty())
+        statusBar()->showMessage(tr("Skipped what this lab does not know: %1").arg(opened->unknown.join(", ")), 8000);
+    return true;
+}
+
+void LabWindow::OnOpenSession() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Session"), m_lastFolder,
+                                                      tr("Lab sessions (*.mozlab)") + ";;" + tr("All files (*)"));
+    if (!path.isEmpty()) OpenSession(path);
+}
+
+void LabWindow::OnSaveSession(bool askName) {
+    if (!m_worker->HasSession()) return;
+    QString path = m_sessionPath;
+    if (askName || path.isEmpty()) {
+        const QString proposed =
+            !m_sessionPath.isEmpty()
+                ? m_sessionPath
+                : QDir(m_lastFolder).filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".mozlab"));
+        path = QFileDialog::getSaveFileName(this, tr("Save Session"), proposed, tr("Lab sessions (*.mozlab)"));
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".mozlab");
+    }
+    if (const Status saved = SaveSession(path); !saved.Ok()) {
+        ShowError(tr("Cannot save %1: %2").arg(Document::ShownPath(path), QString::fromStdString(saved.Message())));
+    } else {
+        statusBar()->showMessage(tr("Saved %1").arg(Document::ShownPath(path)), 5000);
+    }
 }
 
 bool LabWindow::OpenFile(const QString& path) { return Adopt(LabPictureFile::Load(path), path); }
@@ -757,9 +1031,13 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     m_worker->Cancel();
     m_worker->DropMaps();
     m_worker->WaitIdle();
+    m_referenceCurves->SetPicture(PixelBuffer{});
     m_charts->SetPicture(PixelBuffer{});
     m_view->SetPictures(PixelBuffer{}, PixelBuffer{});
     m_diff.reset();
+    m_planes.Reset();
+    m_blockMap.Clear();
+    SetRegion(RegionCoding::Rect{});
     m_heatShown.reset();
     m_heatValues.clear();
     m_mapWanted = 0;
@@ -775,22 +1053,26 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     }
     m_outsideName.clear();
     m_path = path;
+    m_sessionPath.clear();
     m_cliInput.clear();
     m_lastFolder = QFileInfo(path).absolutePath();
     AddRecent(path);
     m_inspectAt = QPoint(-1, -1);
+    UpdateInspector();
     const PixelBuffer& original = m_worker->Session()->Original();
     m_codedCaption =
         loaded.step.isEmpty() ? QString() : QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), loaded.step);
     setWindowTitle(tr("%1 - Mozaro Lab").arg(m_codedCaption.isEmpty() ? QFileInfo(path).fileName() : m_codedCaption));
-    m_view->SetLabels(OriginalCaption(), tr("Result"));
-    m_view->SetPictures(original, m_worker->Result());
+    m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(tr("Result")));
+    m_view->SetPictures(m_planes.Left(original), m_planes.Right(m_worker->Result()));
     m_panes->SetPicture(original, OriginalCaption());
     const QFileInfo info(path);
+    m_pictureStamp = PictureStamp(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
                                        .arg(info.absoluteFilePath())
                                        .arg(info.size())
                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+    m_referenceCurves->SetPicture(original);
     statusBar()->showMessage(loaded.note, 8000);
     m_trialActive = true;
     ShowSteps();
@@ -814,10 +1096,30 @@ void LabWindow::OnControlsChanged() {
     RequestResult(LabWorker::Change::None);
 }
 
+std::string LabWindow::ControlsReference() const { return ReferenceChoice::Chosen(m_codec); }
+
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
+    // A step chosen (or a change of the session) goes back from a picture opened as the
+    // result to the codecs' results.
+    if (m_trialActive || change != LabWorker::Change::None) LeaveOutsideResult();
+    const std::string reference = ControlsReference();
+    if (change == LabWorker::Change::None && m_trialActive && !reference.empty()) {
+        // The whole picture through the codec's file: shown once done, the result
+        // before it kept until then and marked as being replaced.
+        m_worker->PostReference(reference, m_quality->value());
+        m_busy = true;
+        m_statusLabel->setText(tr("Coding %1:%2...").arg(QString::fromStdString(reference)).arg(m_quality->value()));
+        m_progress->setRange(0, 0);
+        m_progress->show();
+        m_numbersPanel->MarkMeasuring(ResultCaption());
+        const QString coding = tr("%1 (coding...)");
+        if (!m_view->RightLabel().endsWith(coding.arg(QString())))
+            m_view->SetLabels(WithPlane(OriginalCaption()), coding.arg(m_view->RightLabel()));
+        UpdateEnabled();
+        return;
+    }
     const bool trial = m_trialActive || change == LabWorker::Change::Apply;
-    if (trial || change != LabWorker::Change::None) LeaveOutsideResult();
     // The worker moves the session's history as it queues the change, so the list and
     // the actions follow at once, never reading the session while it changes.
     m_worker->Post(change, trial ? std::optional<LabStep>(ControlsStep()) : std::nullopt, m_view->VisibleRect());
@@ -839,7 +1141,8 @@ void LabWindow::RequestResult(LabWorker::Change change) {
 }
 
 void LabWindow::Apply() {
-    if (!m_worker->HasSession()) return;
+    // A reference codec's result is not a step of the session: see UpdateEnabled.
+    if (!m_worker->HasSession() || !ControlsReference().empty()) return;
     KeepTrialForCancel();
     RequestResult(LabWorker::Change::Apply);
 }
@@ -874,6 +1177,12 @@ QString LabWindow::ResultCaption() const {
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
+    // A reference codec codes the picture as loaded, whatever steps are in force (said
+    // where there are some).
+    if (m_trialActive && !ControlsReference().empty())
+        return (history.Position() == 0 ? tr("Result: %1:%2 (live)") : tr("Result: %1:%2 (live, on the original)"))
+            .arg(QString::fromStdString(ControlsReference()))
+            .arg(m_quality->value());
     for (std::size_t i = 0; i < history.Position(); ++i)
         steps << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) steps << tr("%1 (live)").arg(QString::fromStdString(ControlsStep().Text()));
@@ -894,6 +1203,11 @@ QString LabWindow::CommandLine() const {
     const QFileInfo in(m_path);
     const QString out = in.absoluteDir().filePath(in.completeBaseName() + QStringLiteral("-lab.bmp"));
     const QString input = m_cliInput.isEmpty() ? in.absoluteFilePath() : m_cliInput;
+    // A reference codec's live result: its round trip, which --code prints the numbers of.
+    if (m_trialActive && !ControlsReference().empty())
+        return QStringList{program, QStringLiteral("--code"), ShellQuote(input), ShellQuote(out),
+                           QStringLiteral("%1:%2").arg(QString::fromStdString(ControlsReference())).arg(m_quality->value())}
+            .join(' ');
     QStringList words{program, ShellQuote(input), ShellQuote(out)};
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
@@ -972,6 +1286,7 @@ void LabWindow::OnResultReady(quint64 request, bool complete) {
     m_statusLabel->setText(complete ? tr("Measuring...") : tr("Result incomplete (cancelled)"));
     UpdateRight(true);
     m_view->RefreshPictures();
+    UpdateRegion();
     if (!complete) {
         m_numbersPanel->Clear();
     }
@@ -985,13 +1300,15 @@ void LabWindow::OnFailed(quint64, const QString& reason) {
 }
 
 void LabWindow::UpdateRight(bool wholePicture) {
-    // Difference pictures are made of the whole result, once it is done.
-    if (!wholePicture && m_show->currentIndex() != 0) return;
-    if (!m_worker->HasSession()) return;
     const int index = m_show->currentIndex();
-    m_gain->setEnabled(index == 1 || index == 2);
+    // Difference pictures are made of the whole result, once it is done; the result
+    // itself (or its plane) is shown as it comes.
+    if (!wholePicture && index != 0) return;
+    if (!m_worker->HasSession()) return;
+    m_gain->setEnabled((index == 1 || index == 2) && !m_planes.IsGrey());
     const PixelBuffer& original = m_worker->Session()->Original();
-    if (index >= 4) {
+    if (index == 4 || index == 5) {
+        m_blockMap.Clear();
         RequestHeat(index == 4 ? LabMeasures::HeatKind::Butteraugli : LabMeasures::HeatKind::Ssimulacra2);
         return;
     }
@@ -1000,10 +1317,28 @@ void LabWindow::UpdateRight(bool wholePicture) {
     m_heatShown.reset();
     m_heatValues.clear();
     m_view->SetKey(std::nullopt);
+    if (index < 6) m_blockMap.Clear();
     if (index == 0) {
         m_diff.reset();
-        m_view->SetRight(m_worker->Result());
-        m_view->SetLabels(OriginalCaption(), ResultCaption());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
+        m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(ResultCaption()));
+        return;
+    }
+    if (index >= 6) {
+        m_diff.reset();
+        ShowBlockMap(index == 6 ? BlockMapView::Kind::Error : BlockMapView::Kind::Bits);
+        return;
+    }
+    if ((index == 1 || index == 2) && m_planes.IsGrey()) {
+        // One plane's difference has one value a pixel: false colour, with its key.
+        if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
+        if (!m_diff) return;
+        m_planes.Difference(original, m_worker->Result(), m_diff->Pixels());
+        m_heatValues = m_planes.DifferenceValues();
+        m_heatName = tr("|difference| on %1").arg(PlaneView::Name(m_planes.Current()));
+        m_view->SetKey(m_planes.DifferenceKey());
+        m_view->SetRight(m_diff->Pixels());
+        m_view->SetLabels(WithPlane(OriginalCaption()), m_heatName + QStringLiteral(": ") + ResultCaption());
         return;
     }
     if (!m_diff) m_diff = Bitmap::Create(original.width, original.height);
@@ -1015,7 +1350,92 @@ void LabWindow::UpdateRight(bool wholePicture) {
         statusBar()->showMessage(tr("The SSIM map needs a picture of at least 11 x 11 pixels."), 5000);
     }
     m_view->SetRight(m_diff->Pixels());
-    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->SetLabels(WithPlane(OriginalCaption()), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+}
+
+void LabWindow::ShowBlockMap(BlockMapView::Kind kind) {
+    const PixelBuffer& original = m_worker->Session()->Original();
+    bool made = false;
+    QString caption = m_show->currentText();
+    if (kind == BlockMapView::Kind::Error) {
+        made = m_blockMap.MakeError(original, m_worker->Result());
+    } else {
+        // The coded file's blocks: one block step on the picture as loaded, which
+        // never changes (read here while the worker runs).
+        QString why;
+        const std::optional<LabStep> step = CodedStep(&why);
+        if (step && (step->codec != LabStep::Codec::Cosine || step->quality > 99))
+            why = tr("the coded file of a block step at quality 1 to 99 has blocks; the step shown is %1")
+                      .arg(QString::fromStdString(step->Text()));
+        if (why.isEmpty() && step) {
+            made = m_blockMap.MakeBits(original, step->quality, m_worker->Session()->Threads());
+            caption += QStringLiteral(" (%1)").arg(QString::fromStdString(step->Text()));
+        } else {
+            m_blockMap.Clear();
+            statusBar()->showMessage(tr("No coded bits: %1").arg(why), 8000);
+        }
+    }
+    if (made) {
+        m_view->SetKey(m_blockMap.Key());
+        m_view->SetRight(m_blockMap.Picture());
+        m_view->SetLabels(WithPlane(OriginalCaption()), caption + QStringLiteral(": ") + ResultCaption());
+    } else {
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
+        m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(ResultCaption()));
+    }
+}
+
+QString LabWindow::WithPlane(const QString& caption) const {
+    if (!m_planes.IsGrey()) return caption;
+    return tr("%1 [%2]").arg(caption, PlaneView::Name(m_planes.Current()));
+}
+
+const PixelBuffer* LabWindow::ShownMap() const {
+    if (m_blockMap.Shown()) return &m_blockMap.Picture();
+    return m_diff ? &m_diff->Pixels() : nullptr;
+}
+
+void LabWindow::SetPlane(PlanePicture::Plane plane) {
+    m_planes.SetPlane(plane);
+    for (QAction* a : m_planeGroup->actions()) a->setChecked(a->data().toInt() == static_cast<int>(plane));
+    if (!m_worker->HasSession()) return;
+    m_view->SetPictures(m_planes.Left(m_worker->Session()->Original()), m_planes.Right(m_worker->Result()));
+    UpdateRight(true);
+}
+
+void LabWindow::SetRegion(const RegionCoding::Rect& region) {
+    m_region = region;
+    m_view->SetRegion(region);
+    if (region.Empty()) {
+        m_regionPanel->Clear();
+        return;
+    }
+    UpdateRegion();
+    m_regionDock->show();
+    m_regionDock->raise();
+}
+
+void LabWindow::UpdateRegion() {
+    if (m_region.Empty() || !m_worker->HasSession()) return;
+    const PixelBuffer& original = m_worker->Session()->Original();
+    const RegionMetrics::Rect rect =
+        RegionMetrics::Clip(RegionMetrics::Rect{m_region.x, m_region.y, m_region.w, m_region.h},
+                            original.width, original.height);
+    if (rect.Empty()) {
+        SetRegion(RegionCoding::Rect{});
+        return;
+    }
+    // Measured as mozaro-cli --compare measures the two crops, with the metrics View >
+    // Metrics asks for.
+    try {
+        const Metrics m = RegionMetrics::Measure(original, m_worker->Result(), rect, m_worker->Session()->Threads(),
+                                                 ChosenMetrics());
+        m_regionPanel->Show(rect, original.height, m);
+    } catch (const MetricFailure& failure) {
+        m_regionPanel->Clear(tr("Not measured: %1").arg(QString::fromUtf8(failure.what())));
+    } catch (const std::bad_alloc&) {
+        m_regionPanel->Clear(tr("Not measured: out of memory"));
+    }
 }
 
 void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
@@ -1039,12 +1459,12 @@ void LabWindow::RequestHeat(LabMeasures::HeatKind kind) {
     // A map of another metric, or a difference, would be read as this one's.
     if (m_heatShown != kind) {
         m_view->SetKey(std::nullopt);
-        m_view->SetRight(m_worker->Result());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
         m_diff.reset();
         m_heatShown.reset();
         m_heatValues.clear();
     }
-    m_view->SetLabels(OriginalCaption(),
+    m_view->SetLabels(WithPlane(OriginalCaption()),
                       tr("%1: %2 (measuring...)").arg(m_show->currentText(), ResultCaption()));
 }
 
@@ -1073,14 +1493,14 @@ void LabWindow::OnMapReady(quint64 mapRequest) {
         m_heatShown = map->kind;
     } else {
         m_view->SetKey(std::nullopt);
-        m_view->SetRight(m_worker->Result());
+        m_view->SetRight(m_planes.Right(m_worker->Result()));
         m_diff.reset();
         m_heatShown.reset();
         m_heatValues.clear();
         statusBar()->showMessage(
             tr("No %1 map: %2").arg(m_heatName, QString::fromStdString(map->status.Message())), 8000);
     }
-    m_view->SetLabels(OriginalCaption(), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
+    m_view->SetLabels(WithPlane(OriginalCaption()), m_show->currentText() + QStringLiteral(": ") + ResultCaption());
     m_view->RefreshPictures();
 }
 
@@ -1102,12 +1522,23 @@ void LabWindow::UpdateEnabled() {
     m_undoAction->setEnabled(has && history.CanUndo());
     m_redoAction->setEnabled(has && history.CanRedo());
     m_backAction->setEnabled(has && history.CanUndo());
-    m_applyAction->setEnabled(has);
-    m_apply->setEnabled(has);
+    // A reference codec's result is shown, measured and exported, never applied: the
+    // session's steps are the lab's own codecs, each re-run from its step on undo and
+    // redo and written as a step on the command line, and a library's file is neither.
+    const bool reference = !ControlsReference().empty();
+    m_applyAction->setEnabled(has && !reference);
+    m_apply->setEnabled(has && !reference);
+    const QString applyTip = reference ? tr("A reference codec's result cannot be applied as a step; export it, "
+                                            "or copy its command line")
+                                       : tr("Add this step to the session");
+    m_apply->setToolTip(applyTip);
+    m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
     m_openResultAction->setEnabled(has);
+    m_saveSessionAction->setEnabled(has);
+    m_saveSessionAsAction->setEnabled(has);
     m_exportOriginalAction->setEnabled(has);
     m_undo->setEnabled(m_undoAction->isEnabled());
     m_redo->setEnabled(m_redoAction->isEnabled());
@@ -1143,12 +1574,20 @@ void LabWindow::OnPixelHovered(int x, int row) {
                           .arg(int{b[0]} - int{a[0]})};
     // What the right picture shows there, where it shows more than the result.
     const int shown = m_show->currentIndex();
-    if ((shown == 1 || shown == 2) && m_diff) {
+    if ((shown == 1 || shown == 2) && m_diff && !m_planes.IsGrey()) {
         const std::uint8_t* d = m_diff->Pixels().Pixel(x, y);
         parts << tr("%1 shows RGB %2 %3 %4").arg(m_show->currentText()).arg(d[2]).arg(d[1]).arg(d[0]);
     } else if (shown == 3 && Ssim::Defined(original)) {
         if (const std::optional<double> ssim = SsimAt(x, y)) parts << tr("SSIM-Y %1").arg(*ssim, 0, 'f', 4);
     }
+    if (m_planes.IsGrey()) {
+        const PlanePicture::Plane plane = m_planes.Current();
+        parts << tr("%1: original %2, result %3")
+                     .arg(PlaneView::Name(plane))
+                     .arg(PlanePicture::Value(plane, a), 0, 'f', 2)
+                     .arg(PlanePicture::Value(plane, b), 0, 'f', 2);
+    }
+    if (const QString block = m_blockMap.Readout(x, y); !block.isEmpty()) parts << block;
     if (!m_heatValues.empty() && m_heatValues.size() == static_cast<std::size_t>(original.width) * original.height)
         parts << tr("%1 %2").arg(m_heatName).arg(m_heatValues[static_cast<std::size_t>(row) * original.width + x], 0,
                                                    'f', 4);
@@ -1215,6 +1654,12 @@ Status LabWindow::ExportResult(const QString& path) {
 std::optional<LabStep> LabWindow::CodedStep(QString* why) const {
     // The history as queued: what the window shows, whatever the worker still runs.
     const StepHistory history = m_worker->History();
+    if (m_trialActive && !ControlsReference().empty()) {
+        if (why != nullptr)
+            *why = tr("a reference codec's result is not one of the lab's coded files; export it as a picture, "
+                      "or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE");
+        return std::nullopt;
+    }
     if (m_trialActive && history.Position() == 0) return ControlsStep();
     if (!m_trialActive && history.Position() == 1) return history.Steps()[0];
     if (why != nullptr)
@@ -1324,6 +1769,7 @@ void LabWindow::ShowError(const QString& text) {
 
 void LabWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    m_referenceCurves->Stop();
     m_charts->Stop();
     m_worker->Cancel();
     m_worker->DropMaps();

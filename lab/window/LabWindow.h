@@ -10,9 +10,11 @@
 
 #include "lab/LabStep.h"
 #include "lab/session/LabMeasures.h"
+#include "lab/window/BlockMapView.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabWorker.h"
+#include "lab/window/PlaneView.h"
 #include "platform/framework/RecentFileList.h"
 
 class ChartPanel;
@@ -30,10 +32,12 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class RegionPanel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+class ReferenceCurves;
 
 // The lab's main window: the compare view in the middle, the controls and the list of
 // steps on the left, the numbers on the right, the pixel under the cursor and the
@@ -57,6 +61,17 @@ public:
     bool OpenResultPicture(const QString& path);
     // The name of the file shown as the result, empty when the codec's result shows.
     const QString& OutsideResultName() const { return m_outsideName; }
+    // Writes the session (the picture's path and hash, the steps, the live step, the
+    // view) as a session file (docs/lab-session-file.md); fails with the reason.
+    Status SaveSession(const QString& path);
+    // Opens a session file: its picture, its steps and position, its live step and view.
+    // False, with the reason in a message, when the file is refused or its picture is
+    // missing; a picture changed since the session was saved is said, and opened only
+    // when the user agrees.
+    bool OpenSession(const QString& path);
+    // The session file last saved or opened, empty when the picture was opened alone.
+    const QString& SessionPath() const { return m_sessionPath; }
+
     // Exports the shown result; fails with the reason. A name ending in .mzc writes the
     // shown step as a coded file (ExportCoded, Huffman codes for a block step).
     Status ExportResult(const QString& path);
@@ -78,6 +93,10 @@ public:
     // Blocks until the live result and the map asked for are shown (tests).
     void WaitForMap();
     LabStep ControlsStep() const;
+    // The reference codec chosen in the Codec list ("webp"), empty for the lab's own.
+    std::string ControlsReference() const;
+    // The reference codecs' curves on the chart (Charts > Reference Curves).
+    ReferenceCurves* ReferenceCurveRun() const { return m_referenceCurves; }
     void SetControls(const LabStep& step);
     bool TrialActive() const { return m_trialActive; }
     // The mozaro-cli command for the steps in force (and the live step), with absolute
@@ -112,7 +131,16 @@ public:
     const LabMeasures::Numbers& ShownNumbers() const;
     // The picture shown on the right in place of the result (a difference or a
     // metric's map), or null when it shows the result.
-    const PixelBuffer* ShownMap() const { return m_diff ? &m_diff->Pixels() : nullptr; }
+    const PixelBuffer* ShownMap() const;
+    // The plane View > Plane shows (RGB for the pictures themselves).
+    PlanePicture::Plane ShownPlane() const { return m_planes.Current(); }
+    void SetPlane(PlanePicture::Plane plane);
+    // The region measured (memory coordinates; empty for none), as dragged with Shift.
+    void SetRegion(const RegionCoding::Rect& region);
+    const RegionCoding::Rect& Region() const { return m_region; }
+    RegionPanel* Regions() const { return m_regionPanel; }
+    // The per-block map shown (Block error or Coded bits), if one is.
+    const BlockMapView& BlockMap() const { return m_blockMap; }
     // The metrics View > Metrics asks for, with the Butteraugli adapter's hook.
     MetricChoice ChosenMetrics() const;
 
@@ -144,6 +172,8 @@ private:
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
+    // The inspector moves `dx` units right and `dy` down the screen, staying inside.
+    void StepInspector(int dx, int dy);
     void RestoreSettings();
     // Narrows the side docks, down to their first-run widths for this window's width,
     // where the picture has less than two fifths of the width (a window made smaller
@@ -152,6 +182,10 @@ private:
     void SaveSettings() const;
     void AddRecent(const QString& path);
     void RebuildRecentMenu();
+    void AddRecentSession(const QString& path);
+    void RebuildRecentSessionMenu();
+    void OnOpenSession();
+    void OnSaveSession(bool askName);
 
     void OnControlsChanged();
     void RequestResult(LabWorker::Change change);
@@ -165,6 +199,12 @@ private:
     // The SSIM-Y map's value at column x, memory row y of the shown result.
     std::optional<double> SsimAt(int x, int y) const;
     void UpdateRight(bool wholePicture);
+    // The Show list's per-block maps (Block error, Coded bits) in place of the result.
+    void ShowBlockMap(BlockMapView::Kind kind);
+    // Measures the region again, of the result shown.
+    void UpdateRegion();
+    // A caption with the plane shown, where it is not RGB.
+    QString WithPlane(const QString& caption) const;
     // Asks the worker for the metric's map of the shown result; the view keeps what it
     // shows (a map of the same metric, else the result) until OnMapReady.
     void RequestHeat(LabMeasures::HeatKind kind);
@@ -191,6 +231,9 @@ private:
     std::uint64_t m_loadJob = 0;  // the read whose picture is wanted
     bool m_loading = false;
     std::unique_ptr<Bitmap> m_diff;
+    PlaneView m_planes;
+    BlockMapView m_blockMap;
+    RegionCoding::Rect m_region{};
     // The values of the metric's map shown (one a pixel, top row first), for the
     // readout under the cursor; empty when no map is shown.
     std::vector<float> m_heatValues;
@@ -213,6 +256,11 @@ private:
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
     RecentFileList m_recent;
+    RecentFileList m_recentSessions;
+    QString m_sessionPath;
+    // The picture file's size and time of change when it was opened (a session saved
+    // later hashes the file, which must still be the one opened).
+    QString m_pictureStamp;
     bool m_trialActive = false;
     // Whether a live step was shown before the first of the changes now queued: a
     // cancelled change shows it again.
@@ -231,6 +279,8 @@ private:
     QActionGroup* m_panesGroup = nullptr;
     QActionGroup* m_autoFlickerGroup = nullptr;
     ChartPanel* m_charts = nullptr;
+    ReferenceCurves* m_referenceCurves = nullptr;
+    QMenu* m_referenceCurveMenu = nullptr;
     QComboBox* m_codec = nullptr;
     QSlider* m_slider = nullptr;
     QSpinBox* m_quality = nullptr;
@@ -246,6 +296,8 @@ private:
     QDockWidget* m_controlsDock = nullptr;
     QDockWidget* m_numbersDock = nullptr;
     QDockWidget* m_chartsDock = nullptr;
+    QDockWidget* m_regionDock = nullptr;
+    RegionPanel* m_regionPanel = nullptr;
     QPoint m_inspectAt{-1, -1};  // column and memory row of the inspected block's pixel
     QLabel* m_pixelLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
@@ -269,5 +321,9 @@ private:
     QAction* m_ssimulacra2Action = nullptr;
     QAction* m_butteraugliAction = nullptr;
     QActionGroup* m_modeGroup = nullptr;
+    QActionGroup* m_planeGroup = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_recentSessionMenu = nullptr;
+    QAction* m_saveSessionAction = nullptr;
+    QAction* m_saveSessionAsAction = nullptr;
 };

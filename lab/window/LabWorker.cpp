@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <new>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "lab/HeatMap.h"
 #include "lab/session/BlockRateTally.h"
 #include "lab/session/CodedStepSize.h"
 #include "lab/session/LabSession.h"
 #include "lab/session/PreviewRun.h"
+#include "lab/window/ReferenceResult.h"
 
 LabWorker::LabWorker() : m_thread(new QThread) {
     m_thread->setObjectName(QStringLiteral("lab worker"));
@@ -30,6 +32,7 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
     m_resultFilled.store(false);
     m_result.reset();
     m_waveletRates.reset();
+    m_referenceDecoded.reset();
     m_applied.clear();
     m_outside.reset();
     m_session = std::move(session);
@@ -68,6 +71,81 @@ std::uint64_t LabWorker::Post(Change change, std::optional<LabStep> trial, Regio
         this, [this, request, change, trial, visible] { Process(request, change, trial, visible); },
         Qt::QueuedConnection);
     return request;
+}
+
+std::uint64_t LabWorker::PostReference(const std::string& codec, std::int32_t quality) {
+    const std::uint64_t request = m_latest.fetch_add(1) + 1;
+    m_cancel.store(true);
+    QMetaObject::invokeMethod(
+        this, [this, request, codec, quality] { ProcessReference(request, codec, quality); }, Qt::QueuedConnection);
+    return request;
+}
+
+void LabWorker::ProcessReference(std::uint64_t request, const std::string& name, std::int32_t quality) {
+    if (!m_session) return;
+    struct Finish {
+        LabWorker* worker;
+        std::uint64_t request;
+        ~Finish() { emit worker->finished(request); }
+    } finish{this, request};
+    m_cancel.store(false);
+    if (request != m_latest.load()) return;
+    const PixelBuffer& target = m_result->Pixels();
+    const PixelBuffer& original = m_session->Original();
+    // A failure shows the picture as loaded, never the result before it under this
+    // codec's caption.
+    const auto showOriginal = [&] {
+        RegionCoding::CopyRect(original, target, RegionCoding::Rect{0, 0, target.width, target.height});
+        m_resultFilled.store(true, std::memory_order_release);
+        emit visibleReady(request);
+        emit resultReady(request, true);
+    };
+    try {
+        auto made = m_references.find(name);
+        if (made == m_references.end()) {
+            std::string why;
+            std::unique_ptr<ReferenceCodec> codec = ReferenceCodecs::Make(name, &why);
+            if (!codec) {
+                showOriginal();
+                emit failed(request, QString::fromStdString(why));
+                return;
+            }
+            made = m_references.emplace(name, std::move(codec)).first;
+        }
+        if (!m_referenceDecoded) m_referenceDecoded = Bitmap::Create(original.width, original.height);
+        if (!m_referenceDecoded) throw std::bad_alloc();
+        LabMeasures::Numbers numbers;
+        const Status status = ReferenceResult::Run(*made->second, original, quality, m_session->Threads(),
+                                                   m_referenceDecoded->Pixels(), &numbers);
+        // Overtaken while the library ran: the newer request shows its own.
+        if (request != m_latest.load()) return;
+        if (!status.Ok()) {
+            showOriginal();
+            emit failed(request, QString::fromStdString(status.Message()));
+            return;
+        }
+        RegionCoding::CopyRect(m_referenceDecoded->Pixels(), target,
+                               RegionCoding::Rect{0, 0, target.width, target.height});
+        m_resultFilled.store(true, std::memory_order_release);
+        emit visibleReady(request);
+        emit resultReady(request, true);
+        MetricChoice choice;
+        {
+            const std::lock_guard<std::mutex> lock(m_numbersLock);
+            choice = m_choice;
+            numbers.metrics.asked = choice;
+            numbers.metrics.asked.butteraugliOf = nullptr;
+            numbers.furtherPending = choice.Any();
+            m_numbers = std::move(numbers);
+            m_numbersHistory = m_session->History();
+        }
+        emit numbersReady(request);
+        if (choice.Any()) MeasureChosen(request, choice);
+    } catch (const std::bad_alloc&) {
+        if (request != m_latest.load()) return;
+        showOriginal();
+        emit failed(request, tr("Not enough memory for this step."));
+    }
 }
 
 LabMeasures::Numbers LabWorker::Numbers() const {

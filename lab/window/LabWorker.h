@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/Bitmap.h"
 #include "lab/LabStep.h"
+#include "lab/ReferenceCodec.h"
 #include "lab/session/LabMeasures.h"
 #include "lab/session/RegionCoding.h"
 #include "lab/session/StepHistory.h"
@@ -47,6 +50,12 @@ public:
     // current picture with `trial` when given, else the current picture itself. Returns
     // the request's number.
     std::uint64_t Post(Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
+    // Queues the live result of a reference codec (by its ReferenceCodecs name) at a
+    // quality: the picture as loaded, whole, through the codec's file and back, with
+    // its numbers (ReferenceResult), whatever steps are in force. It cannot be cut
+    // short inside the library: a newer request drops it unshown once it is done.
+    // Returns the request's number.
+    std::uint64_t PostReference(const std::string& codec, std::int32_t quality);
     // Stops the live result at the next piece; the result stays partly done. A session
     // change queued before it stops too, and leaves the session, its steps and the
     // result as they were (see changeCancelled).
@@ -121,6 +130,7 @@ signals:
 
 private:
     void Process(std::uint64_t request, Change change, std::optional<LabStep> trial, RegionCoding::Rect visible);
+    void ProcessReference(std::uint64_t request, const std::string& name, std::int32_t quality);
     // A queued change is done (run, cancelled or failed).
     void SettleChange(std::uint64_t request);
     // The live step's coded file size into the numbers, unless a newer request came.
@@ -140,6 +150,10 @@ private:
     std::shared_ptr<const Bitmap> m_outside;
     std::unique_ptr<LabSession> m_session;
     std::unique_ptr<Bitmap> m_result;
+    // A reference codec's decoded picture, copied to m_result only while its request is
+    // the latest; and the codecs made so far, by name (made and used on the worker).
+    std::unique_ptr<Bitmap> m_referenceDecoded;
+    std::map<std::string, std::unique_ptr<ReferenceCodec>> m_references;
     // The wavelet rate estimates of the session's planes at every threshold, made for
     // the first wavelet step tried and dropped with any change of the session.
     std::unique_ptr<WaveletRates> m_waveletRates;

@@ -79,11 +79,21 @@ void NumbersPanel::Show(const LabMeasures::Numbers& numbers, double pixels) {
     // scrolling; the metrics after. The step is the live one, or the one just applied
     // from it.
     const std::optional<LabStep> step = n.step ? n.step : n.applied;
-    if (step) {
+    if (!n.reference.empty()) {
+        // A reference codec's file: its size is all there is, no estimate.
+        row(tr("Step"), tr("%1 (live)").arg(QString::fromStdString(n.reference)));
+        row(tr("Coded file"), tr("%1 bytes").arg(n.rate.coded.bytes));
+        row(tr("Coded rate"), tr("%1 bpp").arg(n.rate.coded.bpp, 0, 'f', 4));
+        row(tr("Coder"), QString::fromStdString(n.referenceLibrary).toHtmlEscaped());
+        if (n.rate.coded.bpp > 0)
+            row(tr("Compression ratio"), QStringLiteral("%1 : 1").arg(24.0 / n.rate.coded.bpp, 0, 'f', 1));
+    } else if (step) {
         const QString text = QString::fromStdString(step->Text());
         row(tr("Step"), n.step ? tr("%1 (live)").arg(text) : tr("%1 (applied)").arg(text));
     }
-    if (!step) {
+    if (!n.reference.empty()) {
+        // Its file's rows came above.
+    } else if (!step) {
         row(tr("Rate estimate"), tr("n/a (no live step)"));
     } else if (!n.rate.available) {
         row(tr("Coded file"), tr("n/a (not quantised)"));

@@ -11,6 +11,9 @@ PaneStepBar::PaneStepBar(QWidget* parent)
     m_codec->addItem(tr("DCT"));
     m_codec->addItem(tr("Wavelet"));
     m_codec->setToolTip(tr("This pane's codec"));
+    // Narrower than its longest item where the pane is narrow.
+    m_codec->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_codec->setMinimumContentsLength(4);
     m_quality->setRange(1, 100);
     m_quality->setValue(50);
     m_quality->setPrefix(tr("Q "));

@@ -13,6 +13,9 @@ PanesPanel::PanesPanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
+    // No more room asked of the window than the compare view asks, whose place this
+    // takes: the panes share what there is.
+    setMinimumSize(200, 150);
     for (int i = 0; i < PaneGrid::kMaxPanes; ++i) {
         auto* bar = new PaneStepBar;
         m_bars[static_cast<std::size_t>(i)] = bar;

@@ -29,6 +29,11 @@ int main(int argc, char* argv[]) {
     LabWindow window;
     window.show();
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) window.OpenFileInBackground(args[1]);
+    // A session file reopens its session; anything else is a picture.
+    if (args.size() > 1 && args[1].endsWith(QStringLiteral(".mozlab"), Qt::CaseInsensitive)) {
+        window.OpenSession(args[1]);
+    } else if (args.size() > 1) {
+        window.OpenFileInBackground(args[1]);
+    }
     return QApplication::exec();
 }

@@ -100,11 +100,27 @@ TEST_F(LabCliTest, PngAndPpmInputsGiveTheBmpsNumbers) {
     ASSERT_EQ(Run({"--decode", "in.mzc", "back.bmp"}).status, 0);
     ASSERT_EQ(Run({"--decode", "in.mzc", "back.PNG"}).status, 0);
     EXPECT_EQ(ReadAll(dir / "back.PNG").substr(1, 3), "PNG");
-    const PictureFile::Loaded a = PictureFile::Load((dir / "back.bmp").string());
-    const PictureFile::Loaded b = PictureFile::Load((dir / "back.PNG").string());
-    ASSERT_TRUE(a.bitmap && b.bitmap);
-    for (int y = 0; y < a.bitmap->Height(); ++y)
-        ASSERT_EQ(std::memcmp(a.bitmap->Pixels().Pixel(0, y), b.bitmap->Pixels().Pixel(0, y), 41 * 3), 0) << y;
+    const auto samePixels = [&](const char* bmpName, const char* pngName) {
+        SCOPED_TRACE(pngName);
+        EXPECT_EQ(ReadAll(dir / pngName).substr(1, 3), "PNG");
+        const PictureFile::Loaded a = PictureFile::Load((dir / bmpName).string());
+        const PictureFile::Loaded b = PictureFile::Load((dir / pngName).string());
+        ASSERT_TRUE(a.bitmap && b.bitmap);
+        for (int y = 0; y < a.bitmap->Height(); ++y)
+            ASSERT_EQ(std::memcmp(a.bitmap->Pixels().Pixel(0, y), b.bitmap->Pixels().Pixel(0, y), 41 * 3), 0) << y;
+    };
+    samePixels("back.bmp", "back.PNG");
+    // The runner too writes a .png output as PNG, on each of its paths: a block step,
+    // one wavelet step alone, and steps of both codecs in either order.
+    for (const std::vector<std::string>& steps : std::vector<std::vector<std::string>>{
+             {"dct:50"}, {"wavelet:30"}, {"dct:40", "wavelet:60"}, {"wavelet:20", "dct:70"}}) {
+        std::vector<std::string> bmpRun = {"in.bmp", "run.bmp"}, pngRun = {"in.bmp", "run.png"};
+        bmpRun.insert(bmpRun.end(), steps.begin(), steps.end());
+        pngRun.insert(pngRun.end(), steps.begin(), steps.end());
+        ASSERT_EQ(Run(bmpRun).status, 0);
+        ASSERT_EQ(Run(pngRun).status, 0);
+        samePixels("run.bmp", "run.png");
+    }
 }
 
 // --report changes nothing of the run: the same output picture; the table has a row

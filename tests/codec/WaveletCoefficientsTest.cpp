@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/CodecRun.h"
@@ -144,6 +145,65 @@ TEST(WaveletCoefficients, AnyValuesWriteOnlyTheBandsRows) {
         for (std::int32_t y = 0; y < height; ++y) {
             if (y < 16 || y >= 32) {
                 EXPECT_EQ(picture.Pixel(width - 1, y)[2], 9) << y;
+            }
+        }
+    }
+}
+
+// One tile step by step is the pass's own: for every tile of every size, the values
+// after the reset are those of the coefficient rows, each reset position 128 in all
+// planes and every other one as decomposed, none reset at quality 100, and the merges
+// give back the planes of Compress as written; also from planes that a first pass left
+// beyond 0..255.
+TEST(WaveletCoefficients, InspectedTilesAreThePassesOwn) {
+    for (const Size size : Sizes()) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        TestPicture picture(size.width, size.height);
+        picture.FillPattern(static_cast<std::uint32_t>(size.width * 7 + size.height));
+        for (const std::int32_t quality : {1, 50, 100}) {
+            const float threshold = CodecRun::ThresholdForQuality(quality);
+            const Planes coefficients(picture.Buffer(), threshold, 16);
+            for (const bool earlierPass : {false, true}) {
+                CWaveletCodec codec(picture.Buffer(), CodecExecution::SimdPath::Plain, 1);
+                if (earlierPass) codec.CompressAsWritten(4, CodecRun::ThresholdForQuality(5));
+                std::vector<std::int32_t> before[3];
+                for (int k = 0; k < 3; ++k)
+                    before[k].assign(codec.Planes()[k], codec.Planes()[k] + size.width * size.height);
+                codec.CompressAsWritten(4, threshold);
+                auto tile = std::make_unique<WaveletTiles::TileWorkings>();
+                for (std::int32_t y0 = 0; y0 < size.height; y0 += 16)
+                    for (std::int32_t x0 = 0; x0 < size.width; x0 += 16) {
+                        std::int32_t samples[3][WaveletTiles::kTileSamples] = {};
+                        const int rh = std::min(16, size.height - y0);
+                        const int rw = std::min(16, size.width - x0);
+                        for (int k = 0; k < 3; ++k)
+                            for (int y = 0; y < rh; ++y)
+                                for (int x = 0; x < rw; ++x)
+                                    samples[k][16 * y + x] =
+                                        before[k][static_cast<std::size_t>(y0 + y) * size.width + x0 + x];
+                        const std::int32_t* const in[3] = {samples[0], samples[1], samples[2]};
+                        WaveletTiles::Inspect(in, size.width, size.height, y0, x0, threshold, tile.get());
+                        ASSERT_EQ(tile->rows, rh);
+                        ASSERT_EQ(tile->columns, rw);
+                        for (int y = 0; y < rh; ++y)
+                            for (int x = 0; x < rw; ++x) {
+                                const int at = 16 * y + x;
+                                bool neutral = true;
+                                for (int k = 0; k < 3; ++k) {
+                                    const std::int32_t after = tile->thresholded[k][at];
+                                    if (!earlierPass) {
+                                        ASSERT_EQ(after, coefficients.At(k, y0 + y, x0 + x));
+                                    }
+                                    ASSERT_EQ(after, tile->reset[at] ? 128 : tile->decomposed[k][at]);
+                                    neutral = neutral && after == 128;
+                                    ASSERT_EQ(tile->reconstructed[k][at],
+                                              codec.Planes()[k][static_cast<std::size_t>(y0 + y) * size.width + x0 + x])
+                                        << quality << " " << earlierPass << " tile " << x0 << "," << y0;
+                                }
+                                ASSERT_TRUE(!tile->reset[at] || neutral);
+                                ASSERT_FALSE(quality == 100 && tile->reset[at]);
+                            }
+                    }
             }
         }
     }

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BlockMapView</name>
+    <message>
+        <source>MSE per 8 × 8 block</source>
+        <translation>每个 8 × 8 块的 MSE</translation>
+    </message>
+    <message>
+        <source>Coded bits per 8 × 8 block</source>
+        <translation>每个 8 × 8 块的编码位数</translation>
+    </message>
+    <message>
+        <source>block %1, %2: MSE %3</source>
+        <translation>块 %1, %2：MSE %3</translation>
+    </message>
+    <message>
+        <source>block %1, %2: %3 bits</source>
+        <translation>块 %1, %2：%3 位</translation>
+    </message>
+</context>
+<context>
     <name>ChartMetric</name>
     <message>
         <source>PSNR</source>
@@ -265,6 +284,94 @@ Rate: %3 bpp
         <source>Not quantised at quality 100</source>
         <translation>质量 100 时不量化</translation>
     </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>Reconstruction (the step&apos;s pixels in this plane)</source>
+        <translation>重建（该步骤在此平面中的像素）</translation>
+    </message>
+    <message>
+        <source>Error (reconstruction − sample, largest %1)</source>
+        <translation>误差（重建 − 样本，最大 %1）</translation>
+    </message>
+    <message>
+        <source>Bands (level 1 is the finest)</source>
+        <translation>频带（第 1 级最精细）</translation>
+    </message>
+    <message>
+        <source>Band</source>
+        <translation>频带</translation>
+    </message>
+    <message>
+        <source>Positions</source>
+        <translation>位置数</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>已重置</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>HL%1</source>
+        <translation>HL%1</translation>
+    </message>
+    <message>
+        <source>LH%1</source>
+        <translation>LH%1</translation>
+    </message>
+    <message>
+        <source>HH%1</source>
+        <translation>HH%1</translation>
+    </message>
+    <message>
+        <source>U%1</source>
+        <translation>U%1</translation>
+    </message>
+    <message>
+        <source>HL: detail across the columns, LH: across the rows, HH: both; U: the last sample of an odd-sized region, paired with none, outside the low band.</source>
+        <translation>HL：跨列的细节，LH：跨行的细节，HH：两者皆是；U：奇数尺寸区域中未配对的最后一个样本，位于低频带之外。</translation>
+    </message>
+    <message>
+        <source>Band of each position</source>
+        <translation>每个位置的频带</translation>
+    </message>
+    <message>
+        <source>After the decomposition</source>
+        <translation>分解之后</translation>
+    </message>
+    <message>
+        <source>Summed offset s of the three planes (threshold %1)</source>
+        <translation>三个平面的偏移之和 s（阈值 %1）</translation>
+    </message>
+    <message>
+        <source>After the reset</source>
+        <translation>重置之后</translation>
+    </message>
+    <message>
+        <source>Reconstruction (the step&apos;s planes; pixels clamp them to 0..255)</source>
+        <translation>重建（该步骤的平面；像素将其限制在 0..255）</translation>
+    </message>
+    <message>
+        <source>Tile column %1, row %2 (counted from the bottom), at quality %3: threshold %4; %5 of %6 positions outside the low band reset to 128, %7 of them not 128 before.</source>
+        <translation>瓦片列 %1，行 %2（从底部数起），质量 %3：阈值 %4；低频带之外的 %6 个位置中有 %5 个被重置为 128，其中 %7 个之前不是 128。</translation>
+    </message>
+    <message>
+        <source>A position outside the low band whose three planes&apos; results sum to within the threshold of 3 × 128 (|s| &lt; threshold) is reset to 128 in every plane. Each result stands at its sample&apos;s place, top row first. Grey: reset; blue: the low band, never reset.</source>
+        <translation>低频带之外、三个平面结果之和与 3 × 128 相差在阈值以内（|s| &lt; 阈值）的位置，在每个平面中都被重置为 128。每个结果位于其样本的位置，顶行在前。灰色：已重置；蓝色：低频带，从不重置。</translation>
+    </message>
 </context>
 <context>
     <name>LabPictureFile</name>
@@ -422,10 +529,6 @@ Rate: %3 bpp
     <message>
         <source>Numbers</source>
         <translation>数值</translation>
-    </message>
-    <message>
-        <source>Block Inspector</source>
-        <translation>块检查器</translation>
     </message>
     <message>
         <source>Charts</source>
@@ -832,8 +935,188 @@ Rate: %3 bpp
         <translation>CSV 表格 (*.csv)</translation>
     </message>
     <message>
+        <source>Inspector</source>
+        <translation>检查器</translation>
+    </message>
+    <message>
+        <source>&amp;Inspector</source>
+        <translation>检查器(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Unit to the &amp;Left</source>
+        <translation>左侧单元(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Unit to the &amp;Right</source>
+        <translation>右侧单元(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Unit &amp;Above</source>
+        <translation>上方单元(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Unit &amp;Below</source>
+        <translation>下方单元(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Open &amp;Session...</source>
+        <translation>打开会话(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
+    </message>
+    <message>
+        <source>Open Recent Se&amp;ssion</source>
+        <translation>最近的会话(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Session</source>
+        <translation>保存会话(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Save Session &amp;As...</source>
+        <translation>会话另存为(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Cannot open the session %1: %2</source>
+        <translation>无法打开会话 %1：%2</translation>
+    </message>
+    <message>
+        <source>The picture %1 has changed since the session was saved (its SHA-256 differs). Run the session&apos;s steps on the picture as it is now?</source>
+        <translation>自会话保存以来，图片 %1 已被更改（其 SHA-256 不同）。要在图片的当前内容上运行该会话的步骤吗？</translation>
+    </message>
+    <message>
+        <source>Skipped what this lab does not know: %1</source>
+        <translation>已跳过本实验室不认识的键：%1</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>打开会话</translation>
+    </message>
+    <message>
+        <source>Lab sessions (*.mozlab)</source>
+        <translation>实验室会话 (*.mozlab)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Save Session</source>
+        <translation>保存会话</translation>
+    </message>
+    <message>
         <source> (mozaro-cli reads picture files, not coded files: use File &gt; Export Original as BMP first)</source>
         <translation>（mozaro-cli 读取图片文件，不读取编码文件：请先使用“文件 &gt; 将原图导出为 BMP”）</translation>
+    </message>
+    <message>
+        <source>the picture %1 has changed since it was opened: open it again first</source>
+        <translation>图片 %1 自打开以来已被更改：请先重新打开它</translation>
+    </message>
+    <message>
+        <source>Generations run the lab&apos;s own codecs: choose DCT or Wavelet</source>
+        <translation>代际测试只运行实验室自己的编解码器：请选择 DCT 或小波</translation>
+    </message>
+    <message>
+        <source>&amp;Reference Curves</source>
+        <translation>参考曲线(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Coding %1:%2...</source>
+        <translation>正在编码 %1:%2...</translation>
+    </message>
+    <message>
+        <source>%1 (coding...)</source>
+        <translation>%1（编码中...）</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live)</source>
+        <translation>结果：%1:%2（实时）</translation>
+    </message>
+    <message>
+        <source>Result: %1:%2 (live, on the original)</source>
+        <translation>结果：%1:%2（实时，对原图）</translation>
+    </message>
+    <message>
+        <source>A reference codec&apos;s result cannot be applied as a step; export it, or copy its command line</source>
+        <translation>参考编解码器的结果不能作为步骤应用；可以导出它，或复制它的命令行</translation>
+    </message>
+    <message>
+        <source>a reference codec&apos;s result is not one of the lab&apos;s coded files; export it as a picture, or keep its own file with mozaro-cli --code IN OUT CODEC:Q --keep=FILE</source>
+        <translation>参考编解码器的结果不是实验室的编码文件；请将其导出为图片，或用 mozaro-cli --code IN OUT CODEC:Q --keep=FILE 保留它自己的文件</translation>
+    </message>
+    <message>
+        <source>Block error (8 × 8 MSE)</source>
+        <translation>块误差（8 × 8 MSE）</translation>
+    </message>
+    <message>
+        <source>Coded bits per block</source>
+        <translation>每块编码位数</translation>
+    </message>
+    <message>
+        <source>The mean squared error of each 8 × 8 block over its three channels</source>
+        <translation>每个 8 × 8 块在三个通道上的均方误差</translation>
+    </message>
+    <message>
+        <source>The bits each 8 × 8 block costs in the block step&apos;s coded file (Huffman codes)</source>
+        <translation>每个 8 × 8 块在块编码步骤的编码文件中所占的位数（霍夫曼编码）</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>&amp;Plane</source>
+        <translation>平面(&amp;P)</translation>
+    </message>
+    <message>
+        <source>The pictures in colour</source>
+        <translation>彩色显示图片</translation>
+    </message>
+    <message>
+        <source>The plane in grey, from the metrics&apos; Y (0.299 R + 0.587 G + 0.114 B); the difference in false colour</source>
+        <translation>以灰度显示该平面，基于指标所用的 Y（0.299 R + 0.587 G + 0.114 B）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>The plane the block codec codes, as the readout&apos;s Y/Cr/Cb, in grey (shifted to start at black); the difference in false colour</source>
+        <translation>块编解码器所编码的平面（即读数中的 Y/Cr/Cb），以灰度显示（平移后从黑色开始）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>The channel in grey (the wavelet codec codes R, G and B); the difference in false colour</source>
+        <translation>以灰度显示该通道（小波编解码器对 R、G、B 编码）；差异以伪彩色显示</translation>
+    </message>
+    <message>
+        <source>|difference| on %1</source>
+        <translation>%1 上的 |差异|</translation>
+    </message>
+    <message>
+        <source>the coded file of a block step at quality 1 to 99 has blocks; the step shown is %1</source>
+        <translation>只有质量 1 到 99 的块编码步骤的编码文件才有块；当前显示的步骤是 %1</translation>
+    </message>
+    <message>
+        <source>No coded bits: %1</source>
+        <translation>无编码位数：%1</translation>
+    </message>
+    <message>
+        <source>%1 [%2]</source>
+        <translation>%1 [%2]</translation>
+    </message>
+    <message>
+        <source>Not measured: %1</source>
+        <translation>未测量：%1</translation>
+    </message>
+    <message>
+        <source>Not measured: out of memory</source>
+        <translation>未测量：内存不足</translation>
+    </message>
+    <message>
+        <source>%1: original %2, result %3</source>
+        <translation>%1：原图 %2，结果 %3</translation>
     </message>
     <message>
         <source>Open Result &amp;Picture...</source>
@@ -1104,11 +1387,11 @@ Rate: %3 bpp
     </message>
     <message>
         <source>bpp n/a</source>
-        <translation>bpp 不适用</translation>
+        <translation>bpp 不可用</translation>
     </message>
     <message>
         <source>n/a</source>
-        <translation>不适用</translation>
+        <translation>不可用</translation>
     </message>
     <message>
         <source>%1 · PSNR %2 dB · SSIM %3</source>
@@ -1117,6 +1400,225 @@ Rate: %3 bpp
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>PlaneView</name>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Cr</source>
+        <translation>Cr</translation>
+    </message>
+    <message>
+        <source>Cb</source>
+        <translation>Cb</translation>
+    </message>
+    <message>
+        <source>Block codec Y</source>
+        <translation>块编解码器 Y</translation>
+    </message>
+    <message>
+        <source>Block codec Cr</source>
+        <translation>块编解码器 Cr</translation>
+    </message>
+    <message>
+        <source>Block codec Cb</source>
+        <translation>块编解码器 Cb</translation>
+    </message>
+    <message>
+        <source>|difference| on %1</source>
+        <translation>%1 上的 |差异|</translation>
+    </message>
+</context>
+<context>
+    <name>ReferenceChoice</name>
+    <message>
+        <source>%1: the whole picture through a real file and back. %2</source>
+        <translation>%1：整张图片编码为真实的文件再解码。%2</translation>
+    </message>
+    <message>
+        <source>Not available: %1</source>
+        <translation>不可用：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ReferenceCurves</name>
+    <message>
+        <source>Not available: %1</source>
+        <translation>不可用：%1</translation>
+    </message>
+    <message>
+        <source>Draw %1&apos;s curve, swept in the background at the chart&apos;s qualities</source>
+        <translation>绘制 %1 的曲线，在后台按图表的各个质量扫描</translation>
+    </message>
+    <message>
+        <source>No %1 curve: %2</source>
+        <translation>没有 %1 曲线：%2</translation>
+    </message>
+    <message>
+        <source>Sweeping the reference codecs...</source>
+        <translation>正在扫描参考编解码器...</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped.</source>
+        <translation>参考曲线已停止。</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped: %1</source>
+        <translation>参考曲线已停止：%1</translation>
+    </message>
+    <message>
+        <source>Reference curves stopped: not enough memory.</source>
+        <translation>参考曲线已停止：内存不足。</translation>
+    </message>
+    <message>
+        <source>Reference curves done.</source>
+        <translation>参考曲线已完成。</translation>
+    </message>
+</context>
+<context>
+    <name>RegionPanel</name>
+    <message>
+        <source>Clear Region</source>
+        <translation>清除区域</translation>
+    </message>
+    <message>
+        <source>Shift+drag over the picture to measure a region.</source>
+        <translation>在图片上按住 Shift 拖动以测量一个区域。</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>x %1, y %2, %3 × %4</source>
+        <translation>x %1，y %2，%3 × %4</translation>
+    </message>
+    <message>
+        <source>PSNR</source>
+        <translation>PSNR</translation>
+    </message>
+    <message>
+        <source>PSNR Y</source>
+        <translation>PSNR Y</translation>
+    </message>
+    <message>
+        <source>SSIM-Y</source>
+        <translation>SSIM-Y</translation>
+    </message>
+    <message>
+        <source>n/a (below 11 × 11)</source>
+        <translation>不适用（小于 11 × 11）</translation>
+    </message>
+    <message>
+        <source>SSIM-RGB</source>
+        <translation>SSIM-RGB</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不适用</translation>
+    </message>
+    <message>
+        <source>MS-SSIM Y</source>
+        <translation>MS-SSIM Y</translation>
+    </message>
+    <message>
+        <source>SSIMULACRA 2.1</source>
+        <translation>SSIMULACRA 2.1</translation>
+    </message>
+    <message>
+        <source>Butteraugli max</source>
+        <translation>Butteraugli 最大值</translation>
+    </message>
+    <message>
+        <source>Butteraugli 3-norm</source>
+        <translation>Butteraugli 3-范数</translation>
+    </message>
+    <message>
+        <source>MSE</source>
+        <translation>MSE</translation>
+    </message>
+    <message>
+        <source>Maximum error</source>
+        <translation>最大误差</translation>
+    </message>
+</context>
+<context>
+    <name>SessionFiles</name>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>not text (a NUL byte, a line over %1 bytes, or not UTF-8)</source>
+        <translation>不是文本（含 NUL 字节、某行超过 %1 字节，或不是 UTF-8）</translation>
+    </message>
+    <message>
+        <source>not a lab session file</source>
+        <translation>不是实验室会话文件</translation>
+    </message>
+    <message>
+        <source>written by a newer version of the lab</source>
+        <translation>由更新版本的实验室写入</translation>
+    </message>
+    <message>
+        <source>not &quot;key = value&quot;</source>
+        <translation>不是“键 = 值”</translation>
+    </message>
+    <message>
+        <source>%1 given twice</source>
+        <translation>%1 出现了两次</translation>
+    </message>
+    <message>
+        <source>bad value for %1</source>
+        <translation>%1 的值无效</translation>
+    </message>
+    <message>
+        <source>more than %1 steps</source>
+        <translation>超过 %1 个步骤</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>缺少 %1</translation>
+    </message>
+    <message>
+        <source>the position is past the steps</source>
+        <translation>位置超出了步骤数</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>its picture %1 is missing</source>
+        <translation>其图片 %1 不存在</translation>
+    </message>
+    <message>
+        <source>cannot read its picture %1: %2</source>
+        <translation>无法读取其图片 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the picture %1: %2</source>
+        <translation>无法读取图片 %1：%2</translation>
     </message>
 </context>
 </TS>

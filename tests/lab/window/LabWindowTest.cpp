@@ -31,9 +31,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
 
@@ -55,14 +55,16 @@
 #include "lab/coding/CodedFile.h"
 #include "lab/session/BlockInspection.h"
 #include "lab/session/LabSession.h"
+#include "lab/session/TileInspection.h"
 #include "lab/window/ChartPanel.h"
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
+#include "lab/window/PanesPanel.h"
 #include "tests/lab/session/LabPictures.h"
-#include "tests/support/TestApplication.h"
 #include "tests/support/StatusAssert.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -1149,6 +1151,205 @@ TEST_F(LabWindowTest, ClickedBlockIsInspected) {
     EXPECT_TRUE(text.contains(QStringLiteral("Quantised (%1 zeros)").arg(b.planes[0].zeros))) << text.toStdString();
 }
 
+// The cells of each of the inspector's tables, in the order shown.
+std::vector<QStringList> InspectorTables(const QString& html);
+
+// With the wavelet codec chosen a click inspects the 16 x 16 tile as the live step codes
+// it from the planes that the steps in force left: the values after the reset and the
+// reconstruction are the codec's own, the tile is outlined in the view, and the
+// arrows move to the neighbouring tile (Alt+arrows anywhere, plain arrows in the
+// inspector) while the plain arrows still pan the view.
+TEST_F(LabWindowTest, ClickedTileIsInspectedAndStepped) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Wavelet, 30});
+    window.Apply();
+    window.SetControls({Codec::Wavelet, 5});
+    window.View()->SetZoom(8.0);
+    window.WaitForResult();
+    const QPoint at(window.View()->width() / 4, window.View()->height() / 2);
+    const QPoint pixel = window.View()->PixelAt(at);
+    ASSERT_GE(pixel.x(), 0);
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, at);
+    LabSession session(LabPictures::Copy(picture->Pixels()));
+    session.Apply({Codec::Wavelet, 30});
+    const auto t = std::make_unique<TileInspection>(
+        TileInspection::Inspect(session.Original(), session.WaveletPlanes(), pixel.x(), 96 - pixel.y(), 5));
+    const QString text = window.InspectorText();
+    ASSERT_TRUE(text.contains(QStringLiteral("Tile column %1, row %2").arg(t->column).arg(t->row)))
+        << text.toStdString();
+    const std::vector<QStringList> tables = InspectorTables(text);
+    ASSERT_EQ(tables.size(), 8u);
+    int resets = 0;
+    for (int shown = 0; shown < t->Rows(); ++shown)
+        for (int c = 0; c < t->Columns(); ++c) {
+            const int at16 = 16 * (t->Rows() - 1 - shown) + c;
+            const int cell = shown * t->Columns() + c;
+            ASSERT_EQ(tables[5][cell].toInt(), t->workings.thresholded[0][at16]) << cell;
+            ASSERT_EQ(tables[6][cell].toInt(), t->workings.reconstructed[0][at16]) << cell;
+            resets += t->workings.reset[at16];
+        }
+    EXPECT_GT(resets, 0);  // quality 5 flattens some of this picture's details
+    const RegionCoding::Rect tile{t->x, t->y, t->Columns(), t->Rows()};
+    ASSERT_TRUE(window.View()->Outline());
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    EXPECT_EQ(window.View()->Outline()->y, tile.y);
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.View()->setFocus();
+    QTest::keyClick(window.View(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(window.View()->Outline()->x, tile.x + 16);
+    QTest::keyClick(window.View(), Qt::Key_Up, Qt::AltModifier);  // up the screen: a higher memory row
+    EXPECT_EQ(window.View()->Outline()->y, tile.y + 16);
+    auto* panel = window.findChild<InspectorPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Left);
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    EXPECT_EQ(window.View()->Outline()->y, tile.y);
+    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Tile column %1, row %2").arg(t->column).arg(t->row)));
+    const QPointF scroll = window.View()->Scroll();
+    window.View()->setFocus();
+    QTest::keyClick(window.View(), Qt::Key_Right);
+    EXPECT_GT(window.View()->Scroll().x(), scroll.x());
+    EXPECT_EQ(window.View()->Outline()->x, tile.x);
+    // A block step shows the 8 x 8 block holding the same pixel.
+    window.SetControls({Codec::Cosine, 5});
+    EXPECT_EQ(window.View()->Outline()->w, 8);
+    EXPECT_TRUE(window.InspectorText().contains(QStringLiteral("Block column")))
+        << window.InspectorText().toStdString();
+}
+
+// A saved session opens in another window as it was: the same steps with the same
+// number in force (so the same result), the live step and whether it is shown, the
+// compare mode, zoom, scroll, divider and metrics; and it is offered among the recent
+// sessions.
+TEST_F(LabWindowTest, SavedSessionReopensAsItWas) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.SetControls({Codec::Wavelet, 20});
+    window.Apply();
+    window.SetControls({Codec::Cosine, 70});
+    window.Apply();
+    window.Undo();
+    window.SetControls({Codec::Wavelet, 45});
+    window.View()->SetMode(CompareView::Mode::SideBySide);
+    window.View()->SetZoom(4.0);
+    window.View()->SetScroll(QPointF(17, 9));
+    window.View()->SetDivider(0.3);
+    QAction* msssim = ActionNamed(window, "&MS-SSIM (Y)");
+    ASSERT_NE(msssim, nullptr);
+    msssim->setChecked(true);
+    const PixelBuffer& shown = Result();
+    const QString session = dir.filePath("s.mozlab");
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    EXPECT_EQ(window.SessionPath(), session);
+
+    LabWindow other;
+    other.resize(900, 600);
+    other.show();
+    ASSERT_TRUE(other.OpenSession(session)) << other.statusBar()->currentMessage().toStdString();
+    other.WaitForResult();
+    EXPECT_EQ(other.Worker().History(), window.Worker().History());
+    EXPECT_EQ(other.Worker().History().Position(), 2u);
+    EXPECT_EQ(other.ControlsStep(), (LabStep{Codec::Wavelet, 45}));
+    EXPECT_EQ(other.TrialActive(), window.TrialActive());
+    EXPECT_EQ(LabPictures::FirstDifference(other.Worker().Result(), shown), "");
+    EXPECT_EQ(other.View()->GetMode(), CompareView::Mode::SideBySide);
+    EXPECT_EQ(other.View()->Zoom(), 4.0);
+    EXPECT_FALSE(other.View()->FitsWindow());
+    EXPECT_EQ(other.View()->Scroll(), window.View()->Scroll());
+    EXPECT_EQ(other.View()->Divider(), 0.3);
+    EXPECT_TRUE(other.ChosenMetrics().msssim);
+    EXPECT_FALSE(other.ChosenMetrics().ssimulacra2);
+    EXPECT_EQ(other.SessionPath(), session);
+    QAction* recent = ActionNamed(other, "&1 s.mozlab");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->toolTip().endsWith(QStringLiteral("s.mozlab"))) << recent->toolTip().toStdString();
+
+    // With the result showing the steps alone, that comes back too.
+    window.Undo();
+    window.WaitForResult();
+    ASSERT_FALSE(window.TrialActive());
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    ASSERT_TRUE(other.OpenSession(session));
+    other.WaitForResult();
+    EXPECT_FALSE(other.TrialActive());
+    EXPECT_EQ(other.Worker().History().Position(), 1u);
+    EXPECT_EQ(LabPictures::FirstDifference(other.Worker().Result(), Result()), "");
+}
+
+// A damaged session file or one whose picture is gone is refused with the reason, and
+// the session open stays as it was; a picture changed since the session was saved is
+// said, and opened only when the user agrees.
+TEST_F(LabWindowTest, SessionFilesAreCheckedBeforeOpening) {
+    ASSERT_TRUE(window.OpenFile(path));
+    window.SetControls({Codec::Cosine, 30});
+    window.Apply();
+    window.WaitForResult();
+    const QString session = dir.filePath("s.mozlab");
+    ASSERT_TRUE(Succeeded(window.SaveSession(session)));
+    QFile saved(session);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    saved.close();
+    const StepHistory before = window.Worker().History();
+    auto write = [&](const QString& name, const QString& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.toUtf8());
+        return dir.filePath(name);
+    };
+    const struct {
+        const char* name;
+        QString content;
+        const char* reason;
+    } cases[] = {
+        {"zoom.mozlab", QString(text).replace(QStringLiteral("zoom = fit"), QStringLiteral("zoom = 99")),
+         "line 9: bad value for zoom"},
+        {"other.mozlab", QStringLiteral("P3\n"), "not a lab session file"},
+        {"missing.mozlab", QString(text).replace(QStringLiteral("in.bmp"), QStringLiteral("gone.bmp")), "is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(window.OpenSession(write(c.name, c.content)));
+        EXPECT_TRUE(window.statusBar()->currentMessage().contains(QString::fromLatin1(c.reason)))
+            << window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(window.Worker().History(), before);
+        EXPECT_EQ(window.SessionPath(), session);
+    }
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("gone.bmp")));
+
+    // The picture changes: the question comes, and only Yes opens the session.
+    auto changed = LabPictures::Pattern(150, 97, 12);
+    ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), changed->Pixels())));
+    // Nor is a session saved over the changed file, whose hash is not the opened one's.
+    const Status stale = window.SaveSession(dir.filePath("stale.mozlab"));
+    EXPECT_FALSE(stale.Ok());
+    EXPECT_NE(stale.Message().find("has changed since it was opened"), std::string::npos) << stale.Message();
+    window.BackToOriginal();
+    window.WaitForResult();
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        EXPECT_EQ(window.OpenSession(session), answer == QMessageBox::Yes);
+        EXPECT_TRUE(asked.contains(QStringLiteral("has changed"))) << asked.toStdString();
+        window.WaitForResult();
+        EXPECT_EQ(window.Worker().History().Position(), answer == QMessageBox::Yes ? 1u : 0u);
+    }
+    // Saved right after Apply: the result shows the step in force alone.
+    auto expected = LabPictures::CliResult(changed->Pixels(), {{Codec::Cosine, 30}});
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(LabPictures::FirstDifference(window.Worker().Result(), expected->Pixels()), "");
+}
+
 // The export shortcut works whichever control has the focus, the quality spin box (whose
 // line edit takes Ctrl+E as "end of line" under X11 keys) included; the X11 case runs
 // on a virtual X server as labwin_xvfb_shortcut.
@@ -1160,7 +1361,7 @@ TEST_F(LabWindowTest, ExportShortcutWorksFromEveryControl) {
     QSignalSpy triggered(exportAction, &QAction::triggered);
     QSpinBox* quality = nullptr;
     for (QSpinBox* box : window.findChildren<QSpinBox*>())
-        if (box->maximum() == 100) quality = box;
+        if (box->maximum() == 100 && box->isVisibleTo(&window)) quality = box;  // not a hidden pane's
     std::vector<QWidget*> controls{quality, window.View()};
     for (QWidget* control : controls) {
         ASSERT_NE(control, nullptr);
@@ -1177,6 +1378,22 @@ TEST_F(LabWindowTest, ExportShortcutWorksFromEveryControl) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), before + 1);
     }
+    // A pane's own quality box, with panes shown.
+    window.SetPaneCount(2);
+    QSpinBox* paneQuality = nullptr;
+    for (QSpinBox* box : window.Panes()->findChildren<QSpinBox*>())
+        if (box->isVisibleTo(&window)) paneQuality = box;
+    ASSERT_NE(paneQuality, nullptr);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    paneQuality->setFocus();
+    ASSERT_TRUE(paneQuality->hasFocus());
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    const qsizetype before = triggered.count();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(triggered.count(), before + 1);
 }
 
 // The cells of each of the inspector's tables, in the order shown.
@@ -1236,7 +1453,7 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
     panel.Show(picture->Pixels(), 3, 9, 40);
     const BlockInspection b = BlockInspection::Inspect(picture->Pixels(), 3, 9, 40);
     const std::vector<QStringList> tables = InspectorTables(panel.Text());
-    ASSERT_EQ(tables.size(), 4u);
+    ASSERT_EQ(tables.size(), 6u);
     for (const QStringList& cells : tables) ASSERT_EQ(cells.size(), 64);
     const BlockInspection::Plane& y = b.planes[0];
     for (int shown = 0; shown < 8; ++shown)
@@ -1248,6 +1465,9 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
                       y.present[k] ? QString::number(y.samples[k], 'f', 1) : QStringLiteral("-"));
             EXPECT_EQ(tables[2][8 * shown + c], QString::number(y.steps[8 * shown + c], 'f', 2));
             EXPECT_EQ(tables[3][8 * shown + c].toDouble(), y.quantised[8 * shown + c]);
+            // The block given back is of picture rows, listed as the samples are.
+            EXPECT_EQ(tables[4][8 * shown + c],
+                      y.present[k] ? QString::number(y.reconstruction[k], 'f', 1) : QStringLiteral("-"));
         }
 }
 
