@@ -4,7 +4,10 @@
 
 #include <new>
 
+#include "adapters/codecs/ReferenceCodecs.h"
+#include "core/CodecExecution.h"
 #include "lab/session/LabSession.h"
+#include "lab/window/ReferenceResult.h"
 
 PaneRunner::PaneRunner() : m_thread([this] { Loop(); }) {}
 
@@ -28,12 +31,12 @@ void PaneRunner::SetOriginal(std::shared_ptr<const Bitmap> original) {
     for (auto& job : m_queued) job.reset();
 }
 
-void PaneRunner::Run(int pane, const LabStep& step) {
+void PaneRunner::Run(int pane, const LabStep& step, const std::string& reference) {
     if (pane < 0 || pane >= kPanes || !m_original) return;
     const auto i = static_cast<std::size_t>(pane);
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        m_queued[i] = Job{++m_generation[i], step, m_original};
+        m_queued[i] = Job{++m_generation[i], step, reference, m_original};
     }
     m_wake.notify_all();
 }
@@ -90,7 +93,27 @@ void PaneRunner::Loop() {
 PaneRunner::Outcome PaneRunner::Compute(const Job& job) {
     Outcome out;
     out.step = job.step;
+    out.reference = job.reference;
     try {
+        if (!job.reference.empty()) {
+            std::string why;
+            const std::unique_ptr<ReferenceCodec> codec = ReferenceCodecs::Make(job.reference, &why);
+            if (!codec) {
+                out.failure = QString::fromStdString(why);
+                return out;
+            }
+            const PixelBuffer& original = job.original->Pixels();
+            auto decoded = std::make_shared<Bitmap>(original.width, original.height);
+            const Status status = ReferenceResult::Run(*codec, original, job.step.quality,
+                                                       CodecExecution::ThreadsFromEnvironment(), decoded->Pixels(),
+                                                       &out.numbers);
+            if (!status.Ok()) {
+                out.failure = QString::fromStdString(status.Message());
+                return out;
+            }
+            out.picture = std::move(decoded);
+            return out;
+        }
         LabSession session(std::make_unique<Bitmap>(job.original->Pixels()));
         const bool wavelet = job.step.codec == LabStep::Codec::Wavelet;
         // The rate estimate is of the picture the step starts from: taken before it runs.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "core/Bitmap.h"
@@ -16,7 +17,9 @@
 #include "lab/session/LabMeasures.h"
 
 // Runs each pane's step on the picture as loaded, as `mozaro-cli IN OUT STEP` runs it,
-// and measures the result (its rate estimate, PSNR and SSIM), on a thread of its own.
+// and measures the result (its rate estimate, PSNR and SSIM), on a thread of its own;
+// or a reference codec's, through its real file (ReferenceResult), the file's size
+// standing for the rate.
 // Only the last step asked for each pane is run; an older one still queued is dropped,
 // one that ran is not reported.
 class PaneRunner : public QObject {
@@ -29,10 +32,13 @@ public:
 
     // The picture the steps run on; drops the runs queued and the results.
     void SetOriginal(std::shared_ptr<const Bitmap> original);
-    void Run(int pane, const LabStep& step);
+    // `reference` names a reference codec ("webp") to run at the step's quality in place
+    // of the step's codec; empty for the lab's own.
+    void Run(int pane, const LabStep& step, const std::string& reference = {});
 
     struct Outcome {
         LabStep step;
+        std::string reference;
         std::shared_ptr<const Bitmap> picture;  // null when it failed
         LabMeasures::Numbers numbers;
         QString failure;
@@ -49,6 +55,7 @@ private:
     struct Job {
         std::uint64_t generation = 0;
         LabStep step;
+        std::string reference;
         std::shared_ptr<const Bitmap> original;
     };
     void Loop();

@@ -8,6 +8,16 @@
 #include "lab/window/PaneRunner.h"
 #include "lab/window/PaneStepBar.h"
 
+namespace {
+
+// The grid a pane's result is drawn with: the lab codec's unit; a reference codec's
+// blocks are taken as 8 x 8.
+int GridUnit(const LabStep& step, const std::string& reference) {
+    return reference.empty() && step.codec == LabStep::Codec::Wavelet ? 16 : 8;
+}
+
+}  // namespace
+
 PanesPanel::PanesPanel(QWidget* parent)
     : QWidget(parent), m_grid(new PaneGrid(this)), m_runner(std::make_unique<PaneRunner>()) {
     auto* layout = new QVBoxLayout(this);
@@ -20,7 +30,7 @@ PanesPanel::PanesPanel(QWidget* parent)
         auto* bar = new PaneStepBar;
         m_bars[static_cast<std::size_t>(i)] = bar;
         m_grid->SetHeader(i, bar);
-        connect(bar, &PaneStepBar::stepChanged, this, [this, i] { Run(i); });
+        connect(bar, &PaneStepBar::changed, this, [this, i] { Run(i); });
     }
     connect(m_runner.get(), &PaneRunner::ready, this, &PanesPanel::OnReady);
 }
@@ -62,20 +72,31 @@ void PanesPanel::SetStep(int pane, const LabStep& step) {
     Run(pane);
 }
 
+bool PanesPanel::SetReference(int pane, const std::string& name, int quality) {
+    const auto k = static_cast<std::size_t>(pane);
+    m_chosen[k] = true;
+    if (!m_bars[k]->SetReference(name, quality)) return false;
+    Run(pane);
+    return true;
+}
+
 LabStep PanesPanel::Step(int pane) const { return m_bars[static_cast<std::size_t>(pane)]->Step(); }
+
+std::string PanesPanel::StepText(int pane) const { return m_bars[static_cast<std::size_t>(pane)]->Text(); }
 
 void PanesPanel::Wait() { m_runner->Wait(); }
 
 void PanesPanel::Run(int pane) {
     if (!m_hasPicture || pane >= m_grid->Count()) return;
     const LabStep step = Step(pane);
+    const std::string reference = m_bars[static_cast<std::size_t>(pane)]->Reference();
     // Until its result comes the pane says what it is making.
     PaneContent content = m_grid->Content(pane);
-    content.caption = tr("%1 (computing...)").arg(QString::fromStdString(step.Text()));
+    content.caption = tr("%1 (computing...)").arg(QString::fromStdString(StepText(pane)));
     content.numbers.clear();
-    content.gridUnit = step.codec == LabStep::Codec::Cosine ? 8 : 16;
+    content.gridUnit = GridUnit(step, reference);
     m_grid->SetContent(pane, content);
-    m_runner->Run(pane, step);
+    m_runner->Run(pane, step, reference);
 }
 
 QString PanesPanel::NumbersLine(std::optional<double> bpp, double psnr, std::optional<double> ssim) {
@@ -88,16 +109,23 @@ void PanesPanel::OnReady(int pane) {
     const auto& outcome = m_runner->Result(pane);
     if (!outcome) return;
     PaneContent content;
-    const QString step = QString::fromStdString(outcome->step.Text());
+    const QString step = QString::fromStdString(
+        outcome->reference.empty() ? outcome->step.Text()
+                                   : outcome->reference + ":" + std::to_string(outcome->step.quality));
     if (!outcome->picture) {
         content.caption = tr("%1: %2").arg(step, outcome->failure);
     } else {
         const LabMeasures::Numbers& n = outcome->numbers;
         content.picture = outcome->picture;
         content.caption = step;
-        content.gridUnit = outcome->step.codec == LabStep::Codec::Cosine ? 8 : 16;
-        content.numbers = NumbersLine(n.rate.available ? std::optional<double>(n.rate.bpp) : std::nullopt,
-                                      n.metrics.psnr, n.metrics.ssimY);
+        content.gridUnit = GridUnit(outcome->step, outcome->reference);
+        std::optional<double> bpp;
+        if (n.rate.available) {
+            bpp = n.rate.bpp;
+        } else if (n.rate.coded.available) {
+            bpp = n.rate.coded.bpp;
+        }
+        content.numbers = NumbersLine(bpp, n.metrics.psnr, n.metrics.ssimY);
     }
     m_grid->SetContent(pane, std::move(content));
 }

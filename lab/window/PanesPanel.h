@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/PixelBuffer.h"
 #include "lab/LabStep.h"
@@ -31,12 +32,17 @@ public:
     // around `live`: its own, the other codec's at its quality, then both at half of it.
     void SetCount(int count, const LabStep& live);
     void SetStep(int pane, const LabStep& step);
+    // A reference codec's result in the pane; false where this build lacks the codec.
+    bool SetReference(int pane, const std::string& name, int quality);
     LabStep Step(int pane) const;
+    // What the pane shows: "dct:50", or "webp:50" for a reference codec.
+    std::string StepText(int pane) const;
     PaneGrid* Grid() const { return m_grid; }
     // Blocks until every pane's result asked for is shown (tests).
     void Wait();
 
-    // A pane's line of numbers: bits per pixel (none where the step has no estimate),
+    // A pane's line of numbers: bits per pixel (the rate estimate of the lab's codecs,
+    // the coded file's of a reference codec; none where there is neither),
     // PSNR and SSIM on Y (none below 11 x 11 pixels).
     static QString NumbersLine(std::optional<double> bpp, double psnr, std::optional<double> ssim);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -11,11 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "adapters/codecs/ReferenceCodecs.h"
 #include "lab/Metrics.h"
 #include "lab/window/CompareView.h"
 #include "lab/window/LabWindow.h"
 #include "lab/window/PaneGrid.h"
 #include "lab/window/PanesPanel.h"
+#include "lab/window/ReferenceChoice.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/lab/session/LabPictures.h"
 #include "tests/support/StatusAssert.h"
@@ -189,6 +192,38 @@ TEST_F(PanesTest, EachPaneDrawsItsOwnCodecsGrid) {
             }
         EXPECT_GE(columns.size(), 3u);
     }
+}
+
+// A pane may show a reference codec's result: the window's own live result of that
+// codec (itself mozaro-cli --code's), with the coded file's bits per pixel.
+TEST_F(PanesTest, APaneShowsAReferenceCodecsResult) {
+    std::string name;
+    for (const char* known : {"jpeg", "webp", "j2k"})
+        if (name.empty() && ReferenceCodecs::Make(known, nullptr)) name = known;
+    if (name.empty()) GTEST_SKIP() << "no reference codec in this build";
+    QComboBox* codecs = nullptr;
+    for (QComboBox* box : window.findChildren<QComboBox*>())
+        if (box->count() > 2 && box->itemText(0).startsWith("DCT (")) codecs = box;
+    ASSERT_NE(codecs, nullptr);
+    window.SetControls({Codec::Cosine, 35});
+    ASSERT_TRUE(ReferenceChoice::Choose(codecs, name));
+    window.WaitForResult();
+    auto expected = LabPictures::Copy(window.Worker().Result());
+    const LabMeasures::Numbers live = window.ShownNumbers();
+    ASSERT_TRUE(live.rate.coded.available);
+
+    window.SetPaneCount(2);
+    PanesPanel* panes = window.Panes();
+    ASSERT_TRUE(panes->SetReference(1, name, 35));
+    panes->Wait();
+    const PaneContent& content = panes->Grid()->Content(1);
+    ASSERT_TRUE(content.picture) << content.caption.toStdString();
+    EXPECT_EQ(LabPictures::FirstDifference(content.picture->Pixels(), expected->Pixels()), "");
+    EXPECT_EQ(content.caption, QString::fromStdString(name + ":35"));
+    EXPECT_EQ(panes->StepText(1), name + ":35");
+    EXPECT_TRUE(content.numbers.startsWith(QStringLiteral("%1 bpp").arg(live.rate.coded.bpp, 0, 'f', 3)))
+        << content.numbers.toStdString();
+    EXPECT_TRUE(content.numbers.contains(QStringLiteral("PSNR %1 dB").arg(live.metrics.psnr, 0, 'f', 2)));
 }
 
 }  // namespace
