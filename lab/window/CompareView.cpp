@@ -338,6 +338,29 @@ std::vector<CompareView::Caption> CompareView::Captions() const {
     return captions;
 }
 
+void CompareView::SetNote(const QString& note) {
+    m_note = note;
+    update();
+}
+
+void CompareView::DrawNote(QPainter& painter, const std::vector<Caption>& captions) const {
+    if (m_note.isEmpty() || captions.empty() || (m_mode == Mode::Flicker && m_flickerOriginal)) return;
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFontMetrics metrics(small);
+    const QRect& under = captions.back().box;
+    constexpr int kPad = 12;
+    const int room = std::max(0, width() - under.left() - 6 - kPad);
+    const QString shown = metrics.elidedText(m_note, Qt::ElideRight, room);
+    const QRect box(under.left(), under.bottom() + 3, metrics.horizontalAdvance(shown) + kPad, metrics.height() + 4);
+    painter.save();
+    painter.setFont(small);
+    painter.fillRect(box, QColor(0, 0, 0, 150));
+    painter.setPen(QColor(230, 230, 230));
+    painter.drawText(box, Qt::AlignCenter, shown);
+    painter.restore();
+}
+
 void CompareView::SetKey(std::optional<Key> key) {
     m_key = std::move(key);
     update();
@@ -429,11 +452,13 @@ void CompareView::paintEvent(QPaintEvent* event) {
         if (m_mode == Mode::SideBySide)
             RegionOutline::Draw(painter, box.translated(paneW, 0), QRect(paneW, 0, width() - paneW, height()));
     }
-    for (const Caption& caption : Captions()) {
+    const std::vector<Caption> captions = Captions();
+    for (const Caption& caption : captions) {
         painter.fillRect(caption.box, QColor(0, 0, 0, 150));
         painter.setPen(Qt::white);
         painter.drawText(caption.box, Qt::AlignCenter, caption.text);
     }
+    DrawNote(painter, captions);
     if (m_mode != Mode::Flicker || !m_flickerOriginal) DrawKey(painter);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));

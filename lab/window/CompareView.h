@@ -44,6 +44,10 @@ public:
         QString text;
     };
     std::vector<Caption> Captions() const;
+    // A small line of numbers drawn under the last caption (the result's, or in flicker
+    // the shown one's); none while flicker shows the original.
+    void SetNote(const QString& note);
+    const QString& Note() const { return m_note; }
 
     // The colour key of a false-colour right picture, drawn in the view's bottom-right
     // corner: its title and each stop's value with its colour, the colours running
@@ -145,7 +149,10 @@ private:
     QPoint ClampedPixelAt(QPointF widgetPoint) const;
     static QImage Wrap(const PixelBuffer& pixels);
 
+    void DrawNote(QPainter& painter, const std::vector<Caption>& captions) const;
+
     std::optional<Key> m_key;
+    QString m_note;
     std::optional<RegionCoding::Rect> m_outline;
     QString m_leftLabel;
     QString m_rightLabel;

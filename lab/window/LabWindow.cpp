@@ -32,8 +32,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +55,9 @@
 #include "lab/window/InspectorPanel.h"
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/NumbersPanel.h"
+#include "lab/window/OutsideResult.h"
+#include "lab/window/PaneGrid.h"
+#include "lab/window/PanesPanel.h"
 #include "lab/window/RegionPanel.h"
 #include "lab/window/SessionFiles.h"
 #include "lab/window/ReferenceChoice.h"
@@ -117,12 +122,26 @@ LabWindow::LabWindow()
       // The lab's menu is its own: no command ids.
       m_recent(0, kRecentGroup, kRecentEntry, kMaxRecent),
       m_recentSessions(0, kRecentSessionGroup, kRecentSessionEntry, kMaxRecent),
-      m_area(new CompareArea(this)),
-      m_view(m_area->View()) {
+      m_centre(new QStackedWidget(this)),
+      m_area(new CompareArea(m_centre)),
+      m_view(m_area->View()),
+      m_panes(new PanesPanel(m_centre)),
+      m_flickerTimer(new QTimer(this)) {
     m_cliFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(tr("Mozaro Lab"));
     setAcceptDrops(true);
-    setCentralWidget(m_area);
+    m_centre->addWidget(m_area);
+    m_centre->addWidget(m_panes);
+    // The panes' quality boxes leave the export shortcut to the window, as the
+    // controls' own does (see eventFilter).
+    for (QSpinBox* box : m_panes->findChildren<QSpinBox*>()) {
+        box->installEventFilter(this);
+        if (auto* edit = box->findChild<QLineEdit*>()) edit->installEventFilter(this);
+    }
+    setCentralWidget(m_centre);
+    // One pane's automatic flicker: the compare view's own two pictures in turn.
+    connect(m_flickerTimer, &QTimer::timeout, this,
+            [this] { m_view->SetShowsOriginal(!m_view->ShowsOriginal()); });
     m_view->SetLabels(WithPlane(OriginalCaption()), tr("Result"));
 
     connect(m_worker.get(), &LabWorker::sessionChanged, this, [this] {
@@ -226,13 +245,9 @@ LabWindow::LabWindow()
     m_zoomLabel->setObjectName("zoomLabel");
     m_zoomLabel->setToolTip(tr("Zoom (View > Zoom In, Zoom Out, Actual Size, Fit to Window)"));
     statusBar()->addPermanentWidget(m_zoomLabel);
-    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
-    auto showZoom = [this] {
-        const QString percent = QString::number(m_view->Zoom() * 100, 'g', 3);
-        m_zoomLabel->setText(m_view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
-    };
-    connect(m_view, &CompareView::zoomChanged, this, showZoom);
-    showZoom();
+    connect(m_view, &CompareView::zoomChanged, this, &LabWindow::ShowZoom);
+    connect(m_panes->Grid()->View(0), &CompareView::zoomChanged, this, &LabWindow::ShowZoom);
+    ShowZoom();
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
 
@@ -491,6 +506,8 @@ void LabWindow::BuildActions() {
     QAction* open = file->addAction(tr("&Open..."), this, &LabWindow::OnOpen);
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open &Recent"));
+    m_openResultAction = file->addAction(tr("Open Result &Picture..."), this, &LabWindow::OnOpenResult);
+    m_openResultAction->setToolTip(tr("Compare another picture of the same size with the original"));
     file->addSeparator();
     QAction* openSession = file->addAction(tr("Open &Session..."), this, &LabWindow::OnOpenSession);
     openSession->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
@@ -567,23 +584,29 @@ void LabWindow::BuildActions() {
         a->setData(static_cast<int>(m.mode));
         a->setChecked(m.mode == m_view->GetMode());
         m_modeGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode = m.mode] { m_view->SetMode(mode); });
+        connect(a, &QAction::triggered, this, [this, mode = m.mode] {
+            m_view->SetMode(mode);
+            m_panes->Grid()->SetFlicker(mode == CompareView::Mode::Flicker);
+        });
     }
     view->addSeparator();
-    QAction* zoomIn = view->addAction(tr("Zoom &In"), m_view, &CompareView::ZoomIn);
+    // On the compare view, or on the panes (which all follow the first).
+    QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { ShownView()->ZoomIn(); });
     zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(tr("Ctrl+="))});
-    QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_view, &CompareView::ZoomOut);
+    QAction* zoomOut = view->addAction(tr("Zoom &Out"), this, [this] { ShownView()->ZoomOut(); });
     zoomOut->setShortcut(QKeySequence::ZoomOut);
-    QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { m_view->SetZoom(1.0); });
+    QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { ShownView()->SetZoom(1.0); });
     actual->setShortcut(QKeySequence(tr("Ctrl+0")));
-    QAction* fit = view->addAction(tr("&Fit to Window"), m_view, &CompareView::FitToWindow);
+    QAction* fit = view->addAction(tr("&Fit to Window"), this, [this] { ShownView()->FitToWindow(); });
     fit->setShortcut(QKeySequence(tr("Ctrl+9")));
     view->addSeparator();
     m_gridAction = view->addAction(tr("Codec &Grid"));
     m_gridAction->setCheckable(true);
     m_gridAction->setShortcut(QKeySequence(tr("G")));
-    connect(m_gridAction, &QAction::toggled, this,
-            [this](bool on) { m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16); });
+    connect(m_gridAction, &QAction::toggled, this, [this](bool on) {
+        m_view->SetGrid(on, m_codec->currentIndex() == 0 ? 8 : 16);
+        m_panes->Grid()->SetGrid(on);
+    });
     QMenu* planes = view->addMenu(tr("&Plane"));
     planes->setToolTipsVisible(true);
     m_planeGroup = new QActionGroup(this);
@@ -609,6 +632,7 @@ void LabWindow::BuildActions() {
         m_planeGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, plane] { SetPlane(plane); });
     }
+    BuildPaneActions(view);
     view->addSeparator();
     // Off by default: each costs more time than all the other numbers together. They
     // are measured after the rest, so the other numbers never wait for them.
@@ -648,6 +672,73 @@ void LabWindow::BuildActions() {
     for (QAction* a : {m_msssimAction, m_ssimulacra2Action, m_butteraugliAction}) {
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, &LabWindow::OnMetricsChosen);
+    }
+}
+
+void LabWindow::BuildPaneActions(QMenu* view) {
+    view->addSeparator();
+    QMenu* panes = view->addMenu(tr("&Panes"));
+    m_panesGroup = new QActionGroup(this);
+    for (int n = 1; n <= PaneGrid::kMaxPanes; ++n) {
+        QAction* a = panes->addAction(n == 1 ? tr("&1 (Compare)") : tr("&%1 Results").arg(n));
+        a->setCheckable(true);
+        a->setChecked(n == 1);
+        a->setData(n);
+        m_panesGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, n] { SetPaneCount(n); });
+    }
+    QMenu* autoFlicker = view->addMenu(tr("Auto F&licker"));
+    m_autoFlickerGroup = new QActionGroup(this);
+    const struct {
+        const char* text;
+        int ms;
+    } rates[] = {{QT_TR_NOOP("&Off"), 0}, {QT_TR_NOOP("Every &0.5 s"), 500}, {QT_TR_NOOP("Every &1 s"), 1000},
+                 {QT_TR_NOOP("Every &2 s"), 2000}};
+    for (const auto& r : rates) {
+        QAction* a = autoFlicker->addAction(tr(r.text));
+        a->setCheckable(true);
+        a->setChecked(r.ms == 0);
+        a->setData(r.ms);
+        m_autoFlickerGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, ms = r.ms] { SetAutoFlicker(ms); });
+    }
+}
+
+CompareView* LabWindow::ShownView() const { return m_paneCount > 1 ? m_panes->Grid()->View(0) : m_view; }
+
+void LabWindow::ShowZoom() {
+    if (m_zoomLabel == nullptr) return;
+    // Three significant digits: 1/3 reads 33.3 %, 1/64 reads 1.56 %.
+    const CompareView* view = ShownView();
+    const QString percent = QString::number(view->Zoom() * 100, 'g', 3);
+    m_zoomLabel->setText(view->FitsWindow() ? tr("Fit %1 %").arg(percent) : tr("%1 %").arg(percent));
+}
+
+void LabWindow::SetPaneCount(int count) {
+    m_paneCount = std::clamp(count, 1, PaneGrid::kMaxPanes);
+    for (QAction* a : m_panesGroup->actions()) a->setChecked(a->data().toInt() == m_paneCount);
+    if (m_paneCount > 1) m_panes->SetCount(m_paneCount, ControlsStep());
+    m_centre->setCurrentWidget(m_paneCount > 1 ? static_cast<QWidget*>(m_panes) : m_area);
+    m_panes->Grid()->SetFlicker(m_view->GetMode() == CompareView::Mode::Flicker);
+    SetAutoFlicker(m_autoFlickerMs);
+    ShowZoom();
+}
+
+void LabWindow::SetAutoFlicker(int periodMs) {
+    m_autoFlickerMs = std::max(0, periodMs);
+    for (QAction* a : m_autoFlickerGroup->actions()) a->setChecked(a->data().toInt() == m_autoFlickerMs);
+    m_flickerTimer->stop();
+    m_panes->Grid()->SetAutoFlicker(0);
+    if (periodMs <= 0) return;
+    // Flicker is what it drives: the mode follows.
+    for (QAction* a : m_modeGroup->actions())
+        if (a->data().toInt() == static_cast<int>(CompareView::Mode::Flicker)) a->setChecked(true);
+    m_view->SetMode(CompareView::Mode::Flicker);
+    m_flickerTimer->setInterval(periodMs);
+    if (m_paneCount > 1) {
+        m_panes->Grid()->SetAutoFlicker(periodMs);
+    } else {
+        m_flickerTimer->start();
     }
 }
 
@@ -694,6 +785,7 @@ void LabWindow::RestoreSettings() {
         if (ok) m_view->SetZoom(z);
     }
     m_gridAction->setChecked(settings.value("view/grid", false).toBool());
+    SetPaneCount(settings.value("view/panes", 1).toInt());
     m_estimateAxisAction->setChecked(settings.value("charts/rateEstimate", false).toBool());
     m_referenceCurves->Choose(settings.value("charts/referenceCurves").toStringList());
     m_msssimAction->setChecked(settings.value("metrics/msssim", false).toBool());
@@ -711,6 +803,7 @@ void LabWindow::SaveSettings() const {
     settings.setValue("window/state", saveState());
     settings.setValue("files/lastFolder", m_lastFolder);
     settings.setValue("view/mode", static_cast<int>(m_view->GetMode()));
+    settings.setValue("view/panes", m_paneCount);
     settings.setValue("view/zoom", m_view->FitsWindow() ? QString("fit") : QString::number(m_view->Zoom()));
     settings.setValue("view/grid", m_gridAction->isChecked());
     settings.setValue("charts/rateEstimate", m_estimateAxisAction->isChecked());
@@ -958,6 +1051,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
         UpdateEnabled();
         return false;
     }
+    m_outsideName.clear();
     m_path = path;
     m_sessionPath.clear();
     m_cliInput.clear();
@@ -971,6 +1065,7 @@ bool LabWindow::Adopt(LabPictureFile::Loaded loaded, const QString& path) {
     setWindowTitle(tr("%1 - Mozaro Lab").arg(m_codedCaption.isEmpty() ? QFileInfo(path).fileName() : m_codedCaption));
     m_view->SetLabels(WithPlane(OriginalCaption()), WithPlane(tr("Result")));
     m_view->SetPictures(m_planes.Left(original), m_planes.Right(m_worker->Result()));
+    m_panes->SetPicture(original, OriginalCaption());
     const QFileInfo info(path);
     m_pictureStamp = PictureStamp(path);
     m_charts->SetPicture(original, QStringLiteral("%1|%2|%3")
@@ -1005,6 +1100,9 @@ std::string LabWindow::ControlsReference() const { return ReferenceChoice::Chose
 
 void LabWindow::RequestResult(LabWorker::Change change) {
     if (!m_worker->HasSession()) return;
+    // A step chosen (or a change of the session) goes back from a picture opened as the
+    // result to the codecs' results.
+    if (m_trialActive || change != LabWorker::Change::None) LeaveOutsideResult();
     const std::string reference = ControlsReference();
     if (change == LabWorker::Change::None && m_trialActive && !reference.empty()) {
         // The whole picture through the codec's file: shown once done, the result
@@ -1075,6 +1173,7 @@ void LabWindow::BackToOriginal() {
 }
 
 QString LabWindow::ResultCaption() const {
+    if (!m_outsideName.isEmpty()) return tr("Result picture: %1").arg(m_outsideName);
     // The steps in force, and the live one: what the shown result is.
     QStringList steps;
     const StepHistory history = m_worker->History();
@@ -1437,6 +1536,7 @@ void LabWindow::UpdateEnabled() {
     m_copyAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
+    m_openResultAction->setEnabled(has);
     m_saveSessionAction->setEnabled(has);
     m_saveSessionAsAction->setEnabled(has);
     m_exportOriginalAction->setEnabled(has);
@@ -1583,6 +1683,35 @@ void LabWindow::OnOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open Picture"), m_lastFolder, LabPictureFile::OpenFilter());
     if (!path.isEmpty()) OpenChosen(path);
+}
+
+void LabWindow::OnOpenResult() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open Result Picture"), m_lastFolder, LabPictureFile::OpenFilter());
+    if (!path.isEmpty()) OpenResultPicture(path);
+}
+
+bool LabWindow::OpenResultPicture(const QString& path) {
+    if (!m_worker->HasSession() || m_loading) return false;
+    OutsideResult outside = OutsideResult::Load(path, m_worker->Session()->Original());
+    if (!outside.picture) {
+        ShowError(tr("Cannot open %1 as the result: %2")
+                      .arg(Document::ShownPath(path), QString::fromStdString(outside.status.Message())));
+        return false;
+    }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    m_worker->SetOutsideResult(std::move(outside.picture));
+    m_outsideName = outside.name;
+    m_trialActive = false;
+    if (!outside.note.isEmpty()) statusBar()->showMessage(outside.note, 8000);
+    RequestResult(LabWorker::Change::None);
+    return true;
+}
+
+void LabWindow::LeaveOutsideResult() {
+    if (m_outsideName.isEmpty()) return;
+    m_outsideName.clear();
+    m_worker->SetOutsideResult(nullptr);
 }
 
 void LabWindow::OpenChosen(const QString& path) {

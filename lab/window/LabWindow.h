@@ -21,6 +21,9 @@ class ChartPanel;
 class CompareArea;
 class InspectorPanel;
 class NumbersPanel;
+class PanesPanel;
+class QStackedWidget;
+class QTimer;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -51,6 +54,13 @@ public:
     // bar, and opens it once read: the window stays live while a large file decodes.
     void OpenFileInBackground(const QString& path);
     bool Loading() const { return m_loading; }
+    // Shows a picture read from `path` as the result, measured against the picture
+    // opened as `mozaro-cli --compare` measures two files; false (with the reason in a
+    // message) when it cannot be read or is of another size. Choosing a step again
+    // goes back to the codec's result.
+    bool OpenResultPicture(const QString& path);
+    // The name of the file shown as the result, empty when the codec's result shows.
+    const QString& OutsideResultName() const { return m_outsideName; }
     // Writes the session (the picture's path and hash, the steps, the live step, the
     // view) as a session file (docs/lab-session-file.md); fails with the reason.
     Status SaveSession(const QString& path);
@@ -104,6 +114,12 @@ public:
     // The left picture's caption: of a coded file, its name and step.
     QString OriginalCaption() const;
     CompareView* View() const { return m_view; }
+    // The panes (View > Panes) and how many show; 1 is the compare view alone.
+    PanesPanel* Panes() const { return m_panes; }
+    int PaneCount() const { return m_paneCount; }
+    void SetPaneCount(int count);
+    // Flickers by itself every `periodMs` milliseconds (View > Auto Flicker); 0 stops.
+    void SetAutoFlicker(int periodMs);
     ChartPanel* Charts() const { return m_charts; }
     QString PixelText() const;
     QString InspectorText() const;
@@ -149,6 +165,10 @@ private:
     void BuildNumbers();
     void BuildInspector();
     void BuildCharts();
+    void BuildPaneActions(QMenu* view);
+    // The compare view, or with panes the first pane (the others follow it).
+    CompareView* ShownView() const;
+    void ShowZoom();
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
@@ -193,6 +213,9 @@ private:
     void OnMetricsChosen();
     void UpdateEnabled();
     void OnOpen();
+    void OnOpenResult();
+    // Back to the codec's result from a picture opened as the result.
+    void LeaveOutsideResult();
     bool Adopt(LabPictureFile::Loaded loaded, const QString& path);
     void JoinLoader();
     // Exports the shown result as the user chooses; true once it is written.
@@ -227,6 +250,8 @@ private:
     QString m_cliFolder;
     // Of a picture opened from a coded file: "photo.mzc — dct:50 (Huffman)".
     QString m_codedCaption;
+    // The file shown as the result (OpenResultPicture), empty for the codec's result.
+    QString m_outsideName;
     QString m_lastFolder;
     // Shared with the other running lab windows: written at each open, merged under
     // a lock with what they wrote.
@@ -244,8 +269,15 @@ private:
     int m_changesQueued = 0;  // session changes posted and not yet done
     bool m_complete = true;   // the shown result is whole
 
+    QStackedWidget* m_centre;
     CompareArea* m_area;
     CompareView* m_view;
+    PanesPanel* m_panes;
+    int m_paneCount = 1;
+    QTimer* m_flickerTimer;
+    int m_autoFlickerMs = 0;
+    QActionGroup* m_panesGroup = nullptr;
+    QActionGroup* m_autoFlickerGroup = nullptr;
     ChartPanel* m_charts = nullptr;
     ReferenceCurves* m_referenceCurves = nullptr;
     QMenu* m_referenceCurveMenu = nullptr;
@@ -281,6 +313,7 @@ private:
     QAction* m_applyAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_exportAction = nullptr;
+    QAction* m_openResultAction = nullptr;
     QAction* m_exportOriginalAction = nullptr;
     QAction* m_gridAction = nullptr;
     QAction* m_estimateAxisAction = nullptr;

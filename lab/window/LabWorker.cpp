@@ -34,6 +34,7 @@ void LabWorker::SetSession(std::unique_ptr<LabSession> session) {
     m_waveletRates.reset();
     m_referenceDecoded.reset();
     m_applied.clear();
+    m_outside.reset();
     m_session = std::move(session);
     if (m_session) {
         // Filled on the worker with the first request, after the window has painted.
@@ -154,6 +155,12 @@ LabMeasures::Numbers LabWorker::Numbers() const {
 
 const PixelBuffer& LabWorker::Result() const {
     return m_resultFilled.load(std::memory_order_acquire) ? m_result->Pixels() : m_session->Original();
+}
+
+void LabWorker::SetOutsideResult(std::shared_ptr<const Bitmap> picture) {
+    // Queued as the requests are, so each request sees the picture set before it.
+    QMetaObject::invokeMethod(
+        this, [this, picture = std::move(picture)] { m_outside = picture; }, Qt::QueuedConnection);
 }
 
 void LabWorker::SetMetricChoice(const MetricChoice& choice) {
@@ -282,7 +289,8 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         // A block step's rate estimate is counted from the live result's own pieces.
         std::optional<BlockRateTally> tally;
         if (!trial) {
-            RegionCoding::CopyRect(m_session->Current(), target, RegionCoding::Rect{0, 0, target.width, target.height});
+            RegionCoding::CopyRect(m_outside ? m_outside->Pixels() : m_session->Current(), target,
+                                   RegionCoding::Rect{0, 0, target.width, target.height});
             resultDone = true;
             emit visibleReady(request);
             emit resultReady(request, true);
@@ -307,7 +315,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
             m_session->Original(), target, m_session->Current(), wavelet ? m_session->WaveletPlanes() : nullptr, trial,
             m_session->Threads(), tally ? &*tally : nullptr, wavelet ? m_waveletRates.get() : nullptr);
         // The shown result is the session's own: the numbers of the last step in force.
-        if (!trial)
+        if (!trial && !m_outside)
             if (const LabMeasures::Numbers* last = Remembered(m_session->History())) {
                 numbers.applied = last->step;
                 numbers.rate = last->rate;

@@ -63,6 +63,12 @@ public:
     // Blocks until every queued request has run (Cancel first to cut it short).
     void WaitIdle();
 
+    // A picture of the session's size shown as the result in place of the session's
+    // own (another decoder's output, say), from the next request posted on: a request
+    // without a trial step copies it into the result and measures it as it measures
+    // the session's picture, maps and all. Null goes back to the session's own.
+    void SetOutsideResult(std::shared_ptr<const Bitmap> picture);
+
     // The metrics taken beyond the always-taken ones, from the next request on (after
     // the numbers and the coded size, in a numbersReady of their own).
     void SetMetricChoice(const MetricChoice& choice);
@@ -140,6 +146,8 @@ private:
                  const LabMeasures::ButteraugliMapOf& butteraugli);
 
     QThread* m_thread;
+    // The outside picture (SetOutsideResult), read and set on the worker's thread only.
+    std::shared_ptr<const Bitmap> m_outside;
     std::unique_ptr<LabSession> m_session;
     std::unique_ptr<Bitmap> m_result;
     // A reference codec's decoded picture, copied to m_result only while its request is

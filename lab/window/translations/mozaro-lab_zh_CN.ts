@@ -1118,6 +1118,58 @@ Rate: %3 bpp
         <source>%1: original %2, result %3</source>
         <translation>%1：原图 %2，结果 %3</translation>
     </message>
+    <message>
+        <source>Open Result &amp;Picture...</source>
+        <translation>打开结果图片(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>Compare another picture of the same size with the original</source>
+        <translation>将另一张同样尺寸的图片与原图比较</translation>
+    </message>
+    <message>
+        <source>&amp;Panes</source>
+        <translation>窗格(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;1 (Compare)</source>
+        <translation>&amp;1（对比）</translation>
+    </message>
+    <message>
+        <source>&amp;%1 Results</source>
+        <translation>&amp;%1 个结果</translation>
+    </message>
+    <message>
+        <source>Auto F&amp;licker</source>
+        <translation>自动闪烁(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Off</source>
+        <translation>关闭(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Every &amp;0.5 s</source>
+        <translation>每 0.5 秒(&amp;0)</translation>
+    </message>
+    <message>
+        <source>Every &amp;1 s</source>
+        <translation>每 1 秒(&amp;1)</translation>
+    </message>
+    <message>
+        <source>Every &amp;2 s</source>
+        <translation>每 2 秒(&amp;2)</translation>
+    </message>
+    <message>
+        <source>Result picture: %1</source>
+        <translation>结果图片：%1</translation>
+    </message>
+    <message>
+        <source>Open Result Picture</source>
+        <translation>打开结果图片</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 as the result: %2</source>
+        <translation>无法将 %1 作为结果打开：%2</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>
@@ -1287,6 +1339,67 @@ Rate: %3 bpp
     <message>
         <source>Measuring %1...</source>
         <translation>正在测量 %1...</translation>
+    </message>
+</context>
+<context>
+    <name>PaneRunner</name>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>picture too large for memory</source>
+        <translation>图片太大，内存不足</translation>
+    </message>
+</context>
+<context>
+    <name>PaneStepBar</name>
+    <message>
+        <source>DCT</source>
+        <translation>DCT</translation>
+    </message>
+    <message>
+        <source>Wavelet</source>
+        <translation>小波</translation>
+    </message>
+    <message>
+        <source>This pane&apos;s codec</source>
+        <translation>此窗格的编解码器</translation>
+    </message>
+    <message>
+        <source>Q </source>
+        <translation>Q </translation>
+    </message>
+    <message>
+        <source>This pane&apos;s quality</source>
+        <translation>此窗格的质量</translation>
+    </message>
+</context>
+<context>
+    <name>PanesPanel</name>
+    <message>
+        <source>%1 (computing...)</source>
+        <translation>%1（计算中...）</translation>
+    </message>
+    <message>
+        <source>%1 bpp</source>
+        <translation>%1 bpp</translation>
+    </message>
+    <message>
+        <source>bpp n/a</source>
+        <translation>bpp 不可用</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不可用</translation>
+    </message>
+    <message>
+        <source>%1 · PSNR %2 dB · SSIM %3</source>
+        <translation>%1 · PSNR %2 dB · SSIM %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>

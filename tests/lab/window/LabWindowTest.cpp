@@ -61,6 +61,7 @@
 #include "lab/window/LabPictureFile.h"
 #include "lab/window/LabTranslations.h"
 #include "lab/window/LabWindow.h"
+#include "lab/window/PanesPanel.h"
 #include "tests/lab/session/LabPictures.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
@@ -1360,7 +1361,7 @@ TEST_F(LabWindowTest, ExportShortcutWorksFromEveryControl) {
     QSignalSpy triggered(exportAction, &QAction::triggered);
     QSpinBox* quality = nullptr;
     for (QSpinBox* box : window.findChildren<QSpinBox*>())
-        if (box->maximum() == 100) quality = box;
+        if (box->maximum() == 100 && box->isVisibleTo(&window)) quality = box;  // not a hidden pane's
     std::vector<QWidget*> controls{quality, window.View()};
     for (QWidget* control : controls) {
         ASSERT_NE(control, nullptr);
@@ -1377,6 +1378,22 @@ TEST_F(LabWindowTest, ExportShortcutWorksFromEveryControl) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), before + 1);
     }
+    // A pane's own quality box, with panes shown.
+    window.SetPaneCount(2);
+    QSpinBox* paneQuality = nullptr;
+    for (QSpinBox* box : window.Panes()->findChildren<QSpinBox*>())
+        if (box->isVisibleTo(&window)) paneQuality = box;
+    ASSERT_NE(paneQuality, nullptr);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    paneQuality->setFocus();
+    ASSERT_TRUE(paneQuality->hasFocus());
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    const qsizetype before = triggered.count();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(triggered.count(), before + 1);
 }
 
 // The cells of each of the inspector's tables, in the order shown.
@@ -1454,12 +1471,13 @@ TEST(InspectorPanelTest, RowsAreListedTopRowFirst) {
         }
 }
 
-// The compare mode, zoom, grid, chart's rate axis, last folder and recent files outlive
+// The compare mode, zoom, panes, grid, chart's rate axis, last folder and recent files outlive
 // the window.
 TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     ASSERT_TRUE(window.OpenFile(path));
     window.View()->SetMode(CompareView::Mode::SideBySide);
     window.View()->SetZoom(4.0);
+    window.SetPaneCount(3);
     window.resize(900, 640);
     for (QAction* a : window.findChildren<QAction*>())
         if (a->text() == "Rate Axis Shows the E&stimate") a->setChecked(true);
@@ -1470,6 +1488,7 @@ TEST_F(LabWindowTest, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(again.View()->GetMode(), CompareView::Mode::SideBySide);
     EXPECT_EQ(again.View()->Zoom(), 4.0);
     EXPECT_FALSE(again.View()->FitsWindow());
+    EXPECT_EQ(again.PaneCount(), 3);
     QMenu* recent = nullptr;
     for (QMenu* m : again.findChildren<QMenu*>())
         if (m->title() == "Open &Recent") recent = m;
