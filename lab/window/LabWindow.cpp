@@ -311,7 +311,7 @@ void LabWindow::BuildControls() {
     connect(m_apply, &QPushButton::clicked, this, &LabWindow::Apply);
     m_copy = new QPushButton(tr("Copy command line"), panel);
     m_copy->setToolTip(tr("Put the equivalent mozaro-cli command on the clipboard"));
-    connect(m_copy, &QPushButton::clicked, this, &LabWindow::CopyCommandLine);
+    connect(m_copy, &QPushButton::clicked, this, [this] { CopyCommandLine(); });
     buttons->addWidget(m_apply);
     buttons->addWidget(m_copy);
     layout->addLayout(buttons);
@@ -534,8 +534,11 @@ void LabWindow::BuildActions() {
     edit->addSeparator();
     m_applyAction = edit->addAction(tr("&Apply Step"), this, &LabWindow::Apply);
     m_applyAction->setShortcut(QKeySequence(tr("Ctrl+Return")));
-    m_copyAction = edit->addAction(tr("&Copy Command Line"), this, &LabWindow::CopyCommandLine);
+    m_copyAction = edit->addAction(tr("&Copy Command Line"), this, [this] { CopyCommandLine(); });
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
+    m_copyReportAction =
+        edit->addAction(tr("Copy Command Line with &Report"), this, [this] { CopyCommandLine(true); });
+    m_copyReportAction->setToolTip(tr("The same command with --report, which also prints the result's numbers"));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
     QAction* generations = charts->addAction(tr("Run &Generations of the Live Step"), this, [this] {
@@ -1193,7 +1196,7 @@ QString LabWindow::OriginalCaption() const {
     return m_codedCaption.isEmpty() ? tr("Original") : tr("Original: %1").arg(m_codedCaption);
 }
 
-QString LabWindow::CommandLine() const {
+QString LabWindow::CommandLine(bool report) const {
     if (m_path.isEmpty()) return QString();
     const QFileInfo cli(QDir(m_cliFolder).filePath(QStringLiteral("mozaro-cli")));
     const QString program =
@@ -1212,11 +1215,13 @@ QString LabWindow::CommandLine() const {
     const StepHistory history = m_worker->History();
     for (std::size_t i = 0; i < history.Position(); ++i) words << QString::fromStdString(history.Steps()[i].Text());
     if (m_trialActive) words << QString::fromStdString(ControlsStep().Text());
+    // Without a step the runner has nothing to run, and so nothing to report.
+    if (report && words.size() > 3) words << QStringLiteral("--report");
     return words.join(' ');
 }
 
-void LabWindow::CopyCommandLine() {
-    const QString command = CommandLine();
+void LabWindow::CopyCommandLine(bool report) {
+    const QString command = CommandLine(report);
     if (command.isEmpty()) return;
     QApplication::clipboard()->setText(command);
     QString message = tr("Copied: %1").arg(command);
@@ -1534,6 +1539,7 @@ void LabWindow::UpdateEnabled() {
     m_apply->setToolTip(applyTip);
     m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
+    m_copyReportAction->setEnabled(has);
     m_copy->setEnabled(has);
     m_exportAction->setEnabled(has);
     m_openResultAction->setEnabled(has);

@@ -103,7 +103,9 @@ public:
     // paths: the program beside this one where it is there, else the name alone (found
     // on PATH); the picture exported by ExportOriginalBmp where there is one, else the
     // picture opened.
-    QString CommandLine() const;
+    // The mozaro-cli command that gives the shown result; with `report`, one that also
+    // prints its numbers (--report; a reference codec's --code prints them anyway).
+    QString CommandLine(bool report = false) const;
     // The folder looked in for mozaro-cli; this program's own by default.
     void SetCliFolder(const QString& folder) { m_cliFolder = folder; }
     // Writes the picture as loaded as a BMP file (what mozaro-cli reads), which the
@@ -149,7 +151,7 @@ public slots:
     void Undo();
     void Redo();
     void BackToOriginal();
-    void CopyCommandLine();
+    void CopyCommandLine(bool report = false);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -312,6 +314,7 @@ private:
     QAction* m_backAction = nullptr;
     QAction* m_applyAction = nullptr;
     QAction* m_copyAction = nullptr;
+    QAction* m_copyReportAction = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_openResultAction = nullptr;
     QAction* m_exportOriginalAction = nullptr;

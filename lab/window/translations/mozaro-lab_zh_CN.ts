@@ -1170,6 +1170,14 @@ Rate: %3 bpp
         <source>Cannot open %1 as the result: %2</source>
         <translation>无法将 %1 作为结果打开：%2</translation>
     </message>
+    <message>
+        <source>Copy Command Line with &amp;Report</source>
+        <translation>复制带报告的命令行(&amp;R)</translation>
+    </message>
+    <message>
+        <source>The same command with --report, which also prints the result&apos;s numbers</source>
+        <translation>同一条命令加上 --report，还会打印结果的各项数值</translation>
+    </message>
 </context>
 <context>
     <name>LabWorker</name>

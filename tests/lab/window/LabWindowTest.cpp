@@ -234,6 +234,20 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
     auto saved = BmpReader::LoadFile(dir.filePath("in-lab.bmp").toStdString()).bitmap;
     ASSERT_TRUE(saved);
     EXPECT_EQ(LabPictures::FirstDifference(Result(), saved->Pixels()), "");
+    // The --report variant: the same command, which also prints a row per step.
+    window.CopyCommandLine(true);
+    QString report = QApplication::clipboard()->text();
+    ASSERT_TRUE(report.endsWith(" wavelet:35 dct:12 --report")) << report.toStdString();
+    report.replace(0, 10, QStringLiteral(MOZARO_CLI_PATH));
+    const QString table = dir.filePath("report.txt");
+    ASSERT_EQ(std::system((report + " >" + table).toLocal8Bit().constData()), 0) << report.toStdString();
+    QFile printed(table);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray rows = printed.readAll();
+    EXPECT_TRUE(rows.contains("wavelet:35") && rows.contains("dct:12")) << rows.toStdString();
+    auto again = BmpReader::LoadFile(dir.filePath("in-lab.bmp").toStdString()).bitmap;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(LabPictures::FirstDifference(Result(), again->Pixels()), "");
 }
 
 // The copied command runs as it is, from any folder: it names the mozaro-cli beside
