@@ -240,6 +240,7 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
 // pictures by absolute, quoted paths; a picture mozaro-cli does not read is named by
 // its BMP once File > Export Original as BMP wrote it.
 TEST_F(LabWindowTest, CopiedCommandRunsAsItIsFromAnyFolder) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     const QString cli = dir.filePath("bin/mozaro-cli");
     ASSERT_TRUE(QFile::link(QStringLiteral(MOZARO_CLI_PATH), cli));
