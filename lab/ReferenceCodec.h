@@ -57,4 +57,10 @@ protected:
     // Every call's answer in a build without the library: "AVIF is not available:
     // built without libavif (libavif-dev)".
     static Status BuiltWithout(const char* what, const char* library, const char* package);
+    // The same, taking the call's own arguments too, so that a build without the
+    // library has no parameter left unused.
+    template <typename... Unused>
+    static Status BuiltWithout(const char* what, const char* library, const char* package, const Unused&...) {
+        return BuiltWithout(what, library, package);
+    }
 };

@@ -153,11 +153,7 @@ Status AvifCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
     file->assign(output.data, output.data + output.size);
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return BuiltWithout("AVIF", "libavif", "libavif-dev");
+    return BuiltWithout("AVIF", "libavif", "libavif-dev", picture, quality, threads, file);
 #endif
 }
 
@@ -217,10 +213,6 @@ Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
         std::copy_n(rgb.data() + static_cast<std::size_t>(y) * width * 3, width * 3, out.Pixel(0, out.height - 1 - y));
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return BuiltWithout("AVIF", "libavif", "libavif-dev");
+    return BuiltWithout("AVIF", "libavif", "libavif-dev", data, size, threads, out);
 #endif
 }

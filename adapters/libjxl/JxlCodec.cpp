@@ -171,11 +171,7 @@ Status JxlCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int th
     file->resize(written);
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev");
+    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev", picture, quality, threads, file);
 #endif
 }
 
@@ -267,10 +263,6 @@ Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     }
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev");
+    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev", data, size, threads, out);
 #endif
 }

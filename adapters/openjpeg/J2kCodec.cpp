@@ -295,11 +295,7 @@ Status J2kCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int th
     }
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev");
+    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev", picture, quality, threads, file);
 #endif
 }
 
@@ -357,10 +353,6 @@ Status J2kCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     }
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev");
+    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev", data, size, threads, out);
 #endif
 }
