@@ -126,6 +126,27 @@ Status OpenCsv(const std::string& path, std::unique_ptr<CsvLines>* lines, std::o
     return {};
 }
 
+// The next row after the header: its fields into *fields and "PATH: line N" into *at
+// for its messages; *line empty at the end of the file. Empty lines are passed over,
+// a row of another number of fields than the header's is refused, and `*read` counts
+// the lines read, kCsvRows at most.
+Status NextRow(CsvLines& lines, const std::string& path, std::size_t columns, std::size_t* read,
+               std::optional<std::string_view>* line, std::vector<std::string_view>* fields, std::string* at) {
+    for (;; ++*read) {
+        if (const Status got = lines.Next(line); !got.Ok()) return Status::Error(path + ": " + got.Message());
+        if (!*line) return {};
+        *at = path + ": line " + std::to_string(lines.Number());
+        if (*read == kCsvRows) return Status::Error(path + ": more than " + std::to_string(kCsvRows) + " rows");
+        if ((*line)->empty()) continue;
+        *fields = Fields(**line);
+        ++*read;
+        if (fields->size() != columns)
+            return Status::Error(*at + " has " + std::to_string(fields->size()) + " fields where the header has " +
+                                 std::to_string(columns));
+        return {};
+    }
+}
+
 }  // namespace
 
 Status CurveFile::Read(const std::string& path, const std::string& rateName, const std::string& metric,
@@ -157,16 +178,12 @@ Status CurveFile::Read(const std::string& path, const std::string& rateName, con
         return Status::Error(why);
     }
     std::set<std::string> codecs;
-    for (std::size_t rows = 0;; ++rows) {
-        if (const Status got = lines->Next(&line); !got.Ok()) return Status::Error(path + ": " + got.Message());
+    std::size_t read = 0;
+    std::vector<std::string_view> f;
+    std::string at;
+    for (;;) {
+        if (const Status row = NextRow(*lines, path, columns, &read, &line, &f, &at); !row.Ok()) return row;
         if (!line) break;
-        const std::string at = path + ": line " + std::to_string(lines->Number());
-        if (rows == kCsvRows) return Status::Error(path + ": more than " + std::to_string(kCsvRows) + " rows");
-        if (line->empty()) continue;
-        const std::vector<std::string_view> f = Fields(*line);
-        if (f.size() != columns)
-            return Status::Error(at + " has " + std::to_string(f.size()) + " fields where the header has " +
-                                 std::to_string(columns));
         if (targetCol < columns && !f[targetCol].empty()) continue;
         const std::string rowCodec(codecCol < columns ? f[codecCol] : std::string_view());
         if (!codec.empty() && rowCodec != codec) continue;
@@ -221,16 +238,12 @@ Status CurveFile::ReadCodecs(const std::string& path, const std::string& rateNam
         return Status::Error(why);
     }
     std::map<std::string, std::size_t, std::less<>> index;
-    for (std::size_t rows = 0;; ++rows) {
-        if (const Status got = lines->Next(&line); !got.Ok()) return Status::Error(path + ": " + got.Message());
+    std::size_t read = 0;
+    std::vector<std::string_view> f;
+    std::string at;
+    for (;;) {
+        if (const Status row = NextRow(*lines, path, columns, &read, &line, &f, &at); !row.Ok()) return row;
         if (!line) break;
-        const std::string at = path + ": line " + std::to_string(lines->Number());
-        if (rows == kCsvRows) return Status::Error(path + ": more than " + std::to_string(kCsvRows) + " rows");
-        if (line->empty()) continue;
-        const std::vector<std::string_view> f = Fields(*line);
-        if (f.size() != columns)
-            return Status::Error(at + " has " + std::to_string(f.size()) + " fields where the header has " +
-                                 std::to_string(columns));
         if (f[codecCol].empty()) return Status::Error(at + ": no codec name");
         auto found = index.find(f[codecCol]);
         if (found == index.end()) {

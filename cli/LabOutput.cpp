@@ -12,6 +12,7 @@
 #include "cli/LabInput.h"
 #include "core/ErrorText.h"
 #include "core/OutputFile.h"
+#include "lab/JsonText.h"
 
 namespace LabOutput {
 
@@ -25,22 +26,7 @@ std::string JsonNumber(double value) { return std::isfinite(value) ? Number(valu
 
 std::string JsonNumber(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& text) { return JsonText::Quoted(text); }
 
 std::string CsvNumber(double value) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

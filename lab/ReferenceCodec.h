@@ -45,4 +45,22 @@ public:
     // damaged, or holds a picture of another size fails with a reason; `out` may then
     // hold anything. The bytes are outside input: every size is checked before use.
     virtual Status Decode(const std::uint8_t* data, std::size_t size, int threads, const PixelBuffer& out) const = 0;
+
+protected:
+    // The arguments an adapter checks before it calls its library, each refusal's
+    // reason starting with the codec's display name `what` ("JPEG XL: the file is
+    // empty"); ok where all are good.
+    static Status CheckEncodeArguments(const char* what, const PixelBuffer& picture, std::int32_t quality, int threads,
+                                       const std::vector<std::uint8_t>* file);
+    static Status CheckDecodeArguments(const char* what, const std::uint8_t* data, std::size_t size, int threads,
+                                       const PixelBuffer& out);
+    // Every call's answer in a build without the library: "AVIF is not available:
+    // built without libavif (libavif-dev)".
+    static Status BuiltWithout(const char* what, const char* library, const char* package);
+    // The same, taking the call's own arguments too, so that a build without the
+    // library has no parameter left unused.
+    template <typename... Unused>
+    static Status BuiltWithout(const char* what, const char* library, const char* package, const Unused&...) {
+        return BuiltWithout(what, library, package);
+    }
 };

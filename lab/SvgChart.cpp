@@ -12,20 +12,6 @@ namespace {
 const char* const kColours[] = {"#1f5fa8", "#c8431d", "#2e8b3a", "#8a3fa0", "#b08a00",
                                 "#444444", "#0f9aa8", "#d6336c", "#7a5c2e"};
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // A coordinate with two decimals.
 std::string Coord(double v) {
     char buffer[32];
@@ -46,6 +32,20 @@ std::string Label(double v, double step) {
 }
 
 }  // namespace
+
+std::string SvgChart::Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 std::vector<double> SvgChart::Ticks(double lo, double hi, int target) {
     if (!(hi > lo)) {

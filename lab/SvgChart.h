@@ -32,6 +32,8 @@ public:
     // Round tick positions covering [lo, hi]: steps of 1, 2 or 5 times a power of ten,
     // about `target` of them; the first tick at or below lo, the last at or above hi.
     static std::vector<double> Ticks(double lo, double hi, int target);
+    // Text for SVG and HTML: & < > " escaped.
+    static std::string Escape(const std::string& text);
 
 private:
     std::string m_title;

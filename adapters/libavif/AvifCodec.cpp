@@ -108,11 +108,7 @@ Status AvifCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
                          std::vector<std::uint8_t>* file) const {
 #if MOZARO_HAVE_LIBAVIF
     if (!HasCodecs()) return Status::Error("AVIF: this libavif lacks libaom or dav1d");
-    if (file == nullptr) return Status::Error("AVIF: no output given");
-    if (picture.width <= 0 || picture.height <= 0 || picture.base == nullptr)
-        return Status::Error("AVIF: the picture is empty");
-    if (quality < 1 || quality > 100) return Status::Error("AVIF: quality must be 1..100");
-    if (threads < 1) return Status::Error("AVIF: the thread count must be at least 1");
+    if (Status refused = CheckEncodeArguments("AVIF", picture, quality, threads, file); !refused.Ok()) return refused;
 
     const auto width = static_cast<std::uint32_t>(picture.width);
     const auto height = static_cast<std::uint32_t>(picture.height);
@@ -157,20 +153,14 @@ Status AvifCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int t
     file->assign(output.data, output.data + output.size);
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return Status::Error("AVIF is not available: built without libavif (libavif-dev)");
+    return BuiltWithout("AVIF", "libavif", "libavif-dev", picture, quality, threads, file);
 #endif
 }
 
 Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads, const PixelBuffer& out) const {
 #if MOZARO_HAVE_LIBAVIF
     if (!HasCodecs()) return Status::Error("AVIF: this libavif lacks libaom or dav1d");
-    if (out.width <= 0 || out.height <= 0 || out.base == nullptr) return Status::Error("AVIF: no picture to decode into");
-    if (data == nullptr || size == 0) return Status::Error("AVIF: the file is empty");
-    if (threads < 1) return Status::Error("AVIF: the thread count must be at least 1");
+    if (Status refused = CheckDecodeArguments("AVIF", data, size, threads, out); !refused.Ok()) return refused;
 
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
     if (decoder == nullptr) throw std::bad_alloc();
@@ -223,10 +213,6 @@ Status AvifCodec::Decode(const std::uint8_t* data, std::size_t size, int threads
         std::copy_n(rgb.data() + static_cast<std::size_t>(y) * width * 3, width * 3, out.Pixel(0, out.height - 1 - y));
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return Status::Error("AVIF is not available: built without libavif (libavif-dev)");
+    return BuiltWithout("AVIF", "libavif", "libavif-dev", data, size, threads, out);
 #endif
 }

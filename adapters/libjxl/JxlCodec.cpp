@@ -102,11 +102,8 @@ std::string JxlCodec::Knob(std::int32_t quality) const {
 Status JxlCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int threads,
                         std::vector<std::uint8_t>* file) const {
 #if MOZARO_HAVE_LIBJXL
-    if (file == nullptr) return Status::Error("JPEG XL: no output given");
-    if (picture.width <= 0 || picture.height <= 0 || picture.base == nullptr)
-        return Status::Error("JPEG XL: the picture is empty");
-    if (quality < 1 || quality > 100) return Status::Error("JPEG XL: quality must be 1..100");
-    if (threads < 1) return Status::Error("JPEG XL: the thread count must be at least 1");
+    if (Status refused = CheckEncodeArguments("JPEG XL", picture, quality, threads, file); !refused.Ok())
+        return refused;
 
     const auto width = static_cast<std::uint32_t>(picture.width);
     const auto height = static_cast<std::uint32_t>(picture.height);
@@ -174,20 +171,13 @@ Status JxlCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int th
     file->resize(written);
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return Status::Error("JPEG XL is not available: built without libjxl (libjxl-dev)");
+    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev", picture, quality, threads, file);
 #endif
 }
 
 Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads, const PixelBuffer& out) const {
 #if MOZARO_HAVE_LIBJXL
-    if (out.width <= 0 || out.height <= 0 || out.base == nullptr)
-        return Status::Error("JPEG XL: no picture to decode into");
-    if (data == nullptr || size == 0) return Status::Error("JPEG XL: the file is empty");
-    if (threads < 1) return Status::Error("JPEG XL: the thread count must be at least 1");
+    if (Status refused = CheckDecodeArguments("JPEG XL", data, size, threads, out); !refused.Ok()) return refused;
     switch (JxlSignatureCheck(data, size)) {
     case JXL_SIG_CODESTREAM:
     case JXL_SIG_CONTAINER:
@@ -273,10 +263,6 @@ Status JxlCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     }
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return Status::Error("JPEG XL is not available: built without libjxl (libjxl-dev)");
+    return BuiltWithout("JPEG XL", "libjxl", "libjxl-dev", data, size, threads, out);
 #endif
 }

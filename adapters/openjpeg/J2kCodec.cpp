@@ -239,11 +239,8 @@ std::string J2kCodec::Knob(std::int32_t quality) const {
 Status J2kCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int threads,
                         std::vector<std::uint8_t>* file) const {
 #if MOZARO_HAVE_OPENJPEG
-    if (file == nullptr) return Status::Error("JPEG 2000: no output given");
-    if (picture.width <= 0 || picture.height <= 0 || picture.base == nullptr)
-        return Status::Error("JPEG 2000: the picture is empty");
-    if (quality < 1 || quality > 100) return Status::Error("JPEG 2000: quality must be 1..100");
-    if (threads < 1) return Status::Error("JPEG 2000: the thread count must be at least 1");
+    if (Status refused = CheckEncodeArguments("JPEG 2000", picture, quality, threads, file); !refused.Ok())
+        return refused;
 
     const auto width = static_cast<std::uint32_t>(picture.width);
     const auto height = static_cast<std::uint32_t>(picture.height);
@@ -298,20 +295,13 @@ Status J2kCodec::Encode(const PixelBuffer& picture, std::int32_t quality, int th
     }
     return Status();
 #else
-    (void)picture;
-    (void)quality;
-    (void)threads;
-    (void)file;
-    return Status::Error("JPEG 2000 is not available: built without OpenJPEG (libopenjp2-7-dev)");
+    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev", picture, quality, threads, file);
 #endif
 }
 
 Status J2kCodec::Decode(const std::uint8_t* data, std::size_t size, int threads, const PixelBuffer& out) const {
 #if MOZARO_HAVE_OPENJPEG
-    if (out.width <= 0 || out.height <= 0 || out.base == nullptr)
-        return Status::Error("JPEG 2000: no picture to decode into");
-    if (data == nullptr || size == 0) return Status::Error("JPEG 2000: the file is empty");
-    if (threads < 1) return Status::Error("JPEG 2000: the thread count must be at least 1");
+    if (Status refused = CheckDecodeArguments("JPEG 2000", data, size, threads, out); !refused.Ok()) return refused;
     const auto width = static_cast<std::uint32_t>(out.width);
     const auto height = static_cast<std::uint32_t>(out.height);
     if (Status header = CheckHeader(data, size, width, height); !header.Ok()) return header;
@@ -363,10 +353,6 @@ Status J2kCodec::Decode(const std::uint8_t* data, std::size_t size, int threads,
     }
     return Status();
 #else
-    (void)data;
-    (void)size;
-    (void)threads;
-    (void)out;
-    return Status::Error("JPEG 2000 is not available: built without OpenJPEG (libopenjp2-7-dev)");
+    return BuiltWithout("JPEG 2000", "OpenJPEG", "libopenjp2-7-dev", data, size, threads, out);
 #endif
 }

@@ -64,19 +64,7 @@ const char kScript[] =
 
 }  // namespace
 
-std::string DatasetPage::Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string DatasetPage::Escape(const std::string& text) { return SvgChart::Escape(text); }
 
 std::string DatasetPage::Render(const Input& in) {
     const DatasetTable& table = *in.table;

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "lab/JsonText.h"
 #include "lab/NumberText.h"
 
 namespace {
@@ -28,23 +29,6 @@ std::string Number(double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
-}
-
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string JsonValue(bool ok, double value) { return ok && std::isfinite(value) ? Number(value) : "null"; }
@@ -334,31 +318,34 @@ std::string DatasetSummary::Csv(const Result& r) {
 }
 
 std::string DatasetSummary::Json(const Result& r) {
-    std::string j = "{\"anchor\": " + JsonText(r.anchor) + ", \"codecs\": [";
-    for (std::size_t i = 0; i < r.codecs.size(); ++i) j += (i ? ", " : "") + JsonText(r.codecs[i]);
+    std::string j = "{\"anchor\": " + JsonText::Quoted(r.anchor) + ", \"codecs\": [";
+    for (std::size_t i = 0; i < r.codecs.size(); ++i) j += (i ? ", " : "") + JsonText::Quoted(r.codecs[i]);
     j += "], \"comparisons\": [";
     for (std::size_t k = 0; k < r.lines.size(); ++k) {
         const Line& l = r.lines[k];
         const bool any = l.counted > 0;
-        j += std::string(k ? ",\n  " : "\n  ") + "{\"codec\": " + JsonText(l.codec) +
-             ", \"metric\": " + JsonText(l.metric) +
-             ", \"convention\": " + JsonText(Convention("picture", l, r.anchor)) +
+        j += std::string(k ? ",\n  " : "\n  ") + "{\"codec\": " + JsonText::Quoted(l.codec) +
+             ", \"metric\": " + JsonText::Quoted(l.metric) +
+             ", \"convention\": " + JsonText::Quoted(Convention("picture", l, r.anchor)) +
              ", \"pictures_counted\": " + std::to_string(l.counted) + ", \"mean\": " + JsonValue(any, l.mean) +
              ", \"median\": " + JsonValue(any, l.median) + ", \"min\": " + JsonValue(any, l.min) +
-             ", \"min_picture\": " + (any ? JsonText(l.minPicture) : "null") + ", \"max\": " + JsonValue(any, l.max) +
-             ", \"max_picture\": " + (any ? JsonText(l.maxPicture) : "null") +
+             ", \"min_picture\": " + (any ? JsonText::Quoted(l.minPicture) : "null") +
+             ", \"max\": " + JsonValue(any, l.max) +
+             ", \"max_picture\": " + (any ? JsonText::Quoted(l.maxPicture) : "null") +
              ", \"averaged_curve\": " + JsonValue(l.averagedOk, l.averaged) +
-             ", \"averaged_convention\": " + JsonText(Convention("averaged_curve", l, r.anchor)) + ", \"pictures\": [";
+             ", \"averaged_convention\": " + JsonText::Quoted(Convention("averaged_curve", l, r.anchor)) +
+             ", \"pictures\": [";
         for (std::size_t i = 0; i < l.pictures.size(); ++i) {
             const Picture& p = l.pictures[i];
-            j += std::string(i ? ", " : "") + "{\"picture\": " + JsonText(p.name) +
-                 ", \"sha256\": " + JsonText(p.sha256) + ", \"bd_rate_percent\": " + JsonValue(p.ok, p.percent) +
-                 (p.ok ? "" : ", \"refused\": " + JsonText(p.why)) + "}";
+            j += std::string(i ? ", " : "") + "{\"picture\": " + JsonText::Quoted(p.name) +
+                 ", \"sha256\": " + JsonText::Quoted(p.sha256) +
+                 ", \"bd_rate_percent\": " + JsonValue(p.ok, p.percent) +
+                 (p.ok ? "" : ", \"refused\": " + JsonText::Quoted(p.why)) + "}";
         }
         j += "]}";
     }
     j += "\n], \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i)
-        j += std::string(i ? ",\n  " : "\n  ") + JsonText(r.warnings[i]);
+        j += std::string(i ? ",\n  " : "\n  ") + JsonText::Quoted(r.warnings[i]);
     return j + "]}\n";
 }

@@ -129,16 +129,7 @@ void LabWorker::ProcessReference(std::uint64_t request, const std::string& name,
         m_resultFilled.store(true, std::memory_order_release);
         emit visibleReady(request);
         emit resultReady(request, true);
-        MetricChoice choice;
-        {
-            const std::lock_guard<std::mutex> lock(m_numbersLock);
-            choice = m_choice;
-            numbers.metrics.asked = choice;
-            numbers.metrics.asked.butteraugliOf = nullptr;
-            numbers.furtherPending = choice.Any();
-            m_numbers = std::move(numbers);
-            m_numbersHistory = m_session->History();
-        }
+        const MetricChoice choice = StoreNumbers(std::move(numbers));
         emit numbersReady(request);
         if (choice.Any()) MeasureChosen(request, choice);
     } catch (const std::bad_alloc&) {
@@ -325,17 +316,7 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         // The coded file is measured last: the numbers above show without waiting.
         numbers.codedPending = trial && numbers.rate.available;
         const bool coded = numbers.codedPending;
-        MetricChoice choice;
-        {
-            const std::lock_guard<std::mutex> lock(m_numbersLock);
-            choice = m_choice;
-            // Shown as being measured until they come.
-            numbers.metrics.asked = choice;
-            numbers.metrics.asked.butteraugliOf = nullptr;
-            numbers.furtherPending = choice.Any();
-            m_numbers = std::move(numbers);
-            m_numbersHistory = m_session->History();
-        }
+        const MetricChoice choice = StoreNumbers(std::move(numbers));
         emit numbersReady(request);
         if (coded) MeasureCoded(request, *trial);
         // The slowest metrics come last: everything above shows without waiting for them.
@@ -358,6 +339,18 @@ void LabWorker::Process(std::uint64_t request, Change change, std::optional<LabS
         }
         emit failed(request, tr("Not enough memory for this step."));
     }
+}
+
+MetricChoice LabWorker::StoreNumbers(LabMeasures::Numbers numbers) {
+    const std::lock_guard<std::mutex> lock(m_numbersLock);
+    const MetricChoice choice = m_choice;
+    // Shown as being measured until they come.
+    numbers.metrics.asked = choice;
+    numbers.metrics.asked.butteraugliOf = nullptr;
+    numbers.furtherPending = choice.Any();
+    m_numbers = std::move(numbers);
+    m_numbersHistory = m_session->History();
+    return choice;
 }
 
 void LabWorker::Remember(const StepHistory& history, const LabMeasures::Numbers& numbers) {

@@ -135,6 +135,9 @@ private:
     void SettleChange(std::uint64_t request);
     // The live step's coded file size into the numbers, unless a newer request came.
     void MeasureCoded(std::uint64_t request, const LabStep& step);
+    // `numbers` as the ones shown, with the metrics chosen now as being measured; that
+    // choice, for measuring them next.
+    MetricChoice StoreNumbers(LabMeasures::Numbers numbers);
     // The numbers of a step just applied (its rate and their detail) for the result of
     // `history`'s steps in force, and those of the result of the steps in force now.
     void Remember(const StepHistory& history, const LabMeasures::Numbers& numbers);

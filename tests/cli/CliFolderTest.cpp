@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -42,4 +43,12 @@ void CliFolderTest::TearDown() {
 
 Outcome CliFolderTest::Collect(int raw) const {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "stderr"), ReadAll(dir / "stdout")};
+}
+
+Outcome CliFolderTest::Run(const std::vector<std::string>& args, const std::string& env) const {
+    std::ostringstream command;
+    command << "cd " << Quote(dir.string()) << " && " << env << " " << MOZARO_CLI_PATH;
+    for (const auto& a : args) command << ' ' << Quote(a);
+    command << " >stdout 2>stderr";
+    return Collect(std::system(command.str().c_str()));
 }

@@ -16,6 +16,7 @@
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
 #include "tests/support/StatusAssert.h"
+#include "tests/support/TestPicture.h"
 
 namespace fs = std::filesystem;
 
@@ -25,25 +26,10 @@ class CodedFileCliTest : public CliFolderTest {
 protected:
     CodedFileCliTest() : CliFolderTest("mozaro-coded-test") {}
 
-    // Runs mozaro-cli in the test's folder with `env` (NAME=VALUE words) before it.
-    Outcome Run(const std::vector<std::string>& args, const std::string& env = "") {
-        std::ostringstream command;
-        command << "cd " << Quote(dir.string()) << " && " << env << " " << MOZARO_CLI_PATH;
-        for (const auto& a : args) command << ' ' << Quote(a);
-        command << " >stdout 2>stderr";
-        return Collect(std::system(command.str().c_str()));
-    }
-
     // Gradients, edges and noise, so that every coefficient and band gets work.
     void MakePicture(const std::string& name, int w, int h) {
-        auto bitmap = Bitmap::Create(w, h);
+        const auto bitmap = GradientsEdgesNoise(w, h);
         const PixelBuffer& px = bitmap->Pixels();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k)
-                    px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
-                        (x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23) %
-                        256);
         ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / name).string(), px)));
     }
 

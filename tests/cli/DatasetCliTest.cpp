@@ -18,6 +18,7 @@
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/cli/CliFolderTest.h"
 #include "tests/support/StatusAssert.h"
+#include "tests/support/TestPicture.h"
 
 namespace fs = std::filesystem;
 
@@ -27,27 +28,12 @@ class DatasetCliTest : public CliFolderTest {
 protected:
     DatasetCliTest() : CliFolderTest("mozaro-dataset-test") {}
 
-    Outcome Run(const std::vector<std::string>& args, const std::string& env = "") {
-        std::ostringstream command;
-        command << "cd " << Quote(dir.string()) << " && " << env << " " << MOZARO_CLI_PATH;
-        for (const auto& a : args) command << ' ' << Quote(a);
-        command << " >stdout 2>stderr";
-        return Collect(std::system(command.str().c_str()));
-    }
-
     // A small picture with edges and noise; `seed` makes each one different. Written
     // as BMP, or as PNG or binary PPM by the name's ending.
     void MakePicture(const std::string& name, int w, int h, int seed) {
         fs::create_directories((dir / name).parent_path());
-        auto bitmap = Bitmap::Create(w, h);
+        const auto bitmap = GradientsEdgesNoise(w, h, seed);
         const PixelBuffer& px = bitmap->Pixels();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k)
-                    px.Pixel(x, y)[k] =
-                        static_cast<std::uint8_t>((x * (k + 2 + seed) + y * 3 + ((x / 5 + y / 3) % 2) * 90 +
-                                                   (x * 7919 + y * 104729 + k * 31) % 23) %
-                                                  256);
         const std::string path = (dir / name).string();
         if (path.ends_with(".png")) {
             ASSERT_TRUE(Succeeded(PngWriter::SaveFile(path, px)));

@@ -44,15 +44,6 @@ protected:
                                                                   ((x / 7 + y / 5) % 2) * 60 + (x * 31 + y * 17) % 9);
         ASSERT_TRUE(Succeeded(BmpWriter::SaveFile((dir / "in.bmp").string(), px)));
     }
-
-    // Runs mozaro-cli in the test's folder with `env` ("NAME=VALUE ...") before it.
-    Outcome Run(const std::vector<std::string>& args, const std::string& env = "") {
-        std::ostringstream command;
-        command << "cd " << Quote(dir.string()) << " && " << env << " " << MOZARO_CLI_PATH;
-        for (const auto& a : args) command << ' ' << Quote(a);
-        command << " >stdout 2>stderr";
-        return Collect(std::system(command.str().c_str()));
-    }
 };
 
 // The codec column names every codec; the JSON carries each reference point's knob and

@@ -25,6 +25,7 @@
 #include "adapters/libjxl/JxlButteraugli.h"
 #include "core/Bitmap.h"
 #include "platform/bitmap/BmpReader.h"
+#include "tests/adapters/OutsideTool.h"
 #include "tests/lab/LabPicture.h"
 
 namespace {
@@ -319,18 +320,6 @@ std::optional<Numbers> RunTool(const std::string& tool, const std::string& a, co
     return numbers;
 }
 
-void WritePpm(const std::string& path, const PixelBuffer& pixels) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << pixels.width << " " << pixels.height << "\n255\n";
-    for (int y = pixels.height - 1; y >= 0; --y)
-        for (int x = 0; x < pixels.width; ++x) {
-            const std::uint8_t* p = pixels.Pixel(x, y);
-            const char rgb[3] = {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
-            out.write(rgb, 3);
-        }
-    ASSERT_TRUE(out.good()) << path;
-}
-
 class JxlButteraugliLive : public JxlButteraugliWithLibrary {
 protected:
     void SetUp() override {
@@ -349,7 +338,7 @@ protected:
     }
     std::string Ppm(const std::string& name, const PixelBuffer& pixels) {
         files_.push_back(folder_ + name + ".ppm");
-        WritePpm(files_.back(), pixels);
+        OutsideTool::WritePpm(files_.back(), pixels);
         return files_.back();
     }
     std::string tool_;

@@ -16,22 +16,11 @@
 
 #include "adapters/libwebp/WebpCodec.h"
 #include "core/Bitmap.h"
+#include "tests/support/TestPicture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Gradients, edges and some noise, odd in both sides (the chroma's last half block).
-std::unique_ptr<Bitmap> MakePicture(int w, int h) {
-    auto bitmap = Bitmap::Create(w, h);
-    const PixelBuffer& px = bitmap->Pixels();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
-                    (x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23) % 256);
-    return bitmap;
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +67,7 @@ TEST(WebpCodecDescription, NamesItsLibraryAndKnob) {
         EXPECT_TRUE(WebpCodec::Missing().empty());
     } else {
         // Every call says why.
-        auto picture = MakePicture(8, 8);
+        auto picture = GradientsEdgesNoise(8, 8);
         std::vector<std::uint8_t> file;
         const Status encoded = codec.Encode(picture->Pixels(), 50, 1, &file);
         EXPECT_FALSE(encoded.Ok());
@@ -91,7 +80,7 @@ TEST(WebpCodecDescription, NamesItsLibraryAndKnob) {
 // whose sides are odd; and the same bytes for every thread count asked.
 TEST_F(WebpCodecTest, MatchesTheLibrarysTools) {
     if (!HaveTool("cwebp") || !HaveTool("dwebp")) GTEST_SKIP() << "cwebp or dwebp not installed";
-    const auto picture = MakePicture(45, 27);
+    const auto picture = GradientsEdgesNoise(45, 27);
     WritePpm(picture->Pixels(), dir / "in.ppm");
     for (const int quality : {1, 30, 75, 100}) {
         SCOPED_TRACE(quality);
@@ -119,7 +108,7 @@ TEST_F(WebpCodecTest, MatchesTheLibrarysTools) {
 // A file of another size, a cut file, a damaged one and bytes that are no WebP are
 // refused with a reason; none of them writes past the picture given.
 TEST_F(WebpCodecTest, RefusesWhatItCannotDecode) {
-    const auto picture = MakePicture(33, 17);
+    const auto picture = GradientsEdgesNoise(33, 17);
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(codec.Encode(picture->Pixels(), 60, 1, &file).Ok());
     std::int32_t w = 0;

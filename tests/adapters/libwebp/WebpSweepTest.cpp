@@ -11,23 +11,13 @@
 #include "core/Bitmap.h"
 #include "lab/Metrics.h"
 #include "lab/Sweep.h"
+#include "tests/support/TestPicture.h"
 
 namespace {
 
-std::unique_ptr<Bitmap> MakePicture(int w, int h) {
-    auto bitmap = Bitmap::Create(w, h);
-    const PixelBuffer& px = bitmap->Pixels();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                px.Pixel(x, y)[k] = static_cast<std::uint8_t>(
-                    (x * (k + 2) + y * 3 + ((x / 5 + y / 3) % 2) * 90 + (x * 7919 + y * 104729 + k * 31) % 23) % 256);
-    return bitmap;
-}
-
 TEST(WebpSweep, PointsAreTheCodecsFilesTheSameOnEveryThreadCount) {
     if (!WebpCodec::Available()) GTEST_SKIP() << WebpCodec::Missing();
-    const auto picture = MakePicture(61, 35);
+    const auto picture = GradientsEdgesNoise(61, 35);
     const WebpCodec codec;
     Sweep::Options options;
     options.dct = false;

@@ -30,6 +30,7 @@
 #include "lab/window/ChartPanel.h"
 #include "lab/window/LabWindow.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -40,15 +41,10 @@ using Id = ChartMetric::Id;
 // The lab window on a picture large enough for every metric (MS-SSIM needs 161 x 161),
 // with every further metric View > Metrics offers checked, its sweep done; and the same
 // sweep run here, which the chart's numbers are checked against.
-class ChartControlsTest : public ::testing::Test {
+class ChartControlsTest : public LabWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(176, 168, 7);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(1400, 1000);
-        window.show();
+        ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(176, 168, 7, 1400, 1000));
         CheckEveryMetric(window);
         ASSERT_TRUE(window.OpenFile(path));
         charts = window.Charts();
@@ -94,17 +90,6 @@ protected:
         }
         return c;
     }
-
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
     ChartPanel* charts = nullptr;
     std::vector<SweepPoint> expected;
 };

@@ -63,6 +63,7 @@
 #include "lab/window/LabWindow.h"
 #include "lab/window/PanesPanel.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -70,35 +71,15 @@ namespace {
 
 using Codec = LabStep::Codec;
 
-class LabWindowTest : public ::testing::Test {
+class LabWindowTest : public LabWindowFixture {
 protected:
-    void SetUp() override {
-        TestApplication();
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(150, 97, 11);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(900, 600);
-        window.show();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(150, 97, 11)); }
 
     // The window's result once it is done.
     const PixelBuffer& Result() {
         window.WaitForResult();
         return window.Worker().Result();
     }
-
-    // Every test starts from no settings (the window reads them as it is made).
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
 };
 
 // Moving the controls, applying, undoing and redoing, as a person would; after each
@@ -255,6 +236,7 @@ TEST_F(LabWindowTest, CopiedCommandLineGivesTheShownResult) {
 // pictures by absolute, quoted paths; a picture mozaro-cli does not read is named by
 // its BMP once File > Export Original as BMP wrote it.
 TEST_F(LabWindowTest, CopiedCommandRunsAsItIsFromAnyFolder) {
+    if (!PngReader::Available()) GTEST_SKIP() << "built without libpng";
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     const QString cli = dir.filePath("bin/mozaro-cli");
     ASSERT_TRUE(QFile::link(QStringLiteral(MOZARO_CLI_PATH), cli));

@@ -33,6 +33,7 @@
 #include "lab/window/ReferenceChoice.h"
 #include "lab/window/ReferenceCurves.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -43,17 +44,9 @@ bool Has(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class ReferenceWindowTest : public ::testing::Test {
+class ReferenceWindowTest : public LabWindowFixture {
 protected:
-    void SetUp() override {
-        TestApplication();
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(70, 45, 5);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(900, 600);
-        window.show();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(70, 45, 5)); }
 
     QComboBox* CodecBox() {
         for (QComboBox* box : window.findChildren<QComboBox*>())
@@ -81,17 +74,6 @@ protected:
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QJsonDocument::fromJson(file.readAll()).object()["steps"].toArray().at(0).toObject();
     }
-
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
 };
 
 // Every codec the program knows is in the list; the ones this build has can be

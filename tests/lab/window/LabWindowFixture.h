@@ -1,0 +1,46 @@
+// What the lab window's tests share: settings cleared before the window is made (it
+// reads them as it is made), a fresh folder, a picture saved there as in.bmp, and the
+// window shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/Bitmap.h"
+#include "lab/window/LabWindow.h"
+#include "platform/bitmap/BmpWriter.h"
+#include "tests/lab/session/LabPictures.h"
+#include "tests/support/StatusAssert.h"
+#include "tests/support/TestApplication.h"
+
+class LabWindowFixture : public ::testing::Test {
+protected:
+    // LabPictures::Pattern(width, height, seed) as `picture` and in.bmp (`path`), and
+    // the window shown at the size given. Call through ASSERT_NO_FATAL_FAILURE.
+    void ShowWindowOverPicture(int width, int height, unsigned seed, int windowWidth = 900, int windowHeight = 600) {
+        TestApplication();
+        ASSERT_TRUE(dir.isValid());
+        picture = LabPictures::Pattern(width, height, seed);
+        path = dir.filePath("in.bmp");
+        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
+        window.resize(windowWidth, windowHeight);
+        window.show();
+    }
+
+    // Before the window: its members are made in this order.
+    struct ClearedSettings {
+        ClearedSettings() {
+            TestApplication();
+            QSettings().clear();
+        }
+    } cleared;
+    QTemporaryDir dir;
+    std::unique_ptr<Bitmap> picture;
+    QString path;
+    LabWindow window;
+};
