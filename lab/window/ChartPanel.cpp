@@ -351,11 +351,6 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     controls->addWidget(metricLabel);
     controls->addWidget(m_metricBox, 1);
     controls->addWidget(m_logBox);
-    auto* targetsLabel = new QLabel(tr("&Targets:"), page);
-    targetsLabel->setBuddy(m_targets->Field());
-    m_targets->Field()->setMaximumWidth(160);
-    controls->addWidget(targetsLabel);
-    controls->addWidget(m_targets->Field());
     controls->addWidget(reset);
     layout->addLayout(controls);
 
@@ -371,6 +366,11 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     anchorLabel->setBuddy(m_anchorBox);
     anchorRow->addWidget(anchorLabel);
     anchorRow->addWidget(m_anchorBox, 1);
+    // The targets beside it, where the row has room, their results under the table.
+    auto* targetsLabel = new QLabel(tr("&Targets:"), bd);
+    targetsLabel->setBuddy(m_targets->Field());
+    anchorRow->addWidget(targetsLabel);
+    anchorRow->addWidget(m_targets->Field(), 1);
     bdLayout->addLayout(anchorRow);
     m_bdTable = new QTableWidget(0, 3, bd);
     m_bdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -378,7 +378,7 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     m_bdTable->horizontalHeader()->setStretchLastSection(true);
     m_bdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     bdLayout->addWidget(m_bdTable, 1);
-    bdLayout->addWidget(m_targets->Table(), 1);
+    bdLayout->addWidget(m_targets->Table());
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->addWidget(m_rdView);
@@ -766,6 +766,8 @@ void ChartPanel::UpdateRings() {
         m_ringsDrawn.emplace_back(QPointF(*x, *y), std::move(found));
     }
     m_rings->replace(rings);
+    // In the legend only while there is a ring.
+    for (QLegendMarker* marker : m_rdView->chart()->legend()->markers(m_rings)) marker->setVisible(!rings.isEmpty());
 }
 
 void ChartPanel::OnPointClicked(std::size_t series, const QPointF& point) {

@@ -31,6 +31,8 @@ TargetMarks::TargetMarks(QWidget* parent)
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Never wider than the dock gives it; as high as a few rows, scrolled beyond.
+    m_table->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_table->hide();
 }
 
@@ -134,6 +136,10 @@ void TargetMarks::UpdateTable() {
     const std::vector<TargetSearch::Found> found = Found();
     m_table->setVisible(!m_targets.empty());
     m_table->setRowCount(static_cast<int>(found.size()));
+    constexpr int kRowsShown = 3;
+    const int rows = std::clamp(static_cast<int>(found.size()), 1, kRowsShown);
+    m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() +
+                            rows * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth());
     for (std::size_t r = 0; r < found.size(); ++r) {
         const TargetSearch::Found& f = found[r];
         const int at = static_cast<int>(r);
