@@ -15,9 +15,10 @@
 TargetMarks::TargetMarks(QWidget* parent)
     : QObject(parent), m_field(new QLineEdit(parent)), m_table(new QTableWidget(0, 5, parent)) {
     m_field->setPlaceholderText(tr("bpp: 0.5, 1"));
-    m_field->setToolTip(tr("Targets to ring on the chart: each curve's quality nearest each bits per pixel "
-                           "(bpp: 0.5, 1) or metric value (psnr: 35; also psnr_y, ssim, msssim, ssimulacra2), "
-                           "lists joined by ';', found as mozaro-cli --sweep --target-bpp finds them"));
+    m_field->setToolTip(
+        tr("Targets to ring on the chart: each curve's quality nearest each bits per pixel "
+           "(bpp: 0.5, 1) or metric value (psnr: 35; also psnr_y, ssim, msssim, ssimulacra2), "
+           "lists joined by ';', found as mozaro-cli --sweep --target-bpp finds them"));
     m_field->setClearButtonEnabled(true);
     connect(m_field, &QLineEdit::editingFinished, this, [this] {
         std::vector<TargetSearch::Target> targets;
@@ -47,16 +48,14 @@ bool TargetMarks::ParseText(const QString& text, std::vector<TargetSearch::Targe
         const std::optional<TargetSearch::Measure> measure =
             colon < 0 ? std::optional(TargetSearch::Measure::Bpp)
                       : TargetSearch::Parse(group.left(colon).toLower().toStdString());
-        if (!measure || !TargetSearch::ParseValues(*measure, group.mid(colon + 1).toStdString(), &parsed))
-            return false;
+        if (!measure || !TargetSearch::ParseValues(*measure, group.mid(colon + 1).toStdString(), &parsed)) return false;
     }
     *targets = std::move(parsed);
     return true;
 }
 
 QString TargetMarks::TargetText(const TargetSearch::Target& target) {
-    return QStringLiteral("%1 %2").arg(TargetSearch::Name(target.measure),
-                                       QString::number(target.value, 'g', 6));
+    return QStringLiteral("%1 %2").arg(TargetSearch::Name(target.measure), QString::number(target.value, 'g', 6));
 }
 
 void TargetMarks::Abandon() {
@@ -95,8 +94,7 @@ void TargetMarks::SetCodecs(std::vector<std::string> codecs) {
     emit changed();
     // A search covering every shown codec goes on; otherwise one for those missing.
     const bool covered = std::all_of(m_codecs.begin(), m_codecs.end(), [this](const std::string& c) {
-        return m_found.count(c) != 0 ||
-               std::find(m_searching.begin(), m_searching.end(), c) != m_searching.end();
+        return m_found.count(c) != 0 || std::find(m_searching.begin(), m_searching.end(), c) != m_searching.end();
     });
     if (covered) return;
     Abandon();

@@ -83,8 +83,10 @@ TEST(TargetMarksText, ReadsTheCommandLinesLists) {
         SCOPED_TRACE(c.text);
         std::vector<TargetSearch::Target> targets = {{Measure::Psnr, 99.0}};
         EXPECT_EQ(TargetMarks::ParseText(QString::fromUtf8(c.text), &targets), c.ok);
-        if (c.ok) EXPECT_EQ(targets, c.targets);
-        else EXPECT_EQ(targets, (std::vector<TargetSearch::Target>{{Measure::Psnr, 99.0}}));
+        if (c.ok)
+            EXPECT_EQ(targets, c.targets);
+        else
+            EXPECT_EQ(targets, (std::vector<TargetSearch::Target>{{Measure::Psnr, 99.0}}));
     }
 }
 
@@ -132,8 +134,9 @@ TEST_F(TargetMarksTest, RingsAreTheCommandLinesTargets) {
     ASSERT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
 
     const QString json = dir.filePath("sweep.json");
-    const QString command = QStringLiteral("%1 --sweep %2 --codec=dct,wavelet,webp --qualities=50 --target-bpp=0.5,3 "
-                                           "--json=%3 >/dev/null 2>&1")
+    const QString command = QStringLiteral(
+                                "%1 --sweep %2 --codec=dct,wavelet,webp --qualities=50 --target-bpp=0.5,3 "
+                                "--json=%3 >/dev/null 2>&1")
                                 .arg(QStringLiteral(MOZARO_CLI_PATH), path, json);
     ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
     QFile file(json);
