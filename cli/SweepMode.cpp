@@ -40,22 +40,6 @@ Status SweepMode::Parse(const CommandLine::Options& o, Options* options) {
 
 namespace {
 
-// A comma list of reals, each positive.
-bool ParseValues(const std::string& list, std::vector<double>* values) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        double v = 0.0;
-        if (!NumberText::ParseReal(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
-                                   &v) ||
-            !(v > 0.0))
-            return false;
-        values->push_back(v);
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
-    }
-}
-
 // "bpp=0.5", "psnr=35": how a target is named in every output.
 std::string TargetText(const TargetSearch::Target& t) {
     return std::string(TargetSearch::Name(t.measure)) + "=" + LabOutput::Number(t.value);
@@ -66,21 +50,18 @@ std::string TargetText(const TargetSearch::Target& t) {
 Status SweepMode::ParseTargets(const CommandLine::Options& o, Options* options) {
     if (o.Has("target-bpp")) {
         const std::string list = o.Value("target-bpp").value_or("");
-        std::vector<double> values;
-        if (!ParseValues(list, &values))
+        if (!TargetSearch::ParseValues(TargetSearch::Measure::Bpp, list, &options->targets))
             return Status::Error("bad --target-bpp '" + list + "' (positive bits per pixel, like 0.5 or 0.25,1,2)");
-        for (double v : values) options->targets.push_back({TargetSearch::Measure::Bpp, v});
     }
     if (o.Has("target-metric")) {
         const std::string text = o.Value("target-metric").value_or("");
         const std::size_t colon = text.find(':');
         const std::optional<TargetSearch::Measure> measure =
             colon == std::string::npos ? std::nullopt : TargetSearch::Parse(text.substr(0, colon));
-        std::vector<double> values;
-        if (!measure || *measure == TargetSearch::Measure::Bpp || !ParseValues(text.substr(colon + 1), &values))
+        if (!measure || *measure == TargetSearch::Measure::Bpp ||
+            !TargetSearch::ParseValues(*measure, text.substr(colon + 1), &options->targets))
             return Status::Error("bad --target-metric '" + text +
                                  "' (NAME:LIST, NAME psnr, psnr_y, ssim, msssim or ssimulacra2, like psnr:35)");
-        for (double v : values) options->targets.push_back({*measure, v});
         // The metric searched for is taken at every point.
         if (*measure == TargetSearch::Measure::MsssimY) options->sweep.metrics.msssim = true;
         if (*measure == TargetSearch::Measure::Ssimulacra2) options->sweep.metrics.ssimulacra2 = true;

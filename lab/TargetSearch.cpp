@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "lab/NumberText.h"
+
 namespace {
 
 struct NamedMeasure {
@@ -17,14 +19,19 @@ const NamedMeasure kMeasures[] = {
     {TargetSearch::Measure::MsssimY, "msssim"}, {TargetSearch::Measure::Ssimulacra2, "ssimulacra2"},
 };
 
+// Thrown by a point asked for after the caller said to stop.
+struct Stopped {};
+
 // One codec's points, each quality measured once for all of its targets.
 class Codec {
 public:
-    Codec(const PixelBuffer& picture, Sweep::Options options) : m_picture(picture), m_options(std::move(options)) {}
+    Codec(const PixelBuffer& picture, Sweep::Options options, const std::function<bool()>& goOn)
+        : m_picture(picture), m_options(std::move(options)), m_goOn(goOn) {}
 
     const SweepPoint& At(std::int32_t quality) {
         auto it = m_points.find(quality);
         if (it != m_points.end()) return it->second;
+        if (m_goOn && !m_goOn()) throw Stopped{};
         Sweep::Options one = m_options;
         one.qualities = {quality};
         std::vector<SweepPoint> points;
@@ -35,6 +42,7 @@ public:
 private:
     const PixelBuffer& m_picture;
     const Sweep::Options m_options;
+    const std::function<bool()>& m_goOn;
     std::map<std::int32_t, SweepPoint> m_points;
 };
 
@@ -80,6 +88,13 @@ TargetSearch::Found Search(Codec& codec, std::int32_t lo, std::int32_t hi, const
 
 std::vector<TargetSearch::Found> TargetSearch::Run(const PixelBuffer& picture, const Sweep::Options& options,
                                                    const std::vector<Target>& targets) {
+    std::vector<Found> found;
+    Run(picture, options, targets, &found, {});
+    return found;
+}
+
+bool TargetSearch::Run(const PixelBuffer& picture, const Sweep::Options& options, const std::vector<Target>& targets,
+                       std::vector<Found>* found, const std::function<bool()>& goOn) {
     // Each codec alone, as a sweep of it alone would run it.
     std::vector<Sweep::Options> codecs;
     Sweep::Options base = options;
@@ -99,16 +114,39 @@ std::vector<TargetSearch::Found> TargetSearch::Run(const PixelBuffer& picture, c
         codecs.push_back(base);
         codecs.back().references = {reference};
     }
-    std::vector<Found> found;
     for (const Sweep::Options& one : codecs) {
-        Codec codec(picture, one);
-        for (const Target& target : targets) {
-            // The block codec has no file at 100, so no rate there.
-            const std::int32_t hi = one.dct && target.measure == Measure::Bpp ? 99 : 100;
-            found.push_back(Search(codec, 1, hi, target));
+        Codec codec(picture, one, goOn);
+        std::vector<Found> its;
+        try {
+            for (const Target& target : targets) {
+                // The block codec has no file at 100, so no rate there.
+                const std::int32_t hi = one.dct && target.measure == Measure::Bpp ? 99 : 100;
+                its.push_back(Search(codec, 1, hi, target));
+            }
+        } catch (const Stopped&) {
+            return false;
         }
+        found->insert(found->end(), its.begin(), its.end());
     }
-    return found;
+    return true;
+}
+
+bool TargetSearch::ParseValues(Measure measure, const std::string& list, std::vector<Target>* targets) {
+    std::vector<Target> parsed;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        double v = 0.0;
+        if (!NumberText::ParseReal(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                                   &v) ||
+            !(v > 0.0))
+            return false;
+        parsed.push_back({measure, v});
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    targets->insert(targets->end(), parsed.begin(), parsed.end());
+    return true;
 }
 
 std::optional<double> TargetSearch::ValueOf(const SweepPoint& point, Measure measure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     // options.metrics.
     static std::vector<Found> Run(const PixelBuffer& picture, const Sweep::Options& options,
                                   const std::vector<Target>& targets);
+    // The same, asking `goOn` before each point it codes: once that says no, it stops
+    // and returns false, `found` holding the codecs finished before (each with all of
+    // its targets).
+    static bool Run(const PixelBuffer& picture, const Sweep::Options& options, const std::vector<Target>& targets,
+                    std::vector<Found>* found, const std::function<bool()>& goOn);
 
     // The value of `measure` at a point; none where not available (no coded file, a
     // metric that was not taken or cannot be on the picture).
@@ -51,4 +57,8 @@ public:
     static const char* Name(Measure measure);
     // The measure of a name; nullopt for another.
     static std::optional<Measure> Parse(const std::string& name);
+    // The targets of a list of values, "0.5" or "0.25,1,2" as --target-bpp takes them:
+    // comma-separated reals, each positive, appended to `targets` with `measure`.
+    // False (and `targets` as it was) for anything else.
+    static bool ParseValues(Measure measure, const std::string& list, std::vector<Target>* targets);
 };

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPainter>
@@ -162,6 +163,8 @@ ChartPanel::ChartPanel(QWidget* parent)
       m_cancelButton(new QPushButton(tr("Cancel"), this)), m_status(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    m_targets = new TargetMarks(this);
+    connect(m_targets, &TargetMarks::changed, this, &ChartPanel::UpdateRings);
     m_generationView->setRenderHint(QPainter::Antialiasing);
     m_rdView->setMinimumSize(200, 140);
     // The generation chart's title is broken into lines to fit as its view changes size.
@@ -200,6 +203,7 @@ std::vector<std::int32_t> ChartPanel::SweepQualities() {
 }
 
 void ChartPanel::Stop() {
+    m_targets->Stop();
     m_cancel.store(true);
     if (m_thread.joinable()) m_thread.join();
     m_finished.store(true);
@@ -229,6 +233,7 @@ void ChartPanel::SetPicture(const PixelBuffer& picture, const QString& key) {
     }
     ShowSweep();
     ShowGenerations();
+    m_targets->SetPicture(picture);
     if (picture.base != nullptr && !m_sweepDone) StartSweep();
 }
 
@@ -361,6 +366,11 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     anchorLabel->setBuddy(m_anchorBox);
     anchorRow->addWidget(anchorLabel);
     anchorRow->addWidget(m_anchorBox, 1);
+    // The targets beside it, where the row has room, their results under the table.
+    auto* targetsLabel = new QLabel(tr("&Targets:"), bd);
+    targetsLabel->setBuddy(m_targets->Field());
+    anchorRow->addWidget(targetsLabel);
+    anchorRow->addWidget(m_targets->Field(), 1);
     bdLayout->addLayout(anchorRow);
     m_bdTable = new QTableWidget(0, 3, bd);
     m_bdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -368,6 +378,7 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     m_bdTable->horizontalHeader()->setStretchLastSection(true);
     m_bdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     bdLayout->addWidget(m_bdTable, 1);
+    bdLayout->addWidget(m_targets->Table());
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->addWidget(m_rdView);
@@ -398,9 +409,18 @@ void ChartPanel::BuildCharts() {
     m_marker->setMarkerSize(12);
     m_marker->setColor(QColor(220, 30, 30));
     rd->addSeries(m_marker);
+    // The targets found: rings, open so that the point inside shows.
+    m_rings = new QScatterSeries(rd);
+    m_rings->setName(tr("Targets"));
+    m_rings->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    m_rings->setMarkerSize(16);
+    m_rings->setBrush(Qt::NoBrush);
+    m_rings->setPen(QPen(QColor(20, 20, 20), 2));
+    rd->addSeries(m_rings);
     m_rdY = NewAxis(ChartMetric::AxisTitle(m_metric));
     rd->addAxis(m_rdY, Qt::AlignLeft);
     m_marker->attachAxis(m_rdY);
+    m_rings->attachAxis(m_rdY);
     // setChart gives up the view's own first chart without deleting it.
     QChart* placeholder = m_rdView->chart();
     m_rdView->setChart(rd);
@@ -451,6 +471,7 @@ void ChartPanel::MakeRateAxis() {
     }
     rd->addAxis(m_rdX, Qt::AlignBottom);
     m_marker->attachAxis(m_rdX);
+    m_rings->attachAxis(m_rdX);
     for (QLineSeries* line : m_lines) line->attachAxis(m_rdX);
 }
 
@@ -482,14 +503,19 @@ void ChartPanel::ShowSweep() {
         connect(line, &QLineSeries::clicked, this, [this, index](const QPointF& p) { OnPointClicked(index, p); });
         m_lines.push_back(line);
     }
-    // The marker stays in front of the lines.
+    // The rings and the marker stay in front of the lines.
     if (!m_lines.empty() && rd->series().last() != m_marker) {
-        rd->removeSeries(m_marker);
-        rd->addSeries(m_marker);
-        m_marker->attachAxis(m_rdX);
-        m_marker->attachAxis(m_rdY);
+        for (QScatterSeries* front : {m_rings, m_marker}) {
+            rd->removeSeries(front);
+            rd->addSeries(front);
+            front->attachAxis(m_rdX);
+            front->attachAxis(m_rdY);
+        }
     }
     for (std::size_t i = 0; i < m_series.size(); ++i) m_lines[i]->setName(SeriesLabel(i));
+    std::vector<std::string> codecs;
+    for (const RdCurves::Series& series : m_series) codecs.push_back(series.codec);
+    m_targets->SetCodecs(std::move(codecs));
     UpdateMetricBox();
     UpdateAnchorBox();
     FitRateDistortion();
@@ -531,6 +557,7 @@ void ChartPanel::FitRateDistortion() {
     }
     FitAxis(m_rdY, yLow, yHigh);
     UpdateMarker();
+    UpdateRings();
     UpdateBdTable();
 }
 
@@ -648,6 +675,7 @@ void ChartPanel::UpdateBdTable() {
 
 void ChartPanel::SetMetricChoice(const MetricChoice& choice) {
     m_metricChoice = choice;
+    m_targets->SetMetricChoice(choice);
     if (m_picture.base == nullptr || (m_sweepDone && Covers(m_points, choice)) ||
         (m_sweeping && Covers(m_sweepMetrics, choice)))
         return;
@@ -664,9 +692,30 @@ void ChartPanel::SetOtherSeries(std::vector<RdCurves::Series> series) {
 }
 
 QString ChartPanel::HoverText(const QPoint& at) const {
-    // The nearest drawn point on screen, within a marker's reach.
     QChart* chart = m_rdView->chart();
     const QPointF cursor = chart->mapFromScene(m_rdView->mapToScene(at));
+    // A ring under the cursor names its target first: its point is one of a curve's.
+    double nearest = 10.0;
+    const TargetSearch::Found* ring = nullptr;
+    for (const auto& [value, found] : m_ringsDrawn) {
+        const QPointF q = chart->mapToPosition(value, m_rings);
+        const double d = std::hypot(q.x() - cursor.x(), q.y() - cursor.y());
+        if (d <= nearest) {
+            nearest = d;
+            ring = &found;
+        }
+    }
+    if (ring != nullptr) {
+        const std::string codec = ring->point.CodecName();
+        const QString label = codec == "dct"       ? tr("DCT")
+                              : codec == "wavelet" ? tr("Wavelet")
+                                                   : QString::fromStdString(codec);
+        const std::optional<double> value = ChartMetric::Value(m_metric, ring->point.metrics);
+        return m_targets->TipOf(*ring, label,
+                                QStringLiteral("%1: %2").arg(ChartMetric::Name(m_metric),
+                                                             value ? MetricText(m_metric, *value, false) : tr("n/a")));
+    }
+    // The nearest drawn point on screen, within a marker's reach.
     double best = 12.0;
     std::optional<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t s = 0; s < m_drawn.size() && s < m_lines.size(); ++s) {
@@ -701,6 +750,24 @@ void ChartPanel::UpdateMarker() {
     const std::optional<double> x = m_estimateAxis ? std::optional<double>(m_current->estimate) : m_current->coded;
     const std::optional<double> y = ChartMetric::Value(m_metric, m_current->metrics);
     if (x && y && std::isfinite(*x) && std::isfinite(*y) && (!m_logRate || *x > 0)) m_marker->append(QPointF(*x, *y));
+}
+
+void ChartPanel::UpdateRings() {
+    if (m_rings == nullptr) return;
+    QList<QPointF> rings;
+    m_ringsDrawn.clear();
+    for (TargetSearch::Found& found : m_targets->Found()) {
+        // Placed as the curve places the same point.
+        const RdCurves::Point p{found.point.step.quality, found.point.rate, found.point.metrics, std::nullopt};
+        const std::optional<double> x = RdCurves::AxisRate(p, m_estimateAxis);
+        const std::optional<double> y = ChartMetric::Value(m_metric, p.metrics);
+        if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || (m_logRate && !(*x > 0))) continue;
+        rings.append(QPointF(*x, *y));
+        m_ringsDrawn.emplace_back(QPointF(*x, *y), std::move(found));
+    }
+    m_rings->replace(rings);
+    // In the legend only while there is a ring.
+    for (QLegendMarker* marker : m_rdView->chart()->legend()->markers(m_rings)) marker->setVisible(!rings.isEmpty());
 }
 
 void ChartPanel::OnPointClicked(std::size_t series, const QPointF& point) {

@@ -21,6 +21,7 @@
 #include "lab/window/ChartMetric.h"
 #include "lab/window/RdChartView.h"
 #include "lab/window/RdCurves.h"
+#include "lab/window/TargetMarks.h"
 
 class QAbstractAxis;
 class QChart;
@@ -94,8 +95,12 @@ public:
     bool LogRate() const { return m_logRate; }
     // Back to the ranges that show every point.
     void ResetZoom();
-    // The tool tip for a place in the chart view's viewport: the nearest point's codec,
-    // quality, rate and metric, or empty when no point is near.
+    // The targets' search and its results, ringed on the rate-distortion chart.
+    TargetMarks* Targets() const { return m_targets; }
+    // Where each ring is drawn (chart values) and what it marks.
+    const std::vector<std::pair<QPointF, TargetSearch::Found>>& Rings() const { return m_ringsDrawn; }
+    // The tool tip for a place in the chart view's viewport: the nearest ring's target
+    // or point's codec, quality, rate and metric, or empty when none is near.
     QString HoverText(const QPoint& at) const;
 
     // The curve the BD-rate table measures against, by its index in Series().
@@ -153,6 +158,7 @@ private:
     void ShowSweep();
     void ShowGenerations();
     void UpdateMarker();
+    void UpdateRings();
     void SetBusy(bool busy, const QString& what);
     std::function<bool(std::size_t, std::size_t)> ProgressOf(std::uint64_t job);
     void OnPointClicked(std::size_t series, const QPointF& point);
@@ -203,6 +209,9 @@ private:
     QTableWidget* m_bdTable = nullptr;
     std::vector<QLineSeries*> m_lines;
     QScatterSeries* m_marker = nullptr;
+    TargetMarks* m_targets = nullptr;
+    QScatterSeries* m_rings = nullptr;
+    std::vector<std::pair<QPointF, TargetSearch::Found>> m_ringsDrawn;
     QAbstractAxis* m_rdX = nullptr;
     QValueAxis* m_rdY = nullptr;
     QLineSeries* m_generationLine = nullptr;

@@ -129,6 +129,62 @@ TEST(TargetSearch, FindsTheSweepsOwnPoints) {
     }
 }
 
+// Told to stop, the search codes no further point: what it keeps is the codecs it
+// finished, each with every target, and nothing of the one under way.
+TEST(TargetSearch, StopsBeforeTheNextPoint) {
+    Bitmap picture(16, 16);
+    LabPicture::FillScene(picture);
+    const auto bytes = [](std::int32_t q) { return static_cast<std::size_t>(q); };
+    const std::vector<TargetSearch::Target> targets = {{TargetSearch::Measure::Bpp, 0.6},
+                                                       {TargetSearch::Measure::Bpp, 2.0}};
+    Sweep::Options options;
+    options.dct = false;
+    options.wavelet = false;
+    SizedCodec alone(bytes);
+    options.references = {&alone};
+    const std::vector<TargetSearch::Found> whole = TargetSearch::Run(picture.Pixels(), options, targets);
+    ASSERT_EQ(whole.size(), 2u);
+
+    SizedCodec first(bytes), second(bytes);
+    options.references = {&first, &second};
+    int asked = 0;
+    const int allowed = alone.calls + 1;  // all of the first codec's points and one more
+    std::vector<TargetSearch::Found> found;
+    EXPECT_FALSE(TargetSearch::Run(picture.Pixels(), options, targets, &found, [&] { return asked++ < allowed; }));
+    EXPECT_EQ(first.calls, alone.calls);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(asked, allowed + 1);
+    ASSERT_EQ(found.size(), 2u);
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].point.step.quality, whole[i].point.step.quality);
+
+    // Never told to stop, it gives what the plain run gives.
+    found.clear();
+    EXPECT_TRUE(TargetSearch::Run(picture.Pixels(), options, targets, &found, [] { return true; }));
+    EXPECT_EQ(found.size(), 4u);
+}
+
+// Lists of values as --target-bpp takes them; a list with anything else adds nothing.
+TEST(TargetSearch, ReadsValueLists) {
+    struct Case {
+        const char* list;
+        std::vector<double> values;  // empty: refused
+    };
+    const Case cases[] = {{"0.5", {0.5}},  {"0.25,1,2", {0.25, 1.0, 2.0}},
+                          {"1e-1", {0.1}}, {"", {}},
+                          {"0.5,", {}},    {",1", {}},
+                          {"0", {}},       {"-1", {}},
+                          {"1,x", {}},     {"nan", {}},
+                          {" 1", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<TargetSearch::Target> targets = {{TargetSearch::Measure::Psnr, 40.0}};
+        EXPECT_EQ(TargetSearch::ParseValues(TargetSearch::Measure::SsimY, c.list, &targets), !c.values.empty());
+        std::vector<TargetSearch::Target> expected = {{TargetSearch::Measure::Psnr, 40.0}};
+        for (double v : c.values) expected.push_back({TargetSearch::Measure::SsimY, v});
+        EXPECT_EQ(targets, expected);
+    }
+}
+
 TEST(TargetSearch, NamesItsMeasures) {
     for (const auto m :
          {TargetSearch::Measure::Bpp, TargetSearch::Measure::Psnr, TargetSearch::Measure::PsnrY,

@@ -237,6 +237,14 @@ Rate: %3 bpp
         <source>not enough memory for a picture of that size</source>
         <translation>内存不足，无法生成该尺寸的图片</translation>
     </message>
+    <message>
+        <source>&amp;Targets:</source>
+        <translation>目标(&amp;T)：</translation>
+    </message>
+    <message>
+        <source>Targets</source>
+        <translation>目标</translation>
+    </message>
 </context>
 <context>
     <name>InspectorPanel</name>
@@ -1627,6 +1635,61 @@ Rate: %3 bpp
     <message>
         <source>cannot read the picture %1: %2</source>
         <translation>无法读取图片 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>TargetMarks</name>
+    <message>
+        <source>bpp: 0.5, 1</source>
+        <translation>bpp: 0.5, 1</translation>
+    </message>
+    <message>
+        <source>Targets to ring on the chart: each curve&apos;s quality nearest each bits per pixel (bpp: 0.5, 1) or metric value (psnr: 35; also psnr_y, ssim, msssim, ssimulacra2), lists joined by &apos;;&apos;, found as mozaro-cli --sweep --target-bpp finds them</source>
+        <translation>在图表上圈出的目标：每条曲线最接近各每像素比特数（bpp: 0.5, 1）或指标值（psnr: 35；还有 psnr_y、ssim、msssim、ssimulacra2）的质量，多个列表用“;”连接，查找方式与 mozaro-cli --sweep --target-bpp 相同</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>编解码器</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>Bpp</source>
+        <translation>bpp</translation>
+    </message>
+    <message>
+        <source>Reached</source>
+        <translation>达到值</translation>
+    </message>
+    <message>
+        <source>%1 at quality %2, nearest target %3
+Rate: %4 bpp
+%5</source>
+        <translation>%1，质量 %2，最接近目标 %3
+码率：%4 bpp
+%5</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>不适用</translation>
+    </message>
+    <message>
+        <source>Target search stopped.</source>
+        <translation>目标查找已停止。</translation>
+    </message>
+    <message>
+        <source>Target search stopped: %1</source>
+        <translation>目标查找已停止：%1</translation>
+    </message>
+    <message>
+        <source>Target search stopped: not enough memory.</source>
+        <translation>目标查找已停止：内存不足。</translation>
     </message>
 </context>
 </TS>
