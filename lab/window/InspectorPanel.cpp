@@ -85,6 +85,11 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
     m_tables->setWidget(m_text);
     layout->addWidget(m_tables, 1);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Inspector"));
+    setAccessibleDescription(
+        tr("The numbers of the unit chosen in the compare view; the arrows move to its neighbours"));
+    m_plane->setAccessibleName(tr("Plane"));
+    m_tables->setAccessibleName(tr("Inspector tables"));
     m_tables->installEventFilter(this);
     m_tables->viewport()->installEventFilter(this);
     m_text->installEventFilter(this);

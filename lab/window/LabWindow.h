@@ -137,6 +137,8 @@ private:
     void BuildNumbers();
     void BuildInspector();
     void BuildCharts();
+    // Accessible names, descriptions and the Tab order of the controls.
+    void DescribeControls();
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();
