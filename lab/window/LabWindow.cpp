@@ -309,7 +309,7 @@ void LabWindow::BuildControls() {
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
     ReferenceChoice::AddTo(m_codec);
-    form->addRow(tr("&Codec:"), m_codec);
+    form->addRow(tr("Co&dec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
     m_slider = new QSlider(Qt::Horizontal, panel);

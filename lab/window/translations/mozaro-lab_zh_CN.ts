@@ -504,8 +504,8 @@ Rate: %3 bpp
         <translation>小波（16 × 16 瓦片）</translation>
     </message>
     <message>
-        <source>&amp;Codec:</source>
-        <translation>编解码器(&amp;C)：</translation>
+        <source>Co&amp;dec:</source>
+        <translation>编解码器(&amp;D)：</translation>
     </message>
     <message>
         <source>&amp;Quality:</source>

@@ -299,6 +299,21 @@ TEST(LabAccessibilityTest, CommandsHaveMnemonicsAndControlsHaveNames) {
                 mnemonics[menu].insert(key);
             }
         }
+        // Alt and a letter of the menu bar opens its menu, never a control's label or
+        // button in the window.
+        const QSet<QChar> bar = mnemonics.value(nullptr);
+        for (QWidget* w : shown.window.findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr)
+                text = label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+            static const QRegularExpression mnemonic(QStringLiteral("&([^&])"));
+            const QRegularExpressionMatch m = mnemonic.match(text);
+            if (m.hasMatch()) {
+                EXPECT_FALSE(bar.contains(m.captured(1).at(0).toLower()))
+                    << text.toStdString() << " takes the menu bar's key";
+            }
+        }
         const QList<QWidget*> focus = FocusWidgets(shown.window);
         EXPECT_GT(focus.size(), 15);
         for (QWidget* w : focus)
