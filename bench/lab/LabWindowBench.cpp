@@ -1,7 +1,8 @@
 // The lab window's speed and memory against their yardsticks, side by side in one run:
 //   1. a slider step on the picture: the visible 1280 x 800 part computed exactly,
 //   2. the same step's whole picture and all its numbers,
-//      both against one `mozaro-cli IN OUT dct:50` process on the same picture;
+//      both against one `mozaro-cli IN OUT dct:50 --report` process on the same picture
+//      (the coded result and its numbers, as the window's step gives them);
 //   3. a zoomed repaint (8x, with the grid) of a 1280 x 800 compare view against the
 //      main window's 1:1 repaint of a viewport of the same size;
 //   4. opening the picture as PNG up to the first paint, against Qt's own QImageReader
@@ -10,6 +11,9 @@
 //      the picture, a session of steps, the live result, its numbers, a difference
 //      picture and the rate-distortion sweep, in bytes per pixel.
 // Usage: lab_window_bench PHOTO.bmp [RUNS]   (make one with bench/make_photo)
+// The host's share of the CPU time while it ran (steal in /proc/stat) is printed with
+// the figures: on a shared virtual machine it slows the many-threaded window work more
+// than the yardstick and so moves the ratios.
 
 #include <QApplication>
 #include <QImage>
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +64,25 @@ double Median(std::vector<double> v) {
 RegionCoding::Rect Centre(const PixelBuffer& p) {
     return RegionCoding::Rect{std::max(0, p.width / 2 - 640), std::max(0, p.height / 2 - 400), std::min(1280, p.width),
                               std::min(800, p.height)};
+}
+
+// The CPU time of all processors so far and the host's part of it, in ticks.
+struct CpuTicks {
+    unsigned long long total = 0;
+    unsigned long long steal = 0;
+};
+
+CpuTicks ReadCpuTicks() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    CpuTicks t;
+    unsigned long long field = 0;
+    stat >> cpu;
+    for (int i = 0; i < 8 && stat >> field; ++i) {
+        t.total += field;
+        if (i == 7) t.steal = field;
+    }
+    return t;
 }
 
 long PeakBytes() {
@@ -122,7 +146,8 @@ int main(int argc, char** argv) {
     auto result = Bitmap::Create(original.width, original.height);
 
     std::vector<double> cli, visible, whole, zoomed, plain, open, reader;
-    const std::string command = std::string(MOZARO_CLI_PATH) + " " + bmp + " " + out + " dct:50";
+    const std::string command = std::string(MOZARO_CLI_PATH) + " " + bmp + " " + out + " dct:50 --report >/dev/null";
+    const CpuTicks ticksBefore = ReadCpuTicks();
     for (int r = 0; r < runs; ++r) {
         auto t = Clock::now();
         if (std::system(command.c_str()) != 0) return 1;
@@ -212,13 +237,17 @@ int main(int argc, char** argv) {
         pclose(child);
     }
 
-    std::printf("picture: %.1f MP, %d runs (medians), %d threads\n", megapixels, runs, session.Threads());
+    const CpuTicks ticksAfter = ReadCpuTicks();
+    const double ticks = double(ticksAfter.total - ticksBefore.total);
+    const double steal = ticks > 0 ? 100.0 * double(ticksAfter.steal - ticksBefore.steal) / ticks : 0.0;
+    std::printf("picture: %.1f MP, %d runs (medians), %d threads; host steal %.1f %% of the CPU time\n", megapixels,
+                runs, session.Threads(), steal);
     std::printf("%-58s %9s %9s %8s %8s\n", "what", "seconds", "yardstick", "ratio", "target");
     auto row = [](const char* what, double s, double base, const char* target) {
         std::printf("%-58s %9.4f %9.4f %8.3f %8s\n", what, s, base, s / base, target);
     };
-    row("slider step, visible 1280 x 800 vs mozaro-cli dct:50", Median(visible), Median(cli), "<= 0.08");
-    row("slider step, whole picture + numbers vs mozaro-cli dct:50", Median(whole), Median(cli), "<= 1.0");
+    row("slider step, visible 1280 x 800 vs cli dct:50 --report", Median(visible), Median(cli), "<= 0.05");
+    row("slider step, whole + numbers vs cli dct:50 --report", Median(whole), Median(cli), "<= 0.60");
     row("8x repaint with grid, 1280 x 800 vs main view 1:1", Median(zoomed), Median(plain), "<= 3");
     row("open PNG to first paint vs QImageReader read", Median(open), Median(reader), "<= 1.2");
     std::printf("%-58s %9.1f %29s\n", "peak memory, bytes per pixel (session, steps, sweep)", bytesPerPixel, "<= 60");

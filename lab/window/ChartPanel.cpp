@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QImage>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -29,6 +28,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSvgGenerator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -182,6 +182,17 @@ ChartPanel::ChartPanel(QWidget* parent)
     m_progress->setTextVisible(false);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancel.store(true); });
     SetBusy(false, QString());
+    m_tabs->tabBar()->setAccessibleName(tr("Charts"));
+    m_rdView->setAccessibleName(tr("Rate-distortion chart"));
+    // A point clicked sets the window's codec and quality: from the keyboard those
+    // controls choose it, and the chart's marker follows them.
+    m_rdView->setAccessibleDescription(
+        tr("Each codec's metric against its rate, the shown result marked; + and - zoom, the arrows pan. A point "
+           "clicked chooses its codec and quality, which the Controls choose from the keyboard."));
+    m_generationView->setAccessibleName(tr("Generation chart"));
+    m_generationView->setAccessibleDescription(
+        tr("The metric of the live step run again and again on its own result, generation by generation"));
+    m_cancelButton->setAccessibleName(tr("Cancel the sweep"));
     BuildCharts();
     // The metric and the kind of rate axis chosen last time.
     const QSettings settings;
@@ -348,6 +359,9 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     m_logBox->setToolTip(tr("A logarithmic rate axis"));
     auto* reset = new QPushButton(tr("&Reset Zoom"), page);
     reset->setToolTip(tr("Show every point again (the wheel zooms, dragging pans)"));
+    m_metricBox->setAccessibleName(tr("Metric"));
+    m_logBox->setAccessibleName(tr("Log rate"));
+    reset->setAccessibleName(tr("Reset zoom"));
     controls->addWidget(metricLabel);
     controls->addWidget(m_metricBox, 1);
     controls->addWidget(m_logBox);
@@ -375,6 +389,8 @@ QWidget* ChartPanel::BuildRateDistortionPage() {
     m_bdTable = new QTableWidget(0, 3, bd);
     m_bdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_bdTable->verticalHeader()->hide();
+    m_anchorBox->setAccessibleName(tr("BD-rate against"));
+    m_bdTable->setAccessibleName(tr("BD-rate table"));
     m_bdTable->horizontalHeader()->setStretchLastSection(true);
     m_bdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     bdLayout->addWidget(m_bdTable, 1);

@@ -85,6 +85,11 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent), m_plane(new Q
     m_tables->setWidget(m_text);
     layout->addWidget(m_tables, 1);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Inspector"));
+    setAccessibleDescription(
+        tr("The numbers of the unit chosen in the compare view; the arrows move to its neighbours"));
+    m_plane->setAccessibleName(tr("Plane"));
+    m_tables->setAccessibleName(tr("Inspector tables"));
     m_tables->installEventFilter(this);
     m_tables->viewport()->installEventFilter(this);
     m_text->installEventFilter(this);
@@ -208,7 +213,11 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
                       QLatin1Char('\n') +
                       tr("A position outside the low band whose three planes' results sum to within the threshold "
                          "of 3 × 128 (|s| < threshold) is reset to 128 in every plane. Each result stands at its "
-                         "sample's place, top row first. Grey: reset; blue: the low band, never reset."));
+                         "sample's place, top row first. Grey: reset; blue: the low band, never reset.") +
+                      // Here, where the words wrap, not under the tables, which may be wider than the pane.
+                      QLatin1Char('\n') +
+                      tr("HL: detail across the columns, LH: across the rows, HH: both; U: the last sample of an "
+                         "odd-sized region, paired with none, outside the low band."));
     QString html;
     // Per band: how many positions, and how many the reset took.
     html += QStringLiteral(
@@ -246,9 +255,7 @@ void InspectorPanel::ShowTile(const PixelBuffer& loaded, const std::int32_t* con
                     .arg(names[i])
                     .arg(counts[static_cast<std::size_t>(i)].first)
                     .arg(counts[static_cast<std::size_t>(i)].second);
-    html += QStringLiteral("</table><p>%1</p>")
-                .arg(tr("HL: detail across the columns, LH: across the rows, HH: both; U: the last sample of an "
-                        "odd-sized region, paired with none, outside the low band."));
+    html += QStringLiteral("</table>");
     const auto value = [&](const std::int32_t* values) {
         return [&, values](int at) { return Cell(QString::number(values[at]), marked(at)); };
     };

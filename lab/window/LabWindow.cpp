@@ -97,11 +97,25 @@ QString ShellQuote(const QString& s) {
 // A dock's content in a scrolled pane of its own: however much the content needs, the
 // dock never holds the window larger than the screen, and the content scrolls where
 // the window is small.
+// Texts of Qt's own parts of the window (a dock's title buttons, a tab bar's scroll
+// buttons), which Qt looks up in its own contexts: the lab's translation carries them,
+// since Qt's may not be installed.
+[[maybe_unused]] constexpr const char* kQtTexts[] = {
+    QT_TRANSLATE_NOOP("QDockWidget", "Float"),
+    QT_TRANSLATE_NOOP("QDockWidget", "Undocks and re-attaches the dock widget"),
+    QT_TRANSLATE_NOOP("QDockWidget", "Close"),
+    QT_TRANSLATE_NOOP("QDockWidget", "Closes the dock widget"),
+    QT_TRANSLATE_NOOP("QTabBar", "Scroll Left"),
+    QT_TRANSLATE_NOOP("QTabBar", "Scroll Right"),
+};
+
 QScrollArea* Scrolled(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(content);
+    // Read out as the pane it is: the dock's title.
+    area->setAccessibleName(parent->windowTitle());
     return area;
 }
 
@@ -251,8 +265,47 @@ LabWindow::LabWindow()
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
 
+    DescribeControls();
     RestoreSettings();
     UpdateEnabled();
+}
+
+void LabWindow::DescribeControls() {
+    m_view->setObjectName("compareView");
+    m_view->setAccessibleName(tr("Compare view"));
+    m_view->setAccessibleDescription(
+        tr("The original and the result. The arrows pan, + and - zoom, [ and ] or Shift+Left and Shift+Right move "
+           "the divider, Space shows the other picture in Flicker; Alt+arrows choose the unit the inspector shows, "
+           "as a click on a block does."));
+    const struct {
+        QWidget* widget;
+        const char* id;
+        const char* name;
+    } names[] = {
+        {m_codec, "codecBox", QT_TR_NOOP("Codec")},
+        {m_slider, "qualitySlider", QT_TR_NOOP("Quality")},
+        {m_quality, "qualityBox", QT_TR_NOOP("Quality")},
+        {m_apply, "applyButton", QT_TR_NOOP("Apply")},
+        {m_copy, "copyButton", QT_TR_NOOP("Copy command line")},
+        {m_stepList, "stepList", QT_TR_NOOP("Steps")},
+        {m_undo, "undoButton", QT_TR_NOOP("Undo")},
+        {m_redo, "redoButton", QT_TR_NOOP("Redo")},
+        {m_back, "backButton", QT_TR_NOOP("Back to the original")},
+        {m_show, "showBox", QT_TR_NOOP("Show")},
+        {m_gain, "gainBox", QT_TR_NOOP("Gain")},
+        {m_cancel, "cancelButton", QT_TR_NOOP("Cancel")},
+    };
+    for (const auto& n : names) {
+        n.widget->setObjectName(QString::fromLatin1(n.id));
+        n.widget->setAccessibleName(tr(n.name));
+        n.widget->setAccessibleDescription(n.widget->toolTip());
+    }
+    m_stepList->setAccessibleDescription(tr("The steps applied to the picture, the last one in force marked"));
+    m_gain->setAccessibleDescription(tr("How many times a difference is magnified where the view shows one"));
+    // The order they are read in, top to bottom, then the picture.
+    QWidget* order[] = {m_codec, m_slider, m_quality, m_apply, m_copy, m_stepList,
+                        m_undo,  m_redo,   m_back,    m_show,  m_gain, m_view};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 LabWindow::~LabWindow() {
@@ -274,7 +327,7 @@ void LabWindow::BuildControls() {
     m_codec->addItem(tr("DCT (8 × 8 blocks)"));
     m_codec->addItem(tr("Wavelet (16 × 16 tiles)"));
     ReferenceChoice::AddTo(m_codec);
-    form->addRow(tr("&Codec:"), m_codec);
+    form->addRow(tr("Co&dec:"), m_codec);
 
     auto* qualityRow = new QHBoxLayout;
     m_slider = new QSlider(Qt::Horizontal, panel);
@@ -490,8 +543,16 @@ void LabWindow::UpdateInspector() {
 }
 
 void LabWindow::StepInspector(int dx, int dy) {
-    if (!m_worker->HasSession() || m_inspectAt.x() < 0) return;
+    if (!m_worker->HasSession()) return;
     const PixelBuffer& original = m_worker->Session()->Original();
+    if (m_inspectAt.x() < 0) {
+        // The first move from the keyboard chooses the unit in the middle of the view.
+        const RegionCoding::Rect shown = m_view->VisibleRect();
+        m_inspectAt = QPoint(shown.x + shown.w / 2, shown.y + shown.h / 2);
+        dx = dy = 0;
+        m_inspectorDock->show();
+        m_inspectorDock->raise();
+    }
     const int unit = ControlsStep().codec == LabStep::Codec::Cosine ? 8 : 16;
     // Down the screen is toward memory row 0; the unit's first pixel stays inside.
     const int x = std::clamp(m_inspectAt.x() / unit * unit + dx * unit, 0, (original.width - 1) / unit * unit);
@@ -511,7 +572,7 @@ void LabWindow::BuildActions() {
     file->addSeparator();
     QAction* openSession = file->addAction(tr("Open &Session..."), this, &LabWindow::OnOpenSession);
     openSession->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
-    m_recentSessionMenu = file->addMenu(tr("Open Recent Se&ssion"));
+    m_recentSessionMenu = file->addMenu(tr("Open Recent Sessio&n"));
     m_saveSessionAction = file->addAction(tr("Sa&ve Session"), this, [this] { OnSaveSession(false); });
     m_saveSessionAction->setShortcut(QKeySequence::Save);
     m_saveSessionAsAction = file->addAction(tr("Save Session &As..."), this, [this] { OnSaveSession(true); });
@@ -537,7 +598,7 @@ void LabWindow::BuildActions() {
     m_copyAction = edit->addAction(tr("&Copy Command Line"), this, [this] { CopyCommandLine(); });
     m_copyAction->setShortcut(QKeySequence(tr("Ctrl+Shift+C")));
     m_copyReportAction =
-        edit->addAction(tr("Copy Command Line with &Report"), this, [this] { CopyCommandLine(true); });
+        edit->addAction(tr("Copy Command Line with Re&port"), this, [this] { CopyCommandLine(true); });
     m_copyReportAction->setToolTip(tr("The same command with --report, which also prints the result's numbers"));
 
     QMenu* charts = menuBar()->addMenu(tr("&Charts"));
@@ -600,7 +661,7 @@ void LabWindow::BuildActions() {
     zoomOut->setShortcut(QKeySequence::ZoomOut);
     QAction* actual = view->addAction(tr("&Actual Size"), this, [this] { ShownView()->SetZoom(1.0); });
     actual->setShortcut(QKeySequence(tr("Ctrl+0")));
-    QAction* fit = view->addAction(tr("&Fit to Window"), this, [this] { ShownView()->FitToWindow(); });
+    QAction* fit = view->addAction(tr("Fi&t to Window"), this, [this] { ShownView()->FitToWindow(); });
     fit->setShortcut(QKeySequence(tr("Ctrl+9")));
     view->addSeparator();
     m_gridAction = view->addAction(tr("Codec &Grid"));
@@ -613,9 +674,11 @@ void LabWindow::BuildActions() {
     QMenu* planes = view->addMenu(tr("&Plane"));
     planes->setToolTipsVisible(true);
     m_planeGroup = new QActionGroup(this);
+    int number = 0;
     for (PlanePicture::Plane plane : PlaneView::Planes()) {
         if (plane == PlanePicture::Plane::CodecY) planes->addSeparator();
-        QAction* a = planes->addAction(PlaneView::Name(plane));
+        // Numbered for the keyboard: several names start with the same letter.
+        QAction* a = planes->addAction(QStringLiteral("&%1 ").arg(++number % 10) + PlaneView::Name(plane));
         a->setCheckable(true);
         a->setChecked(plane == m_planes.Current());
         a->setData(static_cast<int>(plane));
@@ -641,7 +704,7 @@ void LabWindow::BuildActions() {
     // are measured after the rest, so the other numbers never wait for them.
     // The inspected unit's neighbours, from anywhere in the window (the plain arrows
     // pan the view, and move the unit while the inspector has the focus).
-    QMenu* inspect = view->addMenu(tr("&Inspector"));
+    QMenu* inspect = view->addMenu(tr("I&nspector"));
     const struct {
         const char* text;
         Qt::Key key;
@@ -680,7 +743,7 @@ void LabWindow::BuildActions() {
 
 void LabWindow::BuildPaneActions(QMenu* view) {
     view->addSeparator();
-    QMenu* panes = view->addMenu(tr("&Panes"));
+    QMenu* panes = view->addMenu(tr("Pan&es"));
     m_panesGroup = new QActionGroup(this);
     for (int n = 1; n <= PaneGrid::kMaxPanes; ++n) {
         QAction* a = panes->addAction(n == 1 ? tr("&1 (Compare)") : tr("&%1 Results").arg(n));
@@ -1537,6 +1600,7 @@ void LabWindow::UpdateEnabled() {
                                             "or copy its command line")
                                        : tr("Add this step to the session");
     m_apply->setToolTip(applyTip);
+    m_apply->setAccessibleDescription(applyTip);
     m_applyAction->setToolTip(applyTip);
     m_copyAction->setEnabled(has);
     m_copyReportAction->setEnabled(has);

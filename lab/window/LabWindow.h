@@ -171,6 +171,8 @@ private:
     // The compare view, or with panes the first pane (the others follow it).
     CompareView* ShownView() const;
     void ShowZoom();
+    // Accessible names, descriptions and the Tab order of the controls.
+    void DescribeControls();
     void OnExportChart();
     void OnPixelClicked(int x, int row);
     void UpdateInspector();

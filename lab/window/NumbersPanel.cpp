@@ -34,6 +34,7 @@ NumbersPanel::NumbersPanel(QWidget* parent) : QWidget(parent), m_note(new QLabel
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_text);
+    m_scroll->setAccessibleName(tr("Numbers"));
     layout->addWidget(m_scroll);
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);

@@ -51,6 +51,8 @@ PaneGrid::PaneGrid(QWidget* parent)
         column->addWidget(pane.view, 1);
         CompareView* view = pane.view;
         view->setMinimumSize(80, 60);
+        view->setAccessibleName(tr("Pane %1").arg(i + 1));
+        view->setAccessibleDescription(tr("One result beside the others, at their shared zoom and place"));
         view->SetMode(CompareView::Mode::Flicker);
         view->installEventFilter(this);
         connect(view, &CompareView::zoomChanged, this, [this, i] { Follow(i); });

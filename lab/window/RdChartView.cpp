@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -58,6 +59,30 @@ void RdChartView::wheelEvent(QWheelEvent* event) {
     }
     // One notch of a wheel (120) zooms by a fifth.
     ZoomAt(event->position().toPoint(), std::pow(0.8, steps / 120.0));
+    event->accept();
+}
+
+void RdChartView::keyPressEvent(QKeyEvent* event) {
+    QChart* c = chart();
+    const QRectF area = c->plotArea();
+    // A key's pan is a tenth of the plot; its zoom is two of the wheel's notches.
+    const double dx = area.width() / 10, dy = area.height() / 10;
+    const QPoint middle = mapFromScene(c->mapToScene(area.center()));
+    QPointF pan;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomAt(middle, 0.64); break;
+    case Qt::Key_Minus: ZoomAt(middle, 1.0 / 0.64); break;
+    case Qt::Key_Left: pan = QPointF(-dx, 0); break;
+    case Qt::Key_Right: pan = QPointF(dx, 0); break;
+    case Qt::Key_Up: pan = QPointF(0, dy); break;
+    case Qt::Key_Down: pan = QPointF(0, -dy); break;
+    default: QChartView::keyPressEvent(event); return;
+    }
+    if (!pan.isNull()) {
+        c->scroll(pan.x(), pan.y());
+        emit viewChanged();
+    }
     event->accept();
 }
 

@@ -8,7 +8,8 @@
 
 // A chart view that zooms with the wheel (about the cursor) and pans when dragged with
 // the left button; a click that does not move reaches the series as before. On hover it
-// shows the text `hoverText` gives for the cursor's place as a tool tip.
+// shows the text `hoverText` gives for the cursor's place as a tool tip. With the focus,
+// + and - zoom about the plot's middle and the arrows pan, as the wheel and a drag do.
 class RdChartView : public QChartView {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

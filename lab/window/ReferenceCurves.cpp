@@ -55,8 +55,11 @@ void ReferenceCurves::SetCodecs(std::vector<std::string> codecs) {
 void ReferenceCurves::FillMenu(QMenu* menu) {
     m_menu = menu;
     menu->setToolTipsVisible(true);
+    int number = 0;
     for (const ReferenceCodecs::Entry& entry : ReferenceCodecs::Known()) {
-        QAction* action = menu->addAction(QString::fromStdString(entry.name));
+        // Numbered for the keyboard, as the recent files are: the names share letters.
+        QAction* action =
+            menu->addAction(QStringLiteral("&%1 %2").arg(++number).arg(QString::fromStdString(entry.name)));
         action->setCheckable(true);
         action->setData(QString::fromStdString(entry.name));
         if (!entry.available) {

@@ -27,6 +27,7 @@ RegionPanel::RegionPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel(t
     layout->addWidget(m_text, 1);
     m_clear->setText(tr("Clear Region"));
     m_clear->setObjectName("clearRegion");
+    m_clear->setAccessibleName(tr("Clear region"));
     layout->addWidget(m_clear);
     connect(m_clear, &QPushButton::clicked, this, &RegionPanel::clearRequested);
     Clear();

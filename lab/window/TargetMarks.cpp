@@ -20,6 +20,8 @@ TargetMarks::TargetMarks(QWidget* parent)
            "(bpp: 0.5, 1) or metric value (psnr: 35; also psnr_y, ssim, msssim, ssimulacra2), "
            "lists joined by ';', found as mozaro-cli --sweep --target-bpp finds them"));
     m_field->setClearButtonEnabled(true);
+    m_field->setAccessibleName(tr("Targets"));
+    m_table->setAccessibleName(tr("Qualities found for the targets"));
     connect(m_field, &QLineEdit::editingFinished, this, [this] {
         std::vector<TargetSearch::Target> targets;
         const bool ok = ParseText(m_field->text(), &targets);

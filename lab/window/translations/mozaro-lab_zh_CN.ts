@@ -245,6 +245,50 @@ Rate: %3 bpp
         <source>Targets</source>
         <translation>目标</translation>
     </message>
+    <message>
+        <source>Charts</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>Rate-distortion chart</source>
+        <translation>率失真图</translation>
+    </message>
+    <message>
+        <source>Each codec&apos;s metric against its rate, the shown result marked; + and - zoom, the arrows pan. A point clicked chooses its codec and quality, which the Controls choose from the keyboard.</source>
+        <translation>各编解码器的指标随码率的变化，标出显示的结果；+ 和 - 缩放，方向键平移。单击一个点会选择其编解码器和质量，用键盘则在“控制”面板中选择。</translation>
+    </message>
+    <message>
+        <source>Generation chart</source>
+        <translation>代际图</translation>
+    </message>
+    <message>
+        <source>The metric of the live step run again and again on its own result, generation by generation</source>
+        <translation>当前步骤在其自身结果上反复运行时各代的指标</translation>
+    </message>
+    <message>
+        <source>Cancel the sweep</source>
+        <translation>取消扫描</translation>
+    </message>
+    <message>
+        <source>Metric</source>
+        <translation>指标</translation>
+    </message>
+    <message>
+        <source>Log rate</source>
+        <translation>对数码率</translation>
+    </message>
+    <message>
+        <source>Reset zoom</source>
+        <translation>重置缩放</translation>
+    </message>
+    <message>
+        <source>BD-rate against</source>
+        <translation>BD-rate 基准</translation>
+    </message>
+    <message>
+        <source>BD-rate table</source>
+        <translation>BD-rate 表</translation>
+    </message>
 </context>
 <context>
     <name>InspectorPanel</name>
@@ -380,6 +424,22 @@ Rate: %3 bpp
         <source>A position outside the low band whose three planes&apos; results sum to within the threshold of 3 × 128 (|s| &lt; threshold) is reset to 128 in every plane. Each result stands at its sample&apos;s place, top row first. Grey: reset; blue: the low band, never reset.</source>
         <translation>低频带之外、三个平面结果之和与 3 × 128 相差在阈值以内（|s| &lt; 阈值）的位置，在每个平面中都被重置为 128。每个结果位于其样本的位置，顶行在前。灰色：已重置；蓝色：低频带，从不重置。</translation>
     </message>
+    <message>
+        <source>Inspector</source>
+        <translation>检查器</translation>
+    </message>
+    <message>
+        <source>The numbers of the unit chosen in the compare view; the arrows move to its neighbours</source>
+        <translation>比较视图中所选单元的数值；方向键移到相邻单元</translation>
+    </message>
+    <message>
+        <source>Plane</source>
+        <translation>平面</translation>
+    </message>
+    <message>
+        <source>Inspector tables</source>
+        <translation>检查器表格</translation>
+    </message>
 </context>
 <context>
     <name>LabPictureFile</name>
@@ -469,10 +529,6 @@ Rate: %3 bpp
     <message>
         <source>Wavelet (16 × 16 tiles)</source>
         <translation>小波（16 × 16 瓦片）</translation>
-    </message>
-    <message>
-        <source>&amp;Codec:</source>
-        <translation>编解码器(&amp;C)：</translation>
     </message>
     <message>
         <source>&amp;Quality:</source>
@@ -669,10 +725,6 @@ Rate: %3 bpp
     <message>
         <source>Ctrl+0</source>
         <translation>Ctrl+0</translation>
-    </message>
-    <message>
-        <source>&amp;Fit to Window</source>
-        <translation>适合窗口(&amp;F)</translation>
     </message>
     <message>
         <source>Ctrl+9</source>
@@ -947,10 +999,6 @@ Rate: %3 bpp
         <translation>检查器</translation>
     </message>
     <message>
-        <source>&amp;Inspector</source>
-        <translation>检查器(&amp;I)</translation>
-    </message>
-    <message>
         <source>Unit to the &amp;Left</source>
         <translation>左侧单元(&amp;L)</translation>
     </message>
@@ -973,10 +1021,6 @@ Rate: %3 bpp
     <message>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
-    </message>
-    <message>
-        <source>Open Recent Se&amp;ssion</source>
-        <translation>最近的会话(&amp;S)</translation>
     </message>
     <message>
         <source>Sa&amp;ve Session</source>
@@ -1135,10 +1179,6 @@ Rate: %3 bpp
         <translation>将另一张同样尺寸的图片与原图比较</translation>
     </message>
     <message>
-        <source>&amp;Panes</source>
-        <translation>窗格(&amp;P)</translation>
-    </message>
-    <message>
         <source>&amp;1 (Compare)</source>
         <translation>&amp;1（对比）</translation>
     </message>
@@ -1179,12 +1219,72 @@ Rate: %3 bpp
         <translation>无法将 %1 作为结果打开：%2</translation>
     </message>
     <message>
-        <source>Copy Command Line with &amp;Report</source>
-        <translation>复制带报告的命令行(&amp;R)</translation>
-    </message>
-    <message>
         <source>The same command with --report, which also prints the result&apos;s numbers</source>
         <translation>同一条命令加上 --report，还会打印结果的各项数值</translation>
+    </message>
+    <message>
+        <source>Compare view</source>
+        <translation>比较视图</translation>
+    </message>
+    <message>
+        <source>The original and the result. The arrows pan, + and - zoom, [ and ] or Shift+Left and Shift+Right move the divider, Space shows the other picture in Flicker; Alt+arrows choose the unit the inspector shows, as a click on a block does.</source>
+        <translation>原图与结果。方向键平移，+ 和 - 缩放，[ 和 ] 或 Shift+左、Shift+右移动分隔线，在闪烁模式下空格键显示另一张图片；Alt+方向键选择检查器显示的单元，与单击一个块相同。</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>编解码器</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Steps</source>
+        <translation>步骤</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>增益</translation>
+    </message>
+    <message>
+        <source>The steps applied to the picture, the last one in force marked</source>
+        <translation>已应用于图片的步骤，标出最后生效的一步</translation>
+    </message>
+    <message>
+        <source>How many times a difference is magnified where the view shows one</source>
+        <translation>视图显示差异时差异放大的倍数</translation>
+    </message>
+    <message>
+        <source>Co&amp;dec:</source>
+        <translation>编解码器(&amp;D)：</translation>
+    </message>
+    <message>
+        <source>Open Recent Sessio&amp;n</source>
+        <translation>最近的会话(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Fi&amp;t to Window</source>
+        <translation>适合窗口(&amp;T)</translation>
+    </message>
+    <message>
+        <source>I&amp;nspector</source>
+        <translation>检查器(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Copy Command Line with Re&amp;port</source>
+        <translation>复制带报告的命令行(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Pan&amp;es</source>
+        <translation>窗格(&amp;E)</translation>
     </message>
 </context>
 <context>
@@ -1356,6 +1456,21 @@ Rate: %3 bpp
         <source>Measuring %1...</source>
         <translation>正在测量 %1...</translation>
     </message>
+    <message>
+        <source>Numbers</source>
+        <translation>数值</translation>
+    </message>
+</context>
+<context>
+    <name>PaneGrid</name>
+    <message>
+        <source>Pane %1</source>
+        <translation>窗格 %1</translation>
+    </message>
+    <message>
+        <source>One result beside the others, at their shared zoom and place</source>
+        <translation>与其他结果并列的一个结果，共用缩放与位置</translation>
+    </message>
 </context>
 <context>
     <name>PaneRunner</name>
@@ -1466,6 +1581,36 @@ Rate: %3 bpp
     </message>
 </context>
 <context>
+    <name>QDockWidget</name>
+    <message>
+        <source>Float</source>
+        <translation>浮动</translation>
+    </message>
+    <message>
+        <source>Undocks and re-attaches the dock widget</source>
+        <translation>使停靠窗口脱离或重新停靠</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Closes the dock widget</source>
+        <translation>关闭停靠窗口</translation>
+    </message>
+</context>
+<context>
+    <name>QTabBar</name>
+    <message>
+        <source>Scroll Left</source>
+        <translation>向左滚动</translation>
+    </message>
+    <message>
+        <source>Scroll Right</source>
+        <translation>向右滚动</translation>
+    </message>
+</context>
+<context>
     <name>ReferenceChoice</name>
     <message>
         <source>%1: the whole picture through a real file and back. %2</source>
@@ -1474,6 +1619,30 @@ Rate: %3 bpp
     <message>
         <source>Not available: %1</source>
         <translation>不可用：%1</translation>
+    </message>
+    <message>
+        <source>cjpeg -quality Q -optimize: YCbCr 4:2:0, the standard tables scaled by Q, optimised Huffman tables, islow DCT</source>
+        <translation>cjpeg -quality Q -optimize：YCbCr 4:2:0，标准量化表按 Q 缩放，优化的霍夫曼表，islow DCT</translation>
+    </message>
+    <message>
+        <source>cjpeg -quality Q -sample 1x1 -optimize: YCbCr 4:4:4, the standard tables scaled by Q, optimised Huffman tables, islow DCT</source>
+        <translation>cjpeg -quality Q -sample 1x1 -optimize：YCbCr 4:4:4，标准量化表按 Q 缩放，优化的霍夫曼表，islow DCT</translation>
+    </message>
+    <message>
+        <source>lossy VP8, WebPConfigInit defaults as cwebp -q Q (method 4, sns 50, filter strength 60, sharpness 0, 4 segments, 1 pass, no sharp YUV, no metadata); quality Q -&gt; WebP quality Q; decoded as dwebp decodes (fancy upsampling)</source>
+        <translation>有损 VP8，WebPConfigInit 默认值，同 cwebp -q Q（方法 4，-sns 50，滤波强度 60，锐度 0，4 个分段，1 遍，不用锐化 YUV，无元数据）；质量 Q -&gt; WebP 质量 Q；解码同 dwebp（精细上采样）</translation>
+    </message>
+    <message>
+        <source>libaom speed 6 on one thread, 8-bit YCbCr 4:4:4, full range, BT.601 matrix, sRGB; min and max quantizer both round((100 - Q) * 63 / 100); decoded by dav1d</source>
+        <translation>libaom 速度 6，单线程，8 位 YCbCr 4:4:4，全范围，BT.601 矩阵，sRGB；最小和最大量化参数均为 (100 - Q) * 63 / 100 四舍五入；由 dav1d 解码</translation>
+    </message>
+    <message>
+        <source>VarDCT, effort 7, 8-bit sRGB in; distance as cjxl 0.7 -q Q: 0.1 + (100 - Q) * 0.09 from Q 30, 6.4 + 2.5^((30 - Q) / 5) / 6.25 below, at most 25 (Q 1..4); Q 100 at 0.1, not lossless</source>
+        <translation>VarDCT，努力程度 7，输入 8 位 sRGB；距离同 cjxl 0.7 -q Q：Q 30 及以上为 0.1 + (100 - Q) * 0.09，以下为 6.4 + 2.5^((30 - Q) / 5) / 6.25，最大 25（Q 1..4）；Q 100 时为 0.1，并非无损</translation>
+    </message>
+    <message>
+        <source>raw codestream, irreversible 9/7, colour transform, one layer, one tile, 64x64 code blocks, up to 6 resolutions; rate 0.05 * 160^((Q - 1) / 99) bits a pixel (0.05..8), ratio 24 / rate</source>
+        <translation>原始码流，不可逆 9/7 小波，颜色变换，一个质量层，一个图块，64x64 码块，最多 6 个分辨率级；码率 0.05 * 160^((Q - 1) / 99) 比特每像素（0.05..8），压缩比 24 / 码率</translation>
     </message>
 </context>
 <context>
@@ -1576,6 +1745,10 @@ Rate: %3 bpp
     <message>
         <source>Maximum error</source>
         <translation>最大误差</translation>
+    </message>
+    <message>
+        <source>Clear region</source>
+        <translation>清除区域</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1863,14 @@ Rate: %4 bpp
     <message>
         <source>Target search stopped: not enough memory.</source>
         <translation>目标查找已停止：内存不足。</translation>
+    </message>
+    <message>
+        <source>Targets</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>Qualities found for the targets</source>
+        <translation>为各目标找到的质量</translation>
     </message>
 </context>
 </TS>
