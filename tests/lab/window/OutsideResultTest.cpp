@@ -17,6 +17,7 @@
 #include "platform/bitmap/BmpWriter.h"
 #include "platform/bitmap/BmpReader.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -28,16 +29,10 @@ QAction* ActionCalled(const QWidget& window, const QString& text) {
     return nullptr;
 }
 
-class OutsideResultTest : public ::testing::Test {
+class OutsideResultTest : public LabWindowFixture {
 protected:
     void SetUp() override {
-        TestApplication();
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(150, 97, 11);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(900, 600);
-        window.show();
+        ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(150, 97, 11, 900, 600));
     }
 
     // mozaro-cli --compare's JSON for the pair, with every metric.
@@ -50,17 +45,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QJsonDocument::fromJson(file.readAll()).object();
     }
-
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
 };
 
 // Another decoder's output opened as the result: its pixels shown, its numbers and

@@ -21,6 +21,7 @@
 #include "lab/window/ReferenceChoice.h"
 #include "platform/bitmap/BmpWriter.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -28,30 +29,13 @@ namespace {
 
 using Codec = LabStep::Codec;
 
-class PanesTest : public ::testing::Test {
+class PanesTest : public LabWindowFixture {
 protected:
     void SetUp() override {
-        TestApplication();
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(150, 97, 5);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(1400, 900);
-        window.show();
+        ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(150, 97, 5, 1400, 900));
         ASSERT_TRUE(window.OpenFile(path));
         window.WaitForResult();
     }
-
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
 };
 
 // Four panes, each of its own step: one zoom and one place for all (the wheel on one

@@ -27,6 +27,7 @@
 #include "lab/window/LabWindow.h"
 #include "lab/window/RegionPanel.h"
 #include "tests/lab/session/LabPictures.h"
+#include "tests/lab/window/LabWindowFixture.h"
 #include "tests/support/StatusAssert.h"
 #include "tests/support/TestApplication.h"
 
@@ -48,15 +49,10 @@ std::string FirstDifference(const PixelBuffer& a, const PixelBuffer& b) {
     return LabPictures::FirstDifference(a, b);
 }
 
-class PlanesRegionsTest : public ::testing::Test {
+class PlanesRegionsTest : public LabWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        picture = LabPictures::Pattern(150, 97, 5);
-        path = dir.filePath("in.bmp");
-        ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(path.toStdString(), picture->Pixels())));
-        window.resize(900, 600);
-        window.show();
+        ASSERT_NO_FATAL_FAILURE(ShowWindowOverPicture(150, 97, 5, 900, 600));
         ASSERT_TRUE(window.OpenFile(path));
         window.SetControls({Codec::Cosine, 30});
         window.WaitForResult();
@@ -64,17 +60,6 @@ protected:
 
     // What the view draws at a widget point, as the screen shows it.
     QColor DrawnAt(QPoint at) { return window.View()->grab().toImage().pixelColor(at); }
-
-    struct ClearedSettings {
-        ClearedSettings() {
-            TestApplication();
-            QSettings().clear();
-        }
-    } cleared;
-    QTemporaryDir dir;
-    std::unique_ptr<Bitmap> picture;
-    QString path;
-    LabWindow window;
 };
 
 }  // namespace
