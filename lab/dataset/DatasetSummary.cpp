@@ -292,7 +292,10 @@ std::string DatasetSummary::Table(const Result& r) {
         t += "  averaged curves  " + (line.averagedOk ? Percent(line.averaged) : "n/a (" + line.averagedWhy + ")") +
              "\n";
     }
-    if (r.lines.empty()) t += "no codec to compare with the anchor " + r.anchor + "\n";
+    // An empty set or shard has no codec at all, so no anchor to name either.
+    if (r.lines.empty())
+        t += r.anchor.empty() ? std::string("no points, so no codec to compare\n")
+                              : "no codec to compare with the anchor " + r.anchor + "\n";
     for (const std::string& w : r.warnings) t += "warning: " + w + "\n";
     return t;
 }

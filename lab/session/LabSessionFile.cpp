@@ -290,7 +290,8 @@ std::optional<LabSessionFile::Problem> LabSessionFile::Read(std::string_view tex
                 f.zoom.reset();
             } else {
                 double z = 0.0;
-                if (!ReadReal(value, 0.125, 32.0, &z)) return bad();
+                // The compare view's own range, 1/64 to 32: every zoom it saves opens again.
+                if (!ReadReal(value, 1.0 / 64, 32.0, &z)) return bad();
                 f.zoom = z;
             }
         } else if (key == "scroll") {

@@ -94,4 +94,15 @@ TEST(DatasetSummaryTest, EveryDoubtfulPictureIsNamed) {
     EXPECT_NE(DatasetSummary::Table(r).find("warning: shifted:"), std::string::npos);
 }
 
+// An empty shard of a set: no codec, so the table must not name an empty anchor.
+TEST(DatasetSummaryTest, EmptyTableSaysThereAreNoPoints) {
+    DatasetSummary::Result r;
+    ASSERT_TRUE(DatasetSummary::Compute(Header(), {}, &r).Ok());
+    EXPECT_EQ(DatasetSummary::Table(r), "no points, so no codec to compare\n");
+    DatasetTable t = Header();
+    t.rows.push_back({"p", "sha-p", "a", "1", "0.1", "30", "1"});
+    ASSERT_TRUE(DatasetSummary::Compute(t, {}, &r).Ok());
+    EXPECT_EQ(DatasetSummary::Table(r), "no codec to compare with the anchor a\n");
+}
+
 }  // namespace

@@ -40,6 +40,12 @@ TEST(LabSessionFileTest, WriteThenReadGivesTheSameSession) {
                                         plain.picture = "p.bmp";
                                         plain.sha256 = std::string(64, '0');
                                         return plain;
+                                    }(),
+                                    [] {
+                                        // The window zooms out to 1/64; such a session must open again.
+                                        LabSessionFile small = Full();
+                                        small.zoom = 1.0 / 64;
+                                        return small;
                                     }()}) {
         const std::string text = f.Write();
         LabSessionFile back;
@@ -121,7 +127,7 @@ TEST(LabSessionFileTest, DamagedFilesAreRefusedWithAReason) {
         {"live", head + "live = dct:0\n", Kind::BadValue, 4},
         {"live-shown", head + "live-shown = true\n", Kind::BadValue, 4},
         {"compare", head + "compare = split\n", Kind::BadValue, 4},
-        {"zoom small", head + "zoom = 0.1\n", Kind::BadValue, 4},
+        {"zoom small", head + "zoom = 0.015\n", Kind::BadValue, 4},
         {"zoom large", head + "zoom = 33\n", Kind::BadValue, 4},
         {"zoom nan", head + "zoom = nan\n", Kind::BadValue, 4},
         {"scroll one", head + "scroll = 5\n", Kind::BadValue, 4},
