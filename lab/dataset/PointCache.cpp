@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "core/OutputFile.h"
 #include "lab/Sha256.h"
 
 namespace {
@@ -30,17 +29,6 @@ Status MakeFolders(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Status::Error(path + ": not a folder");
     return {};
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -78,20 +66,19 @@ Status PointCache::Put(const std::string& key, const std::string& text) const {
     const std::string path = PathOf(key);
     const std::string folder = path.substr(0, path.rfind('/'));
     if (const Status made = MakeFolders(folder); !made.Ok()) return made;
-    std::string temp = folder + "/.tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return Status::Error(folder + ": cannot write the cache (" + std::strerror(errno) + ")");
-    temp = name.data();
+    // Through the program's one writer, so that the point's file appears whole or not
+    // at all; its bytes are synced before it is put in place, and the folder's entry
+    // after, so that a point kept survives a power loss.
     const std::string content = std::string(kMagic) + key + "\n" + text + "\n";
-    const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Status::Error(path + ": cannot write the cache (" + why + ")");
-    }
-    // The folder's entry synced too, so that the renamed file survives a crash.
+    const auto failed = [&](const Status& why) {
+        return Status::Error(path + ": cannot write the cache (" + why.Message() + ")");
+    };
+    OutputFile out;
+    if (const Status opened = out.Open(path); !opened.Ok()) return failed(opened);
+    if (const Status wrote = out.Write(content.data(), content.size()); !wrote.Ok()) return failed(wrote);
+    if (!out.WritesInPlace() && ::fsync(out.Descriptor()) != 0)
+        return failed(Status::Error(std::string("cannot sync file: ") + std::strerror(errno)));
+    if (const Status put = out.Commit(); !put.Ok()) return failed(put);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
