@@ -12,6 +12,7 @@
 #include "adapters/command/PpmFile.h"
 #include "adapters/command/TempFolder.h"
 #include "core/ErrorText.h"
+#include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
 
@@ -28,22 +29,10 @@ const char* PictureName(Picture picture) {
     return "";
 }
 
+// The bytes as a file of the private folder, through the program's one writer.
 Status WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return Status::Error("cannot create " + path + ": " + ErrorText::For(errno));
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = ::write(fd, data + done, size - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            const int error = count < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return Status::Error("cannot write " + path + ": " + ErrorText::For(error));
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (::close(fd) != 0) return Status::Error("cannot write " + path + ": " + ErrorText::For(errno));
-    return Status();
+    const Status written = OutputFile::WriteWhole(path, data, size);
+    return written.Ok() ? written : Status::Error(path + ": " + written.Message());
 }
 
 enum class ReadOutcome { kRead, kMissing, kTooLarge, kFailed };
