@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -44,3 +46,12 @@ protected:
     QString path;
     LabWindow window;
 };
+
+// The window's action with this (untranslated) text, or with this text after the
+// number of a numbered menu entry ("&3 G" for "G"); nullptr when there is none.
+inline QAction* ActionNamed(const QWidget& window, const QString& text) {
+    static const QRegularExpression numbered(QStringLiteral("^&[0-9] "));
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text || QString(a->text()).remove(numbered) == text) return a;
+    return nullptr;
+}

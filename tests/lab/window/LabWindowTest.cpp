@@ -617,13 +617,6 @@ TEST_F(LabWindowTest, AppliedStepKeepsItsNumbersAndItsPointOnTheChart) {
     expectApplied(1);
 }
 
-// The window's action with this (untranslated) text.
-QAction* ActionNamed(const QWidget& window, const QString& text) {
-    for (QAction* a : window.findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 // Copying the command line, by button or menu, waits for a picture: with none open
 // (at first, or after a file that does not open) there is no command to copy.
 TEST_F(LabWindowTest, CommandLineIsCopiedOnlyWithAPicture) {

@@ -23,12 +23,6 @@
 
 namespace {
 
-QAction* ActionCalled(const QWidget& window, const QString& text) {
-    for (QAction* a : window.findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 class OutsideResultTest : public LabWindowFixture {
 protected:
     void SetUp() override {
@@ -59,7 +53,7 @@ TEST_F(OutsideResultTest, NumbersAreTheCommandLineComparesAndAStepLeaves) {
     ASSERT_TRUE(Succeeded(BmpWriter::SaveFile(otherPath.toStdString(), other->Pixels())));
 
     for (const char* metric : {"&MS-SSIM (Y)", "&SSIMULACRA 2.1", "&Butteraugli (max, 3-norm)"}) {
-        QAction* a = ActionCalled(window, metric);
+        QAction* a = ActionNamed(window, metric);
         ASSERT_NE(a, nullptr) << metric;
         if (a->isEnabled()) a->setChecked(true);
     }

@@ -36,14 +36,6 @@ namespace {
 using Codec = LabStep::Codec;
 using Plane = PlanePicture::Plane;
 
-// The action of that text, or of that text after its number ("&3 G" for "G").
-QAction* ActionNamed(const QWidget& window, const QString& text) {
-    static const QRegularExpression numbered(QStringLiteral("^&[0-9] "));
-    for (QAction* a : window.findChildren<QAction*>())
-        if (a->text() == text || QString(a->text()).remove(numbered) == text) return a;
-    return nullptr;
-}
-
 // The first difference between two pictures of one size, or "".
 std::string FirstDifference(const PixelBuffer& a, const PixelBuffer& b) {
     return LabPictures::FirstDifference(a, b);
