@@ -25,6 +25,7 @@
 #include "cli/MetricOptions.h"
 #include "codec/PictureMemory.h"
 #include "core/CodecExecution.h"
+#include "core/MemoryRoom.h"
 #include "lab/Metrics.h"
 #include "lab/NumberText.h"
 #include "lab/dataset/DatasetPage.h"
@@ -196,6 +197,10 @@ Status ReadWhole(const std::string& path, std::string* text) {
     if (!S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > kMergeBytes)
         return Status::Error(path + ": larger than " + std::to_string(kMergeBytes >> 20) + " MiB");
+    // The text and the table parsed from it: about four times the file's bytes, weighed
+    // before a byte is read.
+    if (static_cast<std::uint64_t>(info.st_size) * 4 > MemoryRoom::Room(0))
+        return Status::Error(path + ": file too large for memory");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Status::Error(path + ": cannot be read");
     text->clear();

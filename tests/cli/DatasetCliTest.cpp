@@ -285,4 +285,13 @@ TEST_F(DatasetCliTest, Refusals) {
     }
 }
 
+// A part's CSV that the process could not hold is refused before it is read: a file of
+// 96 MiB (sparse, so it takes no disk) under an address space of 150 MB.
+TEST_F(DatasetCliTest, MergeWeighsItsFilesBeforeReading) {
+    fs::resize_file((std::ofstream(dir / "big.csv"), dir / "big.csv"), std::uintmax_t{96} << 20);
+    const Outcome o = Run({"--merge", "big.csv"}, "ulimit -v 150000 &&");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("big.csv: file too large for memory"), std::string::npos) << o.err;
+}
+
 }  // namespace
