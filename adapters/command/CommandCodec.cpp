@@ -12,6 +12,7 @@
 #include "adapters/command/PpmFile.h"
 #include "adapters/command/TempFolder.h"
 #include "core/ErrorText.h"
+#include "core/MemoryRoom.h"
 #include "core/OutputFile.h"
 #include "platform/bitmap/BmpReader.h"
 #include "platform/bitmap/BmpWriter.h"
@@ -54,6 +55,12 @@ ReadOutcome ReadBytes(const std::string& path, std::uint64_t most, std::vector<s
     if (static_cast<std::uint64_t>(info.st_size) > most) {
         ::close(fd);
         return ReadOutcome::kTooLarge;
+    }
+    // Weighed before it is allocated: within the bound, a file may still not fit now.
+    if (static_cast<std::uint64_t>(info.st_size) > MemoryRoom::Room(0)) {
+        ::close(fd);
+        *why = "file too large for memory";
+        return ReadOutcome::kFailed;
     }
     bytes->resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
