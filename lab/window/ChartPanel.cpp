@@ -910,8 +910,10 @@ Status ChartPanel::ExportChart(const QString& path, QSize asked) {
     // view on screen keeps its size.
     const QSizeF shown = chart->size();
     const QString shownTitle = chart->title();
-    const QString title = view == m_rdView ? tr("Rate and distortion on this picture") : shownTitle;
     const QSize size = asked.isEmpty() ? m_exportSize : asked;
+    // Titled in the file (the rate-distortion chart is not on screen), broken into lines
+    // for the export's width rather than the screen's.
+    const QString title = WrappedTitle(TitleOf(view), chart->titleFont(), TitleRoom(*chart, size.width()));
     const Qt::Alignment legend = chart->legend()->alignment();
     const auto drawAt = [&](QPainter* painter) {
         chart->setTitle(title);
@@ -933,7 +935,7 @@ Status ChartPanel::ExportChart(const QString& path, QSize asked) {
         svg.setOutputDevice(&file);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(title);
+        svg.setTitle(TitleOf(view));
         QPainter painter;
         if (!painter.begin(&svg)) return Status::Error(tr("cannot write SVG").toStdString());
         painter.setRenderHint(QPainter::Antialiasing);
