@@ -286,12 +286,17 @@ TEST_F(DatasetCliTest, Refusals) {
 }
 
 // A part's CSV that the process could not hold is refused before it is read: a file of
-// 96 MiB (sparse, so it takes no disk) under an address space of 150 MB.
+// 96 MiB (sparse, so it takes no disk) under an address space of 150 MB. Address-space
+// limits do not apply under the sanitizers.
 TEST_F(DatasetCliTest, MergeWeighsItsFilesBeforeReading) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
     fs::resize_file((std::ofstream(dir / "big.csv"), dir / "big.csv"), std::uintmax_t{96} << 20);
     const Outcome o = Run({"--merge", "big.csv"}, "ulimit -v 150000 &&");
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("big.csv: file too large for memory"), std::string::npos) << o.err;
+#endif
 }
 
 }  // namespace
